@@ -6,11 +6,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
 #include "comum/texto.hpp"
 #include "comum/texto_utf8.hpp"
@@ -32,8 +32,12 @@ bool ehAscii(std::string_view s) {
     return true;
 }
 
-char minusculaAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char maiusculaAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char minusculaAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+char maiusculaAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // ICU trabalha com comprimentos int32; textos maiores que isso não existem
 // como valor de célula, mas não devem derrubar nada: são tratados em partes
@@ -101,7 +105,8 @@ const DobraLatina& tabelaDobra() {
             const auto* p = reinterpret_cast<const unsigned char*>(t.texto[c].data());
             const auto* fim = p + t.texto[c].size();
             while (p < fim)
-                if (u_getCombiningClass(static_cast<UChar32>(utf8::decodificar(p, fim))) != 0) serve = false;
+                if (u_getCombiningClass(static_cast<UChar32>(utf8::decodificar(p, fim))) != 0)
+                    serve = false;
             t.serve[c] = serve;
         }
         return t;

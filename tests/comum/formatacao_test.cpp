@@ -23,7 +23,7 @@ using texto_teste::temNode;
 
 // Troca o fuso local (TZ) durante o escopo.
 class FusoLocal {
-public:
+  public:
     explicit FusoLocal(const std::string& tz) {
         if (const char* atual = std::getenv("TZ")) anterior_ = atual;
         definir(tz);
@@ -40,7 +40,7 @@ public:
         ::tzset();
     }
 
-private:
+  private:
     std::optional<std::string> anterior_;
 };
 
@@ -89,22 +89,42 @@ TEST(FormatarDataCurta, FormatoPtBr) {
         {"+275760-09-13T00:00:00.000Z", "13 de set. de 275760"},  // limite do Date
         {"  2026-12-15\t", "15 de dez. de 2026"},
     };
-    for (const auto& [entrada, esperado] : casos) EXPECT_EQ(formatarDataCurta(entrada), esperado) << entrada;
+    for (const auto& [entrada, esperado] : casos)
+        EXPECT_EQ(formatarDataCurta(entrada), esperado) << entrada;
 }
 
 TEST(FormatarDataCurta, InvalidoViraTraco) {
     FusoLocal fuso("UTC");
-    for (const char* entrada :
-         {"", "   ", "abc", "2026-13-01", "2026-00-10", "2026-02-30", "2025-02-29", "2026-12-32", "2026-1-5",
-          "20261215", "2026-12-15T25:00", "2026-12-15T10:60", "2026-12-15T24:00:01", "2026-12-15T10",
-          "2026-12-15T10Z", "2026-12-15T10:00:00.Z", "2026-12-15T10:00:00+03", "2026-12-15T10:00+24:00",
-          "-000000-01-01", "+275760-09-13T00:00:00.001Z", "2026-12-15x", "15/12/2026", "2026-12-15T10:00:00ZZ"})
+    for (const char* entrada : {"",
+                                "   ",
+                                "abc",
+                                "2026-13-01",
+                                "2026-00-10",
+                                "2026-02-30",
+                                "2025-02-29",
+                                "2026-12-32",
+                                "2026-1-5",
+                                "20261215",
+                                "2026-12-15T25:00",
+                                "2026-12-15T10:60",
+                                "2026-12-15T24:00:01",
+                                "2026-12-15T10",
+                                "2026-12-15T10Z",
+                                "2026-12-15T10:00:00.Z",
+                                "2026-12-15T10:00:00+03",
+                                "2026-12-15T10:00+24:00",
+                                "-000000-01-01",
+                                "+275760-09-13T00:00:00.001Z",
+                                "2026-12-15x",
+                                "15/12/2026",
+                                "2026-12-15T10:00:00ZZ"})
         EXPECT_EQ(formatarDataCurta(entrada), "-") << entrada;
 }
 
 TEST(FormatarDataCurta, SoDataEhUtcDataEHoraEhLocal) {
     FusoLocal fuso("America/Sao_Paulo");
-    EXPECT_EQ(formatarDataCurta("2026-12-15"), "14 de dez. de 2026");  // meia-noite UTC = 21h da véspera
+    EXPECT_EQ(formatarDataCurta("2026-12-15"),
+              "14 de dez. de 2026");  // meia-noite UTC = 21h da véspera
     EXPECT_EQ(formatarDataCurta("2026-12-15T00:00"), "15 de dez. de 2026");
     EXPECT_EQ(formatarDataCurta("2026-12-15T02:00:00Z"), "14 de dez. de 2026");
     // Hora que não existe (início do horário de verão à meia-noite): anda para frente.
@@ -118,9 +138,15 @@ TEST(FormatarDataCurta, SoDataEhUtcDataEHoraEhLocal) {
 // troca de fuso pela variável TZ a cada grupo.
 TEST(FormatarDataCurta, IgualAoDateDoJavaScript) {
     if (!temNode()) GTEST_SKIP() << "node não está no PATH";
-    const std::vector<std::string> fusos{"UTC",          "America/Sao_Paulo", "America/New_York",
-                                         "Asia/Kolkata", "Pacific/Chatham",   "Australia/Lord_Howe",
-                                         "Pacific/Kiritimati", "Pacific/Pago_Pago", "Europe/Lisbon"};
+    const std::vector<std::string> fusos{"UTC",
+                                         "America/Sao_Paulo",
+                                         "America/New_York",
+                                         "Asia/Kolkata",
+                                         "Pacific/Chatham",
+                                         "Australia/Lord_Howe",
+                                         "Pacific/Kiritimati",
+                                         "Pacific/Pago_Pago",
+                                         "Europe/Lisbon"};
     std::mt19937_64 gerador(15122026);
     std::vector<std::string> datas;
     const std::int64_t de = -2208988800000;  // 1900-01-01
@@ -129,25 +155,40 @@ TEST(FormatarDataCurta, IgualAoDateDoJavaScript) {
     for (int i = 0; i < 1500; ++i) {
         const std::string iso = instanteIso(instante(gerador));  // "2026-12-15T05:15:27.123Z"
         switch (i % 8) {
-            case 0: datas.push_back(iso.substr(0, 10)); break;
-            case 1: datas.push_back(iso.substr(0, 16)); break;
-            case 2: datas.push_back(iso.substr(0, 19)); break;
-            case 3: datas.push_back(iso.substr(0, 23)); break;
-            case 4: datas.push_back(iso); break;
+            case 0:
+                datas.push_back(iso.substr(0, 10));
+                break;
+            case 1:
+                datas.push_back(iso.substr(0, 16));
+                break;
+            case 2:
+                datas.push_back(iso.substr(0, 19));
+                break;
+            case 3:
+                datas.push_back(iso.substr(0, 23));
+                break;
+            case 4:
+                datas.push_back(iso);
+                break;
             case 5: {
                 const int minutos = static_cast<int>(gerador() % (24 * 60)) - 12 * 60;
-                datas.push_back(fmt::format("{}{}{:02}:{:02}", iso.substr(0, 19), minutos < 0 ? '-' : '+',
-                                            std::abs(minutos) / 60, std::abs(minutos) % 60));
+                datas.push_back(fmt::format("{}{}{:02}:{:02}", iso.substr(0, 19),
+                                            minutos < 0 ? '-' : '+', std::abs(minutos) / 60,
+                                            std::abs(minutos) % 60));
                 break;
             }
-            case 6: datas.push_back(iso.substr(0, i % 16 == 6 ? 4 : 7)); break;
-            default: datas.push_back("+00" + iso.substr(0, 10)); break;
+            case 6:
+                datas.push_back(iso.substr(0, i % 16 == 6 ? 4 : 7));
+                break;
+            default:
+                datas.push_back("+00" + iso.substr(0, 10));
+                break;
         }
     }
     // Perto da meia-noite e das mudanças de horário conhecidas.
-    for (const char* dia : {"2018-11-04", "2019-02-16", "2019-02-17", "2017-10-15", "2018-02-17", "2026-03-08",
-                            "2026-11-01", "2026-10-04", "2026-04-05", "2026-09-27", "2026-03-29", "2026-10-25",
-                            "2026-12-31", "2027-01-01"}) {
+    for (const char* dia : {"2018-11-04", "2019-02-16", "2019-02-17", "2017-10-15", "2018-02-17",
+                            "2026-03-08", "2026-11-01", "2026-10-04", "2026-04-05", "2026-09-27",
+                            "2026-03-29", "2026-10-25", "2026-12-31", "2027-01-01"}) {
         for (int minuto = 0; minuto < 24 * 60; minuto += 15)
             datas.push_back(fmt::format("{}T{:02}:{:02}", dia, minuto / 60, minuto % 60));
     }
@@ -157,7 +198,8 @@ TEST(FormatarDataCurta, IgualAoDateDoJavaScript) {
         "const opcoes = {day: '2-digit', month: 'short', year: 'numeric'};\n"
         "escrever(ler().map(([tz, datas]) => { process.env.TZ = tz;\n"
         "  const formato = new Intl.DateTimeFormat('pt-BR', opcoes);\n"
-        "  return datas.map(s => { const d = new Date(s); return isNaN(d) ? '-' : formato.format(d); }); }));",
+        "  return datas.map(s => { const d = new Date(s); return isNaN(d) ? '-' : "
+        "formato.format(d); }); }));",
         lote);
     ASSERT_TRUE(resposta);
     ASSERT_EQ(resposta->size(), fusos.size());
@@ -169,8 +211,8 @@ TEST(FormatarDataCurta, IgualAoDateDoJavaScript) {
             const std::string obtido = formatarDataCurta(datas[i]);
             if (obtido != esperado) {
                 ++diferencas;
-                ADD_FAILURE() << fusos[f] << " «" << datas[i] << "»: obtido «" << obtido << "», node «" << esperado
-                              << "»";
+                ADD_FAILURE() << fusos[f] << " «" << datas[i] << "»: obtido «" << obtido
+                              << "», node «" << esperado << "»";
             }
         }
     }
@@ -184,7 +226,8 @@ TEST(Agora, InstanteIsoUtcComMilissegundos) {
     EXPECT_EQ(instanteIso(-62198755200000), "-000001-01-01T00:00:00.000Z");
     EXPECT_EQ(instanteIso(253402300800000), "+010000-01-01T00:00:00.000Z");
     const std::string instante = agora();
-    EXPECT_TRUE(std::regex_match(instante, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"))) << instante;
+    EXPECT_TRUE(std::regex_match(instante, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+        << instante;
     // Em UTC independentemente do fuso local.
     FusoLocal fuso("Pacific/Kiritimati");
     const auto dataUtc = [] {

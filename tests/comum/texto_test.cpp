@@ -24,14 +24,16 @@ TEST(TextoUtf16, ComprimentoContaUnidadesUtf16) {
     EXPECT_EQ(comprimentoUtf16("abc"), 3u);
     EXPECT_EQ(comprimentoUtf16("São Paulo"), 9u);
     EXPECT_EQ(comprimentoUtf16("€"), 1u);
-    EXPECT_EQ(comprimentoUtf16("😀"), 2u);        // par de surrogates
+    EXPECT_EQ(comprimentoUtf16("😀"), 2u);          // par de surrogates
     EXPECT_EQ(comprimentoUtf16("e\xCC\x81"), 2u);  // e + acento combinante
     EXPECT_EQ(comprimentoUtf16(std::string("a\0b", 3)), 3u);
     // Malformado: cada subparte máxima é um U+FFFD.
     EXPECT_EQ(comprimentoUtf16("\xF0\x9F\x98"), 1u);
     EXPECT_EQ(comprimentoUtf16("\xC0\xAF"), 2u);
     EXPECT_EQ(comprimentoUtf16("\xED\xA0\x80"), 3u);  // surrogate codificado
-    EXPECT_EQ(comprimentoUtf16("a\xFF" "b"), 3u);
+    EXPECT_EQ(comprimentoUtf16("a\xFF"
+                               "b"),
+              3u);
     // O caminho rápido de ASCII em blocos de 8 não pode perder a cauda.
     EXPECT_EQ(comprimentoUtf16("abcdefghijklmnopq😀rs"), 21u);
 }
@@ -58,7 +60,8 @@ TEST(TextoUtf16, FatiaComoSliceDoJavaScript) {
         {"x\xFFy", 2, 3, "y"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(fatiarUtf16(c.texto, c.inicio, c.fim), c.esperado) << c.texto << " [" << c.inicio << ", " << c.fim << ")";
+        EXPECT_EQ(fatiarUtf16(c.texto, c.inicio, c.fim), c.esperado)
+            << c.texto << " [" << c.inicio << ", " << c.fim << ")";
 }
 
 TEST(TextoUtf16, UnidadeNaPosicao) {
@@ -74,7 +77,7 @@ TEST(TextoUtf16, IdaEVoltaEntreUtf8EUtf16) {
     EXPECT_EQ(paraUtf16("aé😀"), (std::u16string{u'a', u'é', 0xD83D, 0xDE00}));
     EXPECT_EQ(paraUtf16("\xE2\x82"), std::u16string(1, 0xFFFD));
     EXPECT_EQ(deUtf16(u"Ação 😀"), "Ação 😀");
-    EXPECT_EQ(deUtf16(std::u16string{u'a', 0xD83D}), "a" + kFffd);           // alta sem par
+    EXPECT_EQ(deUtf16(std::u16string{u'a', 0xD83D}), "a" + kFffd);                  // alta sem par
     EXPECT_EQ(deUtf16(std::u16string{0xDE00, 0xD83D, u'b'}), kFffd + kFffd + "b");  // fora de ordem
     GeradorTexto gerador(5);
     for (int i = 0; i < 2000; ++i) {
@@ -85,13 +88,16 @@ TEST(TextoUtf16, IdaEVoltaEntreUtf8EUtf16) {
 }
 
 TEST(EspacoBranco, ConjuntoExato) {
-    const std::vector<char32_t> brancos{0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0xA0,   0x1680,
-                                        0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
-                                        0xFEFF};
-    for (char32_t c : brancos) EXPECT_TRUE(ehEspacoBranco(c)) << std::hex << static_cast<unsigned>(c);
-    const std::vector<char32_t> naoBrancos{0x00,   0x08,   0x0E,   0x1F,   0x21,   0x85,   0x9F,   0x180E,
-                                           0x200B, 0x200C, 0x2027, 0x202A, 0x2060, 0x3001, 0xFEFE, 0xFFFD};
-    for (char32_t c : naoBrancos) EXPECT_FALSE(ehEspacoBranco(c)) << std::hex << static_cast<unsigned>(c);
+    const std::vector<char32_t> brancos{0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,
+                                        0xA0,   0x1680, 0x2000, 0x2005, 0x200A, 0x2028,
+                                        0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
+    for (char32_t c : brancos)
+        EXPECT_TRUE(ehEspacoBranco(c)) << std::hex << static_cast<unsigned>(c);
+    const std::vector<char32_t> naoBrancos{0x00,   0x08,   0x0E,   0x1F,   0x21,   0x85,
+                                           0x9F,   0x180E, 0x200B, 0x200C, 0x2027, 0x202A,
+                                           0x2060, 0x3001, 0xFEFE, 0xFFFD};
+    for (char32_t c : naoBrancos)
+        EXPECT_FALSE(ehEspacoBranco(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(EspacoBranco, AparaAsDuasPontas) {
@@ -103,14 +109,16 @@ TEST(EspacoBranco, AparaAsDuasPontas) {
         {"   ", ""},
         {"  Maria  ", "Maria"},
         {"\t\r\n\v\fJosé\n", "José"},
-        {"\xC2\xA0R$ 10,00\xC2\xA0", "R$ 10,00"},           // NBSP das planilhas
-        {"\xEF\xBB\xBFnome", "nome"},                       // BOM
-        {"\xE3\x80\x80\xE2\x80\xAF" "a b\xE2\x80\xA8\xE2\x81\x9F\xE1\x9A\x80", "a b"},
-        {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},                 // espaço de largura zero não é branco
-        {"\xC2\x85x\xC2\x85", "\xC2\x85x\xC2\x85"},         // NEL também não
-        {"\xE2\x80 x", "\xE2\x80 x"},                       // sequência truncada não é espaço
+        {"\xC2\xA0R$ 10,00\xC2\xA0", "R$ 10,00"},  // NBSP das planilhas
+        {"\xEF\xBB\xBFnome", "nome"},              // BOM
+        {"\xE3\x80\x80\xE2\x80\xAF"
+         "a b\xE2\x80\xA8\xE2\x81\x9F\xE1\x9A\x80",
+         "a b"},
+        {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},          // espaço de largura zero não é branco
+        {"\xC2\x85x\xC2\x85", "\xC2\x85x\xC2\x85"},  // NEL também não
+        {"\xE2\x80 x", "\xE2\x80 x"},                // sequência truncada não é espaço
         {"x\xE2\x80", "x\xE2\x80"},
-        {"\xF0\x9F\x98\xC2\xA0", "\xF0\x9F\x98"},           // malformado antes do NBSP final
+        {"\xF0\x9F\x98\xC2\xA0", "\xF0\x9F\x98"},  // malformado antes do NBSP final
     };
     for (const auto& c : casos) EXPECT_EQ(aparar(c.texto), c.esperado) << hexDeBytes(c.texto);
     EXPECT_TRUE(ehVazioOuBranco(""));
@@ -161,8 +169,8 @@ TEST(TextoUtf16, IgualAoJavaScript) {
                            deUtf16(paraUtf16(aparar(c.texto))) == r[4].get<std::string>();
         if (!igual) {
             ++diferencas;
-            ADD_FAILURE() << "texto " << hexDeBytes(c.texto) << " [" << c.inicio << ", " << c.fim << ") @" << c.indice
-                          << ": node " << r.dump();
+            ADD_FAILURE() << "texto " << hexDeBytes(c.texto) << " [" << c.inicio << ", " << c.fim
+                          << ") @" << c.indice << ": node " << r.dump();
         }
     }
 }
