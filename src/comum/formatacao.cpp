@@ -1,9 +1,10 @@
-// Tamanhos de arquivo para exibição e o instante atual em ISO 8601.
+// Tamanhos de arquivo para exibição, o relógio e o instante em ISO 8601.
 #include "comum/formatacao.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -43,8 +44,20 @@ std::string instanteIso(std::int64_t msDesdeEpoca) {
                        partes.tm_mday, partes.tm_hour, partes.tm_min, partes.tm_sec, ms);
 }
 
+namespace {
+std::atomic<std::int64_t (*)()> relogioAtual{nullptr};
+}  // namespace
+
+void definirRelogio(std::int64_t (*relogio)()) {
+    relogioAtual.store(relogio);
+}
+
+std::int64_t agoraMs() {
+    if (const auto relogio = relogioAtual.load()) return relogio();
+    const auto desdeEpoca = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(desdeEpoca).count();
+}
+
 std::string agora() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    return instanteIso(ms.count());
+    return instanteIso(agoraMs());
 }

@@ -225,6 +225,10 @@ TEST(Agora, InstanteIsoUtcComMilissegundos) {
     EXPECT_EQ(instanteIso(951782400000), "2000-02-29T00:00:00.000Z");
     EXPECT_EQ(instanteIso(-62198755200000), "-000001-01-01T00:00:00.000Z");
     EXPECT_EQ(instanteIso(253402300800000), "+010000-01-01T00:00:00.000Z");
+    definirRelogio([]() -> std::int64_t { return 1797311727123; });
+    EXPECT_EQ(agora(), "2026-12-15T05:15:27.123Z");
+    EXPECT_EQ(agoraMs(), 1797311727123);
+    definirRelogio(nullptr);
     const std::string instante = agora();
     EXPECT_TRUE(std::regex_match(instante, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
         << instante;
