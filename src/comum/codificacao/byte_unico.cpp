@@ -31,13 +31,28 @@ std::uint32_t empacotar(char16_t cp) {
     return b0 | (b1 << 8) | (b2 << 16) | (n << 24);
 }
 
+constexpr std::size_t kTotalIndices = kIndicesIso8859.size() + kIndicesOutrosByteUnico.size();
+
+const IndiceByteUnico* indicePorPosicao(std::size_t i) {
+    return i < kIndicesIso8859.size() ? &kIndicesIso8859[i] : &kIndicesOutrosByteUnico[i - kIndicesIso8859.size()];
+}
+
+const IndiceByteUnico* indicePorNome(std::string_view encoding, std::size_t& posicao) {
+    for (std::size_t i = 0; i < kTotalIndices; ++i)
+        if (indicePorPosicao(i)->encoding == encoding) {
+            posicao = i;
+            return indicePorPosicao(i);
+        }
+    return nullptr;
+}
+
 using TabelaEmpacotada = std::array<std::uint32_t, 128>;
 
-const std::array<TabelaEmpacotada, kIndicesByteUnico.size()>& tabelasEmpacotadas() {
+const std::array<TabelaEmpacotada, kTotalIndices>& tabelasEmpacotadas() {
     static const auto tabelas = [] {
-        std::array<TabelaEmpacotada, kIndicesByteUnico.size()> t{};
-        for (std::size_t i = 0; i < kIndicesByteUnico.size(); ++i)
-            for (std::size_t b = 0; b < 128; ++b) t[i][b] = empacotar(kIndicesByteUnico[i].pontos[b]);
+        std::array<TabelaEmpacotada, kTotalIndices> t{};
+        for (std::size_t i = 0; i < kTotalIndices; ++i)
+            for (std::size_t b = 0; b < 128; ++b) t[i][b] = empacotar(indicePorPosicao(i)->pontos[b]);
         return t;
     }();
     return tabelas;
@@ -46,16 +61,15 @@ const std::array<TabelaEmpacotada, kIndicesByteUnico.size()>& tabelasEmpacotadas
 }  // namespace
 
 const std::uint32_t* tabelaByteUnico(std::string_view encodingCanonico) {
-    for (std::size_t i = 0; i < kIndicesByteUnico.size(); ++i)
-        if (kIndicesByteUnico[i].encoding == encodingCanonico) return tabelasEmpacotadas()[i].data();
-    return nullptr;
+    std::size_t i;
+    return indicePorNome(encodingCanonico, i) ? tabelasEmpacotadas()[i].data() : nullptr;
 }
 
 char16_t pontoByteUnico(std::string_view encodingCanonico, unsigned char byte) {
     if (byte < 0x80) return byte;
-    for (const auto& indice : kIndicesByteUnico)
-        if (indice.encoding == encodingCanonico) return indice.pontos[byte - 0x80];
-    return 0xFFFD;
+    std::size_t i;
+    const IndiceByteUnico* indice = indicePorNome(encodingCanonico, i);
+    return indice ? indice->pontos[byte - 0x80] : char16_t{0xFFFD};
 }
 
 void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string& saida) {
