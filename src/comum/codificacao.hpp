@@ -5,7 +5,6 @@
 // Tudo é sem estado e seguro entre threads.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,11 +49,11 @@ public:
     const std::string& encoding() const { return encoding_; }
 
 private:
-    struct Conversor;
     enum class Tipo : std::uint8_t;
+    using FuncaoMultibyte = void (*)(Bytes, std::string&);
 
     std::string encoding_;
     Tipo tipo_;
     const std::uint32_t* tabela_ = nullptr;  // byte único: 128 entradas UTF-8 empacotadas
-    std::unique_ptr<Conversor> conversor_;   // multibyte via ICU
+    FuncaoMultibyte multibyte_ = nullptr;     // leste asiático
 };
