@@ -75,8 +75,8 @@ char16_t pontoByteUnico(std::string_view encodingCanonico, unsigned char byte) {
 void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string& saida) {
     const std::size_t antes = saida.size();
     const std::size_t n = bytes.size();
-    // Pior caso: 3 bytes de UTF-8 por byte, mais folga para a escrita de 4 bytes.
-    saida.resize_and_overwrite(antes + n * 3 + 4, [&](char* buf, std::size_t) {
+    // Pior caso: 3 bytes de UTF-8 por byte, mais folga para as escritas de 4 e 8 bytes.
+    saida.resize_and_overwrite(antes + n * 3 + 8, [&](char* buf, std::size_t) {
         char* o = buf + antes;
         const unsigned char* p = bytes.data();
         const unsigned char* fim = p + n;
@@ -84,12 +84,17 @@ void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string&
             if (fim - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
-                if ((w & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(o, p, 8);
+                std::memcpy(o, p, 8);  // copia o bloco; o que não for ASCII é reescrito
+                const std::uint64_t altos = w & 0x8080808080808080ULL;
+                if (altos == 0) {
                     o += 8;
                     p += 8;
                     continue;
                 }
+                // Avança o trecho ASCII até o primeiro byte alto do bloco.
+                const auto ascii = static_cast<std::size_t>(std::countr_zero(altos) / 8);
+                o += ascii;
+                p += ascii;
             }
             unsigned char b = *p++;
             if (b < 0x80) {
