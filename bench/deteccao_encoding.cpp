@@ -308,6 +308,4 @@ BENCHMARK(BM_Iconv1252_PorLinha)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-#ifndef SEM_MAIN
 BENCHMARK_MAIN();
-#endif
