@@ -13,6 +13,8 @@
 #include "nativo/encoding_host.hpp"
 #include "nativo/io_posix.hpp"
 #include "nativo/leitor_linhas.hpp"
+#include "nativo/utf8_rapido.hpp"
+#include "nativo/varredura_linhas.hpp"
 
 namespace {
 
@@ -165,6 +167,10 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
     auto& cache = CacheContinuacao::global();
     PontoLinha ponto = cache.melhorPonto(caminho, arquivo->id, arquivo->unidade, inicio);
     LeitorLinhas leitor(arquivo->fd.fd(), arquivo->unidade, ponto.posicao);
+    if (ponto.linha == inicio && inicio > 0) {
+        if (auto sobra = cache.pegarSobra(caminho, arquivo->id, arquivo->unidade, ponto))
+            leitor.adotar(std::move(*sobra));
+    }
 
     auto pulados = leitor.pular(inicio - ponto.linha);
     if (!pulados) return falhaSistema(kFalhaLer, pulados.error());
@@ -174,6 +180,12 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
 
     const std::string& enc = arquivo->encodingLinhas;
     const bool transparente = asciiTransparente(enc);
+    const bool utf8 = enc == "UTF-8";
+    // Caminho rápido: blocos de linhas que vão direto para a janela numa só
+    // varredura; o resto (e a linha que atravessa o fim do buffer) vai uma a uma.
+    const bool emBlocos = arquivo->unidade == UnidadeLinha::Byte && (utf8 || transparente);
+    const ModoVarredura modo = utf8 ? ModoVarredura::Utf8 : ModoVarredura::Ascii;
+    std::vector<std::size_t> fins;
     janela.linhas.reservar(static_cast<std::size_t>(std::min<std::uint64_t>(quantidade, 5000)));
     std::string_view bruta;
     for (;;) {
@@ -183,18 +195,53 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
             janela.temMais = *mais;
             break;
         }
+        if (emBlocos) {
+            auto bloco = leitor.disponivel();
+            if (!bloco) return falhaSistema(kFalhaLer, bloco.error());
+            if (bloco->empty()) break;
+            fins.clear();
+            auto r = varrerLinhas(reinterpret_cast<const unsigned char*>(bloco->data()),
+                                  bloco->size(), quantidade - janela.linhas.size(), modo, fins);
+            if (janela.linhas.empty() && !fins.empty()) {
+                // Reserva o texto da janela de uma vez pelo tamanho médio das linhas
+                // do primeiro bloco (sem passar do que resta do arquivo): evita
+                // realocar e copiar a janela várias vezes enquanto cresce.
+                const double media = static_cast<double>(r.consumidos) / static_cast<double>(fins.size());
+                const double estimativa = media * 1.1 * static_cast<double>(quantidade);
+                const std::uint64_t resto =
+                    arquivo->id.tamanho > leitor.posicao() ? arquivo->id.tamanho - leitor.posicao() : 0;
+                janela.linhas.texto().reserve(static_cast<std::size_t>(
+                    std::min(estimativa, static_cast<double>(resto))));
+            }
+            std::size_t ini = 0;
+            for (std::size_t fim : fins) {
+                janela.linhas.acrescentar(
+                    semQuebrasFinais(bloco->substr(ini, fim - ini), UnidadeLinha::Byte));
+                ini = fim;
+            }
+            leitor.consumir(r.consumidos);
+            if (janela.linhas.size() == quantidade) continue;
+        }
         auto r = leitor.proxima(bruta);
         if (!r) return falhaSistema(kFalhaLer, r.error());
         if (!*r) break;
         std::string_view linha = semQuebrasFinais(bruta, arquivo->unidade);
-        if (transparente && todoAscii(linha)) {
+        Bytes bytes(reinterpret_cast<const unsigned char*>(linha.data()), linha.size());
+        // Atalhos que dão o mesmo texto que o decodificador, sem passar por ele.
+        const bool direto =
+            utf8 ? (!marcaOrdemBytes(bytes) && utf8ValidoRapido(bytes.data(), bytes.size()))
+                 : (transparente && todoAscii(linha));
+        if (direto) {
             janela.linhas.acrescentar(linha);
         } else {
-            janela.linhas.acrescentar(decodificarHost(
-                Bytes(reinterpret_cast<const unsigned char*>(linha.data()), linha.size()), enc));
+            janela.linhas.acrescentar(decodificarHost(bytes, enc));
         }
     }
-    cache.guardarPonto(caminho, arquivo->id, arquivo->unidade,
-                       {inicio + janela.linhas.size(), leitor.posicao()});
+    const PontoLinha fim{inicio + janela.linhas.size(), leitor.posicao()};
+    cache.guardarPonto(caminho, arquivo->id, arquivo->unidade, fim);
+    if (janela.temMais) {
+        if (auto sobra = leitor.entregarSobra())
+            cache.guardarSobra(caminho, arquivo->id, arquivo->unidade, fim.linha, std::move(*sobra));
+    }
     return janela;
 }

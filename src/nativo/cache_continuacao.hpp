@@ -5,7 +5,9 @@
 // escolhida para cada rótulo e pontos (linha, posição em bytes) de inícios de linha
 // já conhecidos. Uma janela que começa num ponto conhecido, ou depois dele, parte
 // dali em vez de reler o arquivo do começo. Qualquer mudança de identidade descarta
-// o que se sabia do arquivo. Limite: um arquivo reescrito com o mesmo tamanho e o
+// o que se sabia do arquivo. Guarda também, por arquivo, os bytes que a última
+// janela leu além do seu fim (no máximo um buffer de 256 KiB), para a janela
+// seguinte não os ler de novo. Limite: um arquivo reescrito com o mesmo tamanho e o
 // mesmo mtime (em nanossegundos) não é percebido. Seguro entre threads.
 #include <cstdint>
 #include <mutex>
@@ -47,6 +49,13 @@ public:
     void guardarPonto(const std::string& caminho, const IdentidadeArquivo& id,
                       UnidadeLinha unidade, PontoLinha ponto);
 
+    // A sobra do leitor que parou em (unidade, linha); passa a ser de quem a pega.
+    // Só uma por arquivo (a mais recente).
+    std::optional<SobraLeitura> pegarSobra(const std::string& caminho, const IdentidadeArquivo& id,
+                                           UnidadeLinha unidade, PontoLinha ponto);
+    void guardarSobra(const std::string& caminho, const IdentidadeArquivo& id,
+                      UnidadeLinha unidade, std::uint64_t linha, SobraLeitura sobra);
+
     void limpar();
 
 private:
@@ -65,6 +74,9 @@ private:
         std::uint64_t uso = 0;
         std::vector<Rotulado> rotulos;
         std::vector<Ponto> pontos;
+        UnidadeLinha unidadeSobra = UnidadeLinha::Byte;
+        std::uint64_t linhaSobra = 0;
+        std::optional<SobraLeitura> sobra;
     };
 
     // Entrada do arquivo (criada ou renovada quando a identidade mudou). Com mutex_.

@@ -18,12 +18,24 @@ bool ehQuebraUtf16(const unsigned char* u, UnidadeLinha unidade) {
 }
 }  // namespace
 
+namespace {
+// Um buffer de leitura guardado por thread: comandos seguidos reaproveitam a
+// mesma memória em vez de pedir (e sujar) 256 KiB novos a cada janela.
+thread_local std::unique_ptr<unsigned char[]> bufferGuardado;
+
+std::unique_ptr<unsigned char[]> pegarBuffer() {
+    if (bufferGuardado) return std::move(bufferGuardado);
+    return std::make_unique_for_overwrite<unsigned char[]>(LeitorLinhas::kTamanhoBuffer);
+}
+}  // namespace
+
 LeitorLinhas::LeitorLinhas(int fd, UnidadeLinha unidade, std::uint64_t posicao)
-    : fd_(fd),
-      unidade_(unidade),
-      buf_(std::make_unique_for_overwrite<unsigned char[]>(kTamanhoBuffer)),
-      posBuffer_(posicao) {
+    : fd_(fd), unidade_(unidade), buf_(pegarBuffer()), posBuffer_(posicao) {
     linha_.reserve(4096);
+}
+
+LeitorLinhas::~LeitorLinhas() {
+    if (buf_ && !bufferGuardado) bufferGuardado = std::move(buf_);
 }
 
 ResultadoIo<bool> LeitorLinhas::encher() {
@@ -151,6 +163,29 @@ ResultadoIo<std::uint64_t> LeitorLinhas::pular(std::uint64_t n) {
         ini_ += disponivel;
     }
     return pulados;
+}
+
+void LeitorLinhas::adotar(SobraLeitura sobra) {
+    if (!bufferGuardado) bufferGuardado = std::move(buf_);
+    buf_ = std::move(sobra.buffer);
+    posBuffer_ = sobra.posBuffer;
+    ini_ = sobra.ini;
+    fim_ = sobra.fim;
+}
+
+std::optional<SobraLeitura> LeitorLinhas::entregarSobra() {
+    if (ini_ >= fim_ || !buf_) return std::nullopt;
+    SobraLeitura sobra{std::move(buf_), posBuffer_, ini_, fim_};
+    ini_ = fim_ = 0;
+    return sobra;
+}
+
+ResultadoIo<std::string_view> LeitorLinhas::disponivel() {
+    if (ini_ == fim_) {
+        auto r = encher();
+        if (!r) return std::unexpected(r.error());
+    }
+    return std::string_view(reinterpret_cast<const char*>(buf_.get() + ini_), fim_ - ini_);
 }
 
 ResultadoIo<bool> LeitorLinhas::haMais() {

@@ -187,35 +187,62 @@ TEST(JanelaLinhas, LinhaSemQuebraMaiorQueOBuffer) {
 TEST(JanelaLinhas, JanelasEmQualquerOrdemIguaisALeituraIngenua) {
     PastaTemporaria pasta;
     std::mt19937 gerador(42);
-    const std::string_view pedacos[] = {"a", "b", ";", "\xC3\xA9", "\r", "\n", "\n", "12,5"};
-    for (int arquivo = 0; arquivo < 4; ++arquivo) {
+    // Pedaços que exercitam o caminho rápido (ASCII, sequências de 2 bytes) e o
+    // lento (3 e 4 bytes, U+FEFF, bytes inválidos, sobrelongos, surrogates, Latin-1).
+    const std::string_view comuns[] = {"a", "b", ";", "\xC3\xA9", "\r", "\n", "\n", "12,5",
+                                       "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7" "alves;1.234,56;"};
+    const std::string_view raros[] = {"\xE2\x80\x93", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                      "\xC3",         "\xED\xA0\x80",    "\xC0\xAF",
+                                      "\xE9",         "\xE0\x80\x80",    "\xF4\x90\x80\x80",
+                                      "\xC3\n"};
+    struct Caso {
+        std::size_t tamanho;
+        int raridade;  // 1 em N pedaços é raro
+        const char* rotulo;
+        const char* encoding;
+    };
+    const Caso casos[] = {{200, 5, "utf-8", "UTF-8"},
+                          {700000, 400, nullptr, "UTF-8"},  // passa de 256 KiB
+                          {700000, 50, "utf-8", "UTF-8"},
+                          {300000, 30, "latin1", "windows-1252"}};
+    int arquivo = 0;
+    for (const auto& caso : casos) {
         std::string bytes;
-        const std::size_t alvo = arquivo == 0 ? 200 : 700000;  // passa de 256 KiB
-        while (bytes.size() < alvo) {
+        while (bytes.size() < caso.tamanho) {
             if (gerador() % 500 == 0) bytes.append(gerador() % 300000, 'L');  // linha longa
-            bytes.append(pedacos[gerador() % std::size(pedacos)]);
+            if (gerador() % caso.raridade == 0)
+                bytes.append(raros[gerador() % std::size(raros)]);
+            else
+                bytes.append(comuns[gerador() % std::size(comuns)]);
         }
         if (arquivo % 2) bytes.push_back('\n');
-        const std::string c = pasta.escrever("dif" + std::to_string(arquivo) + ".csv", bytes);
-        const auto ref = linhasReferencia(bytes, "UTF-8");
-
-        auto info = arquivoInfo(c);
+        const std::string c = pasta.escrever("dif" + std::to_string(arquivo++) + ".csv", bytes);
+        OpcoesLeitura opcoes;
+        if (caso.rotulo) opcoes.encoding = caso.rotulo;
+        auto info = arquivoInfo(c, opcoes);
         ASSERT_TRUE(info);
+        if (caso.rotulo) {
+            EXPECT_EQ(info->encoding, caso.encoding);
+        }
+        const auto ref = linhasReferencia(bytes, info->encoding);
         EXPECT_EQ(info->linhas, ref.size());
 
         auto conferir = [&](std::uint64_t inicio, std::uint64_t quantidade) {
-            auto j = arquivoLerLinhas(c, inicio, quantidade);
+            auto j = arquivoLerLinhas(c, inicio, quantidade, opcoes);
             ASSERT_TRUE(j) << j.error().mensagem;
             const std::size_t ini = std::min<std::size_t>(inicio, ref.size());
             const std::size_t fim = std::min<std::size_t>(ini + quantidade, ref.size());
-            ASSERT_EQ(vetor(*j), std::vector<std::string>(ref.begin() + ini, ref.begin() + fim))
-                << "arquivo " << arquivo << " janela " << inicio << "+" << quantidade;
+            ASSERT_EQ(j->linhas.size(), fim - ini) << "janela " << inicio << "+" << quantidade;
+            for (std::size_t k = 0; k < j->linhas.size(); ++k)
+                ASSERT_TRUE(j->linhas[k] == ref[ini + k])
+                    << "arquivo " << arquivo << " linha " << ini + k << ": "
+                    << testing::PrintToString(std::string(j->linhas[k].substr(0, 200))) << " em vez de "
+                    << testing::PrintToString(ref[ini + k].substr(0, 200));
             EXPECT_EQ(j->temMais, inicio + quantidade < ref.size());
         };
         // Blocos contíguos do começo ao fim, depois saltos para qualquer lado.
         for (std::uint64_t i = 0; i <= ref.size(); i += 997) conferir(i, 997);
-        for (int k = 0; k < 40; ++k)
-            conferir(gerador() % (ref.size() + 3), gerador() % 2500);
+        for (int k = 0; k < 40; ++k) conferir(gerador() % (ref.size() + 3), gerador() % 2500);
     }
 }
 
