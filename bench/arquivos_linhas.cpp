@@ -1,8 +1,9 @@
 // Linhas de um arquivo de 1 GiB, cada medida ao lado do seu par rodado na mesma
 // iteração: contagem de arquivo_info contra `wc -l`; a última janela de 5.000
 // linhas contra `sed -n 'A,Bp'`; uma passada inteira em janelas contíguas de
-// 5.000 linhas (o leitor que continua) contra `wc -l`. O arquivo (CSV realista
-// de formandos) é gerado uma vez em /tmp. Contadores: ms nosso, ms do par, razão
+// 5.000 linhas (o leitor que continua) contra `wc -l`, também sobre 256 MiB do
+// mesmo CSV em windows-1252. Os arquivos (CSV realista de formandos) são gerados
+// uma vez em /tmp. Contadores: ms nosso, ms do par, razão
 // e pico de memória residente deste processo.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,18 +25,49 @@ namespace {
 const std::string kArquivo = "/tmp/rozidurevo-bench-linhas-1gib.csv";
 constexpr std::uint64_t kTamanho = 1ull << 30;
 constexpr std::uint64_t kJanela = 5000;
+// O mesmo conteúdo em windows-1252 (o legado típico dos usuários), 256 MiB.
+const std::string kArquivo1252 = "/tmp/rozidurevo-bench-linhas-256mib-1252.csv";
+constexpr std::uint64_t kTamanho1252 = 256ull << 20;
+
+bool existeComTamanho(const std::string& caminho, std::uint64_t tamanho) {
+    struct stat st;
+    return ::stat(caminho.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == tamanho;
+}
+
+// Converte o começo do arquivo UTF-8 (só Latin-1 e o travessão) para windows-1252.
+void gerar1252SeFaltar() {
+    if (existeComTamanho(kArquivo1252, kTamanho1252)) return;
+    std::FILE* in = std::fopen(kArquivo.c_str(), "rb");
+    const std::string temporario = kArquivo1252 + ".parcial";
+    std::FILE* out = std::fopen(temporario.c_str(), "wb");
+    if (!in || !out) std::abort();
+    std::uint64_t escrito = 0;
+    int c;
+    while (escrito < kTamanho1252 && (c = std::fgetc(in)) != EOF) {
+        if (c == 0xC3) {
+            c = std::fgetc(in) + 0x40;
+        } else if (c == 0xE2) {
+            std::fgetc(in);
+            std::fgetc(in);
+            c = 0x96;  // "–"
+        }
+        std::fputc(c, out);
+        ++escrito;
+    }
+    std::fclose(in);
+    std::fclose(out);
+    std::rename(temporario.c_str(), kArquivo1252.c_str());
+}
 
 void gerarSeFaltar() {
-    struct stat st;
-    if (::stat(kArquivo.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == kTamanho)
-        return;
+    if (existeComTamanho(kArquivo, kTamanho)) return;
     const char* nomes[] = {"Ana Luíza", "João Vítor", "Maria Conceição", "José Antônio",
-                           "Letícia", "Caio César", "Thaís", "Ângela", "Raíssa", "Gonçalo"};
+                           "Letícia",   "Caio César", "Thaís",           "Ângela",
+                           "Raíssa",    "Gonçalo"};
     const char* sobrenomes[] = {"Gonçalves", "Araújo", "Magalhães", "Simões", "Brandão",
-                                "Assunção", "Falcão", "Peçanha", "Câmara", "D'Ávila"};
-    const char* cursos[] = {"Medicina;MED-2026.2", "Direito;DIR-2026.2",
-                            "Administração;ADM-2026.1", "Engenharia Civil;ECV-2026.2",
-                            "Ciências Contábeis;CCO-2026.1"};
+                                "Assunção",  "Falcão", "Peçanha",   "Câmara", "D'Ávila"};
+    const char* cursos[] = {"Medicina;MED-2026.2", "Direito;DIR-2026.2", "Administração;ADM-2026.1",
+                            "Engenharia Civil;ECV-2026.2", "Ciências Contábeis;CCO-2026.1"};
     const std::string temporario = kArquivo + ".parcial";
     std::FILE* f = std::fopen(temporario.c_str(), "wb");
     if (!f) std::abort();
@@ -46,13 +78,14 @@ void gerarSeFaltar() {
     while (escrito < kTamanho) {
         if (escrito > 0) {
             int n = std::snprintf(
-                buf, sizeof buf, "%s %s %s;%03u.%03u.%03u-%02u;%02u/%02u/%u;%s;%u.%03u,%02u;%u,%02u;%s\n",
-                nomes[g() % 10], sobrenomes[g() % 10], sobrenomes[g() % 10],
-                unsigned(g() % 1000), unsigned(g() % 1000), unsigned(g() % 1000),
-                unsigned(g() % 100), unsigned(1 + g() % 28), unsigned(1 + g() % 12),
-                unsigned(1995 + g() % 10), cursos[g() % 5], unsigned(1 + g() % 12),
-                unsigned(g() % 1000), unsigned(g() % 100), unsigned(g() % 5000),
-                unsigned(g() % 100), (g() % 4 == 0) ? "Pagamento em 10x – boleto" : "");
+                buf, sizeof buf,
+                "%s %s %s;%03u.%03u.%03u-%02u;%02u/%02u/%u;%s;%u.%03u,%02u;%u,%02u;%s\n",
+                nomes[g() % 10], sobrenomes[g() % 10], sobrenomes[g() % 10], unsigned(g() % 1000),
+                unsigned(g() % 1000), unsigned(g() % 1000), unsigned(g() % 100),
+                unsigned(1 + g() % 28), unsigned(1 + g() % 12), unsigned(1995 + g() % 10),
+                cursos[g() % 5], unsigned(1 + g() % 12), unsigned(g() % 1000), unsigned(g() % 100),
+                unsigned(g() % 5000), unsigned(g() % 100),
+                (g() % 4 == 0) ? "Pagamento em 10x – boleto" : "");
             linha.assign(buf, static_cast<std::size_t>(n));
         }
         if (escrito + linha.size() > kTamanho) linha.resize(kTamanho - escrito);
@@ -84,9 +117,24 @@ double picoRssMb() {
 std::uint64_t totalLinhas() {
     static const std::uint64_t total = [] {
         gerarSeFaltar();
+        gerar1252SeFaltar();
         return *arquivoInfo(kArquivo)->linhas;
     }();
     return total;
+}
+
+// Passada inteira em janelas contíguas; devolve o número de linhas lidas.
+std::uint64_t passada(const std::string& caminho, const char* encodingEsperado) {
+    std::uint64_t inicio = 0, linhas = 0;
+    for (;;) {
+        auto j = arquivoLerLinhas(caminho, inicio, kJanela);
+        if (!j || j->encoding != encodingEsperado) std::abort();
+        linhas += j->linhas.size();
+        benchmark::DoNotOptimize(j->linhas[0]);
+        if (!j->temMais) break;
+        inicio += kJanela;
+    }
+    return linhas;
 }
 
 // Mede `nosso` e o par na mesma iteração; o tempo da iteração é o nosso.
@@ -137,18 +185,15 @@ void BM_PassadaEmJanelasVsWc(benchmark::State& state) {
     medirComPar(
         state,
         [] {
-            std::uint64_t inicio = 0, linhas = 0;
-            for (;;) {
-                auto j = arquivoLerLinhas(kArquivo, inicio, kJanela);
-                if (!j) std::abort();
-                linhas += j->linhas.size();
-                benchmark::DoNotOptimize(j->linhas[0]);
-                if (!j->temMais) break;
-                inicio += kJanela;
-            }
-            if (linhas != totalLinhas()) std::abort();
+            if (passada(kArquivo, "UTF-8") != totalLinhas()) std::abort();
         },
         "wc -l " + kArquivo + " > /dev/null");
+}
+
+void BM_PassadaWindows1252VsWc(benchmark::State& state) {
+    medirComPar(
+        state, [] { passada(kArquivo1252, "windows-1252"); },
+        "wc -l " + kArquivo1252 + " > /dev/null");
 }
 
 }  // namespace
@@ -156,5 +201,6 @@ void BM_PassadaEmJanelasVsWc(benchmark::State& state) {
 BENCHMARK(BM_InfoContagemVsWc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UltimaJanelaVsSed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PassadaEmJanelasVsWc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PassadaWindows1252VsWc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

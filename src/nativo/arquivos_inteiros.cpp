@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <fmt/format.h>
 
 #include "comum/numero_texto.hpp"
 #include "nativo/arquivos.hpp"
@@ -29,7 +29,8 @@ std::string mensagemTexto(std::uint64_t tamanho, std::uint64_t teto) {
     return fmt::format(
         "Arquivo com {:.1f} MB excede o limite de {} MB para leitura completa. Use a leitura por "
         "blocos.",
-        static_cast<double>(tamanho) / kMegabyte, textoDeNumero(static_cast<double>(teto) / kMegabyte));
+        static_cast<double>(tamanho) / kMegabyte,
+        textoDeNumero(static_cast<double>(teto) / kMegabyte));
 }
 
 std::string mensagemPlanilha(std::uint64_t tamanho) {
@@ -69,8 +70,8 @@ struct BufferVetor {
 // arquivo e lê até o fim. Um arquivo que cresça durante a leitura além do teto
 // (ou um dispositivo sem fim) é recusado com a mesma mensagem de tamanho.
 template <class Buffer, class Mensagem>
-Resultado<void> lerInteiro(const std::string& caminho, std::uint64_t teto,
-                           Mensagem mensagemTamanho, Buffer& buffer) {
+Resultado<void> lerInteiro(const std::string& caminho, std::uint64_t teto, Mensagem mensagemTamanho,
+                           Buffer& buffer) {
     struct stat st;
     if (::stat(caminho.c_str(), &st) != 0) return falhaSistema("Arquivo inacessível: ", errno);
     auto tamanho = static_cast<std::uint64_t>(st.st_size);
@@ -113,15 +114,16 @@ Resultado<std::string> arquivoLerTexto(const std::string& caminho,
     Bytes tudo(dados.data(), dados.tamanho);
     std::optional<std::string_view> rotulo;
     if (opcoes.encoding) rotulo = *opcoes.encoding;
-    std::string encoding =
-        detectarEncodingHost(tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)), rotulo);
+    std::string encoding = detectarEncodingHost(
+        tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)), rotulo);
     return decodificarHost(tudo, encoding);
 }
 
 Resultado<std::vector<unsigned char>> arquivoLerBytes(const std::string& caminho,
                                                       std::optional<std::uint64_t> limiteBytes) {
     BufferVetor dados;
-    auto lido = lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha, dados);
+    auto lido =
+        lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha, dados);
     if (!lido) return std::unexpected(lido.error());
     return std::move(dados.dados);
 }

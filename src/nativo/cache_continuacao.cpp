@@ -109,8 +109,7 @@ std::optional<SobraLeitura> CacheContinuacao::pegarSobra(const std::string& cami
 }
 
 void CacheContinuacao::guardarSobra(const std::string& caminho, const IdentidadeArquivo& id,
-                                    UnidadeLinha unidade, std::uint64_t linha,
-                                    SobraLeitura sobra) {
+                                    UnidadeLinha unidade, std::uint64_t linha, SobraLeitura sobra) {
     std::lock_guard trava(mutex_);
     auto& e = entrada(caminho, id);
     e.unidadeSobra = unidade;

@@ -25,12 +25,12 @@ struct PontoLinha {
 };
 
 struct EncodingEscolhido {
-    std::string encoding;      // escolhido pela amostra e pelo rótulo
+    std::string encoding;       // escolhido pela amostra e pelo rótulo
     std::string encodingMarca;  // da marca de ordem de bytes do arquivo; vazio sem marca
 };
 
 class CacheContinuacao {
-public:
+  public:
     static constexpr std::size_t kMaxArquivos = 8;
     static constexpr std::size_t kMaxPontos = 16;
     static constexpr std::size_t kMaxRotulos = 4;
@@ -46,19 +46,19 @@ public:
     // O ponto conhecido de maior linha <= `linhaAlvo`; {0, 0} quando não há.
     PontoLinha melhorPonto(const std::string& caminho, const IdentidadeArquivo& id,
                            UnidadeLinha unidade, std::uint64_t linhaAlvo);
-    void guardarPonto(const std::string& caminho, const IdentidadeArquivo& id,
-                      UnidadeLinha unidade, PontoLinha ponto);
+    void guardarPonto(const std::string& caminho, const IdentidadeArquivo& id, UnidadeLinha unidade,
+                      PontoLinha ponto);
 
     // A sobra do leitor que parou em (unidade, linha); passa a ser de quem a pega.
     // Só uma por arquivo (a mais recente).
     std::optional<SobraLeitura> pegarSobra(const std::string& caminho, const IdentidadeArquivo& id,
                                            UnidadeLinha unidade, PontoLinha ponto);
-    void guardarSobra(const std::string& caminho, const IdentidadeArquivo& id,
-                      UnidadeLinha unidade, std::uint64_t linha, SobraLeitura sobra);
+    void guardarSobra(const std::string& caminho, const IdentidadeArquivo& id, UnidadeLinha unidade,
+                      std::uint64_t linha, SobraLeitura sobra);
 
     void limpar();
 
-private:
+  private:
     struct Rotulado {
         std::optional<std::string> rotulo;
         EncodingEscolhido escolha;
@@ -84,6 +84,6 @@ private:
     Entrada* procurar(const std::string& caminho, const IdentidadeArquivo& id);
 
     std::mutex mutex_;
-    std::uint64_t relogio_ = 0;       // protegido por mutex_
+    std::uint64_t relogio_ = 0;      // protegido por mutex_
     std::vector<Entrada> entradas_;  // protegido por mutex_
 };

@@ -37,6 +37,19 @@ bool ehUtf16(std::string_view encoding) {
     return encoding == "UTF-16LE" || encoding == "UTF-16BE";
 }
 
+bool ehByteUnico(std::string_view e) {
+    static constexpr std::string_view kNomes[] = {
+        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",    "ISO-8859-5",
+        "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",     "ISO-8859-8-I",  "ISO-8859-10",
+        "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",    "ISO-8859-16",   "KOI8-R",
+        "KOI8-U",       "macintosh",    "windows-874",    "windows-1250",  "windows-1251",
+        "windows-1252", "windows-1253", "windows-1254",   "windows-1255",  "windows-1256",
+        "windows-1257", "windows-1258", "x-mac-cyrillic", "x-user-defined"};
+    for (auto n : kNomes)
+        if (n == e) return true;
+    return false;
+}
+
 bool asciiTransparente(std::string_view encoding) {
     return !ehUtf16(encoding) && encoding != "ISO-2022-JP" && encoding != "replacement";
 }

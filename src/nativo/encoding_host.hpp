@@ -30,6 +30,12 @@ std::string decodificarHost(Bytes bytes, std::string_view encoding);
 // Codificações de duas unidades por caractere (a quebra de linha é a unidade 0x000A).
 bool ehUtf16(std::string_view encoding);
 
+// Codificações de um byte por caractere do WHATWG (windows-125x, ISO-8859-x,
+// KOI8, macintosh, IBM866, x-mac-cyrillic, x-user-defined): cada byte decodifica
+// sozinho e só 0x0A vira U+000A, então decodificar várias linhas juntas dá o
+// mesmo que decodificar cada uma.
+bool ehByteUnico(std::string_view encoding);
+
 // Codificações em que todo byte < 0x80 decodifica como o próprio ASCII (para
 // elas, uma linha só de ASCII é o próprio texto e dispensa o decodificador).
 bool asciiTransparente(std::string_view encoding);

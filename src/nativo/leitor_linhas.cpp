@@ -202,8 +202,8 @@ ResultadoIo<ContagemLinhas> contarLinhas(int fd, UnidadeLinha unidade) {
     bool terminaEmQuebra = false;
     const bool be = unidade == UnidadeLinha::Utf16Be;
     for (;;) {
-        std::int64_t n = lerUmaVez(fd, buf.get() + resto, LeitorLinhas::kTamanhoBuffer - resto,
-                                   posicao + resto);
+        std::int64_t n =
+            lerUmaVez(fd, buf.get() + resto, LeitorLinhas::kTamanhoBuffer - resto, posicao + resto);
         if (n < 0) return std::unexpected(errno);
         if (n == 0) break;
         std::size_t total = resto + static_cast<std::size_t>(n);

@@ -24,13 +24,13 @@ UnidadeLinha unidadeParaEncoding(std::string_view encoding);
 // permitem que o leitor da janela seguinte continue sem reler o que sobrou.
 struct SobraLeitura {
     std::unique_ptr<unsigned char[]> buffer;  // kTamanhoBuffer bytes
-    std::uint64_t posBuffer = 0;               // posição no arquivo de buffer[0]
-    std::size_t ini = 0, fim = 0;              // trecho não consumido
+    std::uint64_t posBuffer = 0;              // posição no arquivo de buffer[0]
+    std::size_t ini = 0, fim = 0;             // trecho não consumido
     std::uint64_t posicao() const { return posBuffer + ini; }
 };
 
 class LeitorLinhas {
-public:
+  public:
     static constexpr std::size_t kTamanhoBuffer = 262144;
 
     // `fd` não passa a ser do leitor. `posicao` deve ser o início de uma linha.
@@ -64,7 +64,7 @@ public:
     // Posição no arquivo do início da próxima linha.
     std::uint64_t posicao() const { return posBuffer_ + ini_; }
 
-private:
+  private:
     ResultadoIo<bool> encher();
     // Índice (relativo a ini_) logo após a próxima quebra em [ini_, fim_), ou npos.
     std::size_t fimDaLinha() const;
@@ -78,7 +78,7 @@ private:
     std::size_t ini_ = 0;      // primeiro byte ainda não consumido
     std::size_t fim_ = 0;      // fim dos bytes válidos do buffer
     bool fimArquivo_ = false;
-    std::string linha_;        // linha que atravessa o fim do buffer
+    std::string linha_;  // linha que atravessa o fim do buffer
 };
 
 // Número de linhas do arquivo inteiro: quebras, mais uma quando o arquivo não

@@ -5,7 +5,9 @@
 #endif
 
 namespace {
-inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool continuacao(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
 bool utf8ValidoRapido(const unsigned char* p, std::size_t n) {

@@ -5,10 +5,11 @@
 #include <immintrin.h>
 #endif
 
-
 namespace {
 
-inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool continuacao(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Tamanho da sequência UTF-8 válida em p[0..] (p[0] >= 0x80), ou 0 se inválida,
 // cortada pelo fim ou se for U+FEFF (EF BB BF).
@@ -50,7 +51,9 @@ struct CargaSse2 {
     static Mascaras metade(const unsigned char* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i s = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
-        auto bits = [](__m128i m) { return static_cast<std::uint64_t>(_mm_movemask_epi8(m)) & 0xFFFF; };
+        auto bits = [](__m128i m) {
+            return static_cast<std::uint64_t>(_mm_movemask_epi8(m)) & 0xFFFF;
+        };
         Mascaras m;
         m.alto = bits(v);
         m.quebras = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
@@ -122,7 +125,9 @@ ResultadoVarredura varrer(const unsigned char* p, std::size_t n, std::uint64_t m
                 std::size_t avanco = kLargura;
                 std::uint64_t outros = 0;
                 bool direto;
-                if constexpr (kModo == ModoVarredura::Ascii) {
+                if constexpr (kModo == ModoVarredura::ByteUnico) {
+                    direto = true;
+                } else if constexpr (kModo == ModoVarredura::Ascii) {
                     direto = m.alto == 0;
                 } else {
                     const std::uint64_t ultimo = (m.lider2 >> (kLargura - 1)) & 1;
@@ -152,7 +157,8 @@ ResultadoVarredura varrer(const unsigned char* p, std::size_t n, std::uint64_t m
                     if (!liderAntes && (((m.lider2 << 1) ^ m.cont) & antes) == 0) {
                         quebras &= antes;
                         while (quebras) {
-                            if (registrar(i + static_cast<std::size_t>(__builtin_ctzll(quebras)) + 1))
+                            if (registrar(i + static_cast<std::size_t>(__builtin_ctzll(quebras)) +
+                                          1))
                                 return r;
                             quebras &= quebras - 1;
                         }
@@ -170,7 +176,9 @@ ResultadoVarredura varrer(const unsigned char* p, std::size_t n, std::uint64_t m
                 ++i;
                 continue;
             }
-            std::size_t tam = kModo == ModoVarredura::Utf8 ? sequenciaDireta(p + i, n - i) : 0;
+            std::size_t tam = kModo == ModoVarredura::ByteUnico ? 1
+                              : kModo == ModoVarredura::Utf8    ? sequenciaDireta(p + i, n - i)
+                                                                : 0;
             if (tam == 0) {
                 r.parouEmIndireto = true;
                 return r;
@@ -185,7 +193,8 @@ ResultadoVarredura varrer(const unsigned char* p, std::size_t n, std::uint64_t m
 // flatten: o laço e as cargas se fundem numa função compilada para AVX2.
 template <ModoVarredura kModo>
 __attribute__((target("avx2"), flatten)) ResultadoVarredura varrerAvx2(
-    const unsigned char* p, std::size_t n, std::uint64_t maxLinhas, std::vector<std::size_t>& fins) {
+    const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
+    std::vector<std::size_t>& fins) {
     return varrer<CargaAvx2, kModo>(p, n, maxLinhas, fins);
 }
 
@@ -208,6 +217,13 @@ ResultadoVarredura varrerMelhor(const unsigned char* p, std::size_t n, std::uint
 ResultadoVarredura varrerLinhas(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
                                 ModoVarredura modo, std::vector<std::size_t>& fins) {
     if (maxLinhas == 0) return {};
-    return modo == ModoVarredura::Utf8 ? varrerMelhor<ModoVarredura::Utf8>(p, n, maxLinhas, fins)
-                                       : varrerMelhor<ModoVarredura::Ascii>(p, n, maxLinhas, fins);
+    switch (modo) {
+        case ModoVarredura::Utf8:
+            return varrerMelhor<ModoVarredura::Utf8>(p, n, maxLinhas, fins);
+        case ModoVarredura::Ascii:
+            return varrerMelhor<ModoVarredura::Ascii>(p, n, maxLinhas, fins);
+        case ModoVarredura::ByteUnico:
+            break;
+    }
+    return varrerMelhor<ModoVarredura::ByteUnico>(p, n, maxLinhas, fins);
 }

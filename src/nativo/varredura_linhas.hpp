@@ -9,8 +9,9 @@
 #include <vector>
 
 enum class ModoVarredura {
-    Ascii,  // direto só se todo byte < 0x80 (codificações que preservam o ASCII)
-    Utf8,   // direto se UTF-8 estrito e sem a sequência EF BB BF
+    Ascii,      // direto só se todo byte < 0x80 (codificações que preservam o ASCII)
+    Utf8,       // direto se UTF-8 estrito e sem a sequência EF BB BF
+    ByteUnico,  // toda linha vai: só acha as quebras (quem chama decodifica o bloco)
 };
 
 struct ResultadoVarredura {

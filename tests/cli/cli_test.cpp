@@ -31,8 +31,8 @@ std::string lerArquivo(const std::string& c) {
 }
 
 Saida executar(const std::vector<std::string>& args) {
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("rozidurevo-cli-" + std::to_string(::getpid()));
+    const auto base =
+        std::filesystem::temp_directory_path() / ("rozidurevo-cli-" + std::to_string(::getpid()));
     const std::string out = base.string() + ".out", err = base.string() + ".err";
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
@@ -117,13 +117,14 @@ TEST(CliInspecionar, FatosEPrimeirasLinhasDecodificadas) {
 }
 
 TEST(CliInspecionar, JsonPlanilhaEErro) {
-    auto j = executar({"inspecionar", std::string(DIR_RAIZ) + "/exemplos/contatos-utf8.csv", "--json"});
+    auto j =
+        executar({"inspecionar", std::string(DIR_RAIZ) + "/exemplos/contatos-utf8.csv", "--json"});
     ASSERT_EQ(j.codigo, 0) << j.err;
     auto info = Json::parse(j.out);
     std::vector<std::string> campos;
     for (auto it = info.begin(); it != info.end(); ++it) campos.push_back(it.key());
-    EXPECT_EQ(campos, (std::vector<std::string>{"caminho", "nome", "extensao", "tamanho", "encoding",
-                                                "bom", "linhas", "binario"}));
+    EXPECT_EQ(campos, (std::vector<std::string>{"caminho", "nome", "extensao", "tamanho",
+                                                "encoding", "bom", "linhas", "binario"}));
     EXPECT_EQ(info["encoding"], "UTF-8");
 
     const std::string planilha = DIR_DADOS_TESTE "/resumo.XLSX";

@@ -11,7 +11,7 @@ namespace {
 // Começo de um XLSX (zip) com dois bytes 0x0A no cabeçalho local.
 constexpr char kZip[] = "PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00\n\n\xFF\xFE";
 const std::string kZipInicio(kZip, sizeof kZip - 1);
-}
+}  // namespace
 
 TEST(ArquivoInfo, FatosDeUmCsv) {
     PastaTemporaria pasta;
@@ -66,7 +66,10 @@ TEST(ArquivoInfo, VazioEMarcas) {
     EXPECT_FALSE(j->temMais);
     EXPECT_TRUE(j->linhas.empty());
 
-    auto bom = arquivoInfo(pasta.escrever("bom.csv", "\xEF\xBB\xBF" "a\n"), OpcoesLeitura{"latin1"});
+    auto bom = arquivoInfo(pasta.escrever("bom.csv",
+                                          "\xEF\xBB\xBF"
+                                          "a\n"),
+                           OpcoesLeitura{"latin1"});
     ASSERT_TRUE(bom);
     EXPECT_TRUE(bom->bom);
     EXPECT_EQ(bom->encoding, "windows-1252");  // o rótulo vence a marca na escolha
@@ -152,10 +155,9 @@ TEST(ArquivoLerTexto, TetoInformadoEMarcaVenceORotulo) {
 
 TEST(ArquivoLerBytes, TetoEConteudo) {
     PastaTemporaria pasta;
-    EXPECT_EQ(arquivoLerBytes(pasta.esparso("enorme.xlsx", (300ull << 20) + (1u << 19)))
-                  .error()
-                  .mensagem,
-              "Planilha com 300.5 MB excede o limite suportado.");
+    EXPECT_EQ(
+        arquivoLerBytes(pasta.esparso("enorme.xlsx", (300ull << 20) + (1u << 19))).error().mensagem,
+        "Planilha com 300.5 MB excede o limite suportado.");
     const std::string c = pasta.escrever("p.xlsx", kZipInicio);
     EXPECT_EQ(arquivoLerBytes(c, kZipInicio.size() - 1).error().mensagem,
               "Planilha com 0.0 MB excede o limite suportado.");
@@ -195,7 +197,10 @@ TEST(ArquivoAmostraBruta, TamanhoPadraoECorteNoMeioDeCaractere) {
     ASSERT_TRUE(enorme);
     EXPECT_EQ(*enorme, conteudo);
     // Latin-1 sem rótulo: decodificada pelo palpite.
-    auto l1 = arquivoAmostraBruta(pasta.escrever("l1.csv", "Concei\xE7\xE3o;Gon\xE7\x61lves\n"), 100);
+    auto l1 =
+        arquivoAmostraBruta(pasta.escrever("l1.csv", "Concei\xE7\xE3o;Gon\xE7\x61lves\n"), 100);
     ASSERT_TRUE(l1);
-    EXPECT_EQ(*l1, "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7" "alves\n");
+    EXPECT_EQ(*l1,
+              "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7"
+              "alves\n");
 }

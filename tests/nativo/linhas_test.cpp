@@ -13,7 +13,9 @@
 
 namespace {
 
-std::vector<std::string> vetor(const JanelaLinhas& j) { return j.linhas.paraVetor(); }
+std::vector<std::string> vetor(const JanelaLinhas& j) {
+    return j.linhas.paraVetor();
+}
 
 // Referência ingênua: corta em 0x0A, tira 0x0A/0x0D finais e decodifica cada linha.
 std::vector<std::string> linhasReferencia(const std::string& bytes, const std::string& enc) {
@@ -39,9 +41,14 @@ TEST(ContagemLinhas, QuebrasFinaisECr) {
         std::string conteudo;
         std::uint64_t linhas;
     };
-    const Caso casos[] = {{"a\nb\n", 2}, {"a\nb", 2},  {"", 0},
-                          {"\n", 1},     {"a\r\nb", 2}, {"\r\r", 1},
-                          {std::string("a\0b\n\0", 5), 2}, {"\n\n\n", 3}};
+    const Caso casos[] = {{"a\nb\n", 2},
+                          {"a\nb", 2},
+                          {"", 0},
+                          {"\n", 1},
+                          {"a\r\nb", 2},
+                          {"\r\r", 1},
+                          {std::string("a\0b\n\0", 5), 2},
+                          {"\n\n\n", 3}};
     for (const auto& c : casos) {
         auto info = arquivoInfo(pasta.escrever("t.csv", c.conteudo));
         ASSERT_TRUE(info) << info.error().mensagem;
@@ -59,9 +66,14 @@ TEST(JanelaLinhas, CrLfQuantidadeEFim) {
         bool temMais;
     };
     const Caso casos[] = {
-        {0, 10, {"a", "", "b"}, false}, {0, 2, {"a", ""}, true}, {0, 0, {}, true},
-        {2, 1, {"b"}, false},           {3, 5, {}, false},       {3, 0, {}, false},
-        {99, 1, {}, false},             {1, 1, {""}, true},
+        {0, 10, {"a", "", "b"}, false},
+        {0, 2, {"a", ""}, true},
+        {0, 0, {}, true},
+        {2, 1, {"b"}, false},
+        {3, 5, {}, false},
+        {3, 0, {}, false},
+        {99, 1, {}, false},
+        {1, 1, {""}, true},
     };
     for (int volta = 0; volta < 2; ++volta) {  // segunda volta: com o que a primeira deixou
         for (const auto& k : casos) {
@@ -85,8 +97,8 @@ TEST(JanelaLinhas, DecodificaPorLinhaComAEscolhaDoArquivo) {
     auto j = arquivoLerLinhas(pasta.escrever("l1.csv", "Jo\xE3o;S\xE3o Paulo\n\x80 10,00\n"), 0, 5);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->encoding, "windows-1252");
-    EXPECT_EQ(vetor(*j), (std::vector<std::string>{"Jo\xC3\xA3o;S\xC3\xA3o Paulo",
-                                                   "\xE2\x82\xAC 10,00"}));
+    EXPECT_EQ(vetor(*j),
+              (std::vector<std::string>{"Jo\xC3\xA3o;S\xC3\xA3o Paulo", "\xE2\x82\xAC 10,00"}));
     // Rótulo explícito; desconhecido é ignorado.
     OpcoesLeitura latin1{"latin1"};
     auto r = arquivoLerLinhas(pasta.escrever("u.csv", "caf\xC3\xA9\n"), 0, 5, latin1);
@@ -123,7 +135,9 @@ TEST(JanelaLinhas, Utf16CortaNasPropriasUnidades) {
     PastaTemporaria pasta;
     // U+010A tem o byte 0x0A em LE; U+0A41 tem 0x0A em BE: nenhum é quebra.
     const std::u16string texto = u"\uFEFFnome;cidade\r\n\u010Aa;\u0A41\nS\u00E3o\n";
-    const std::vector<std::string> esperado = {"nome;cidade", "\xC4\x8A" "a;\xE0\xA9\x81",
+    const std::vector<std::string> esperado = {"nome;cidade",
+                                               "\xC4\x8A"
+                                               "a;\xE0\xA9\x81",
                                                "S\xC3\xA3o"};
     for (bool be : {false, true}) {
         const std::string c = pasta.escrever(be ? "be.txt" : "le.txt", utf16(texto, be));
@@ -155,8 +169,7 @@ TEST(JanelaLinhas, Utf16CortaNasPropriasUnidades) {
 
 TEST(JanelaLinhas, MarcaDoArquivoDecodificaTodasAsLinhasMesmoComRotulo) {
     PastaTemporaria pasta;
-    const std::string c =
-        pasta.escrever("bom-rotulo.csv", "\xEF\xBB\xBFS\xC3\xA3o\nJo\xC3\xA3o\n");
+    const std::string c = pasta.escrever("bom-rotulo.csv", "\xEF\xBB\xBFS\xC3\xA3o\nJo\xC3\xA3o\n");
     auto j = arquivoLerLinhas(c, 0, 5, OpcoesLeitura{"windows-1252"});
     ASSERT_TRUE(j);
     EXPECT_EQ(j->encoding, "windows-1252");  // o escolhido é o que se informa
@@ -189,12 +202,19 @@ TEST(JanelaLinhas, JanelasEmQualquerOrdemIguaisALeituraIngenua) {
     std::mt19937 gerador(42);
     // Pedaços que exercitam o caminho rápido (ASCII, sequências de 2 bytes) e o
     // lento (3 e 4 bytes, U+FEFF, bytes inválidos, sobrelongos, surrogates, Latin-1).
-    const std::string_view comuns[] = {"a", "b", ";", "\xC3\xA9", "\r", "\n", "\n", "12,5",
-                                       "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7" "alves;1.234,56;"};
-    const std::string_view raros[] = {"\xE2\x80\x93", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
-                                      "\xC3",         "\xED\xA0\x80",    "\xC0\xAF",
-                                      "\xE9",         "\xE0\x80\x80",    "\xF4\x90\x80\x80",
-                                      "\xC3\n"};
+    const std::string_view comuns[] = {"a",
+                                       "b",
+                                       ";",
+                                       "\xC3\xA9",
+                                       "\r",
+                                       "\n",
+                                       "\n",
+                                       "12,5",
+                                       "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7"
+                                       "alves;1.234,56;"};
+    const std::string_view raros[] = {
+        "\xE2\x80\x93", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",     "\xC3",  "\xED\xA0\x80", "\xC0\xAF",
+        "\xE9",         "\xE0\x80\x80",     "\xF4\x90\x80\x80", "\xC3\n"};
     struct Caso {
         std::size_t tamanho;
         int raridade;  // 1 em N pedaços é raro
@@ -236,8 +256,8 @@ TEST(JanelaLinhas, JanelasEmQualquerOrdemIguaisALeituraIngenua) {
             for (std::size_t k = 0; k < j->linhas.size(); ++k)
                 ASSERT_TRUE(j->linhas[k] == ref[ini + k])
                     << "arquivo " << arquivo << " linha " << ini + k << ": "
-                    << testing::PrintToString(std::string(j->linhas[k].substr(0, 200))) << " em vez de "
-                    << testing::PrintToString(ref[ini + k].substr(0, 200));
+                    << testing::PrintToString(std::string(j->linhas[k].substr(0, 200)))
+                    << " em vez de " << testing::PrintToString(ref[ini + k].substr(0, 200));
             EXPECT_EQ(j->temMais, inicio + quantidade < ref.size());
         };
         // Blocos contíguos do começo ao fim, depois saltos para qualquer lado.
@@ -269,7 +289,8 @@ TEST(JanelaLinhas, VariasThreadsEmArquivosDiferentesEIguais) {
     std::vector<std::vector<std::string>> refs;
     for (int a = 0; a < 3; ++a) {
         std::string bytes;
-        for (int i = 0; i < 30000; ++i) bytes += "arq" + std::to_string(a) + ";" + std::to_string(i) + "\n";
+        for (int i = 0; i < 30000; ++i)
+            bytes += "arq" + std::to_string(a) + ";" + std::to_string(i) + "\n";
         caminhos.push_back(pasta.escrever("t" + std::to_string(a) + ".csv", bytes));
         refs.push_back(linhasReferencia(bytes, "UTF-8"));
     }
@@ -282,8 +303,8 @@ TEST(JanelaLinhas, VariasThreadsEmArquivosDiferentesEIguais) {
             for (std::uint64_t i = 0; i < refs[a].size(); i += passo) {
                 auto j = arquivoLerLinhas(caminhos[a], i, passo);
                 const std::size_t fim = std::min<std::size_t>(i + passo, refs[a].size());
-                if (!j || vetor(*j) != std::vector<std::string>(refs[a].begin() + i,
-                                                                refs[a].begin() + fim))
+                if (!j || vetor(*j) !=
+                              std::vector<std::string>(refs[a].begin() + i, refs[a].begin() + fim))
                     ++erros;
             }
         });

@@ -11,7 +11,7 @@
 #include <string_view>
 
 class PastaTemporaria {
-public:
+  public:
     PastaTemporaria() {
         std::string modelo =
             (std::filesystem::temp_directory_path() / "rozidurevo-nativo-XXXXXX").string();
@@ -29,8 +29,8 @@ public:
 
     std::string escrever(std::string_view nome, std::string_view conteudo) const {
         std::string c = caminho(nome);
-        std::ofstream(c, std::ios::binary).write(conteudo.data(),
-                                                 static_cast<std::streamsize>(conteudo.size()));
+        std::ofstream(c, std::ios::binary)
+            .write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
         return c;
     }
 
@@ -44,6 +44,6 @@ public:
         return c;
     }
 
-private:
+  private:
     std::filesystem::path raiz_;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // Host que só anota as chamadas: prova que um argumento ruim não deixa nada rodar.
 class HostAnotador final : public HostArquivos {
-public:
+  public:
     std::vector<std::string> chamadas;
     Resultado<InfoArquivo> info(const std::string& c, const OpcoesLeitura& o) override {
         chamadas.push_back("info " + c + " " + o.encoding.value_or("-"));
@@ -63,35 +63,50 @@ TEST(ChamarHost, ArgumentosRuinsSaoRecusadosSemRodarNada) {
         {"arquivo_info", nullptr, "Argumento ausente em arquivo_info: caminho"},
         {"arquivo_info", Json::array({"/a"}),
          "Argumentos inválidos para arquivo_info: esperado um registro de argumentos nomeados"},
-        {"arquivo_info", {{"caminho", 12}}, "Argumento inválido em arquivo_info: caminho deve ser texto"},
-        {"arquivo_info", {{"caminho", "/a"}, {"opcoes", "utf-8"}},
+        {"arquivo_info",
+         {{"caminho", 12}},
+         "Argumento inválido em arquivo_info: caminho deve ser texto"},
+        {"arquivo_info",
+         {{"caminho", "/a"}, {"opcoes", "utf-8"}},
          "Argumento inválido em arquivo_info: opcoes deve ser um registro"},
-        {"arquivo_info", {{"caminho", "/a"}, {"opcoes", {{"encoding", 1252}}}},
+        {"arquivo_info",
+         {{"caminho", "/a"}, {"opcoes", {{"encoding", 1252}}}},
          "Argumento inválido em arquivo_info: opcoes.encoding deve ser texto"},
-        {"arquivo_ler_linhas", {{"caminho", "/a"}, {"quantidade", 5}},
+        {"arquivo_ler_linhas",
+         {{"caminho", "/a"}, {"quantidade", 5}},
          "Argumento ausente em arquivo_ler_linhas: inicio"},
-        {"arquivo_ler_linhas", {{"caminho", "/a"}, {"inicio", -1}, {"quantidade", 5}},
+        {"arquivo_ler_linhas",
+         {{"caminho", "/a"}, {"inicio", -1}, {"quantidade", 5}},
          "Argumento inválido em arquivo_ler_linhas: inicio deve ser um inteiro sem sinal"},
-        {"arquivo_ler_linhas", {{"caminho", "/a"}, {"inicio", "0"}, {"quantidade", 5}},
+        {"arquivo_ler_linhas",
+         {{"caminho", "/a"}, {"inicio", "0"}, {"quantidade", 5}},
          "Argumento inválido em arquivo_ler_linhas: inicio deve ser um inteiro sem sinal"},
-        {"arquivo_ler_linhas", {{"caminho", "/a"}, {"inicio", 0}, {"quantidade", 2.5}},
+        {"arquivo_ler_linhas",
+         {{"caminho", "/a"}, {"inicio", 0}, {"quantidade", 2.5}},
          "Argumento inválido em arquivo_ler_linhas: quantidade deve ser um inteiro sem sinal"},
-        {"arquivo_ler_texto", {{"caminho", "/a"}, {"limiteBytes", true}},
+        {"arquivo_ler_texto",
+         {{"caminho", "/a"}, {"limiteBytes", true}},
          "Argumento inválido em arquivo_ler_texto: limiteBytes deve ser um inteiro sem sinal"},
-        {"arquivo_ler_bytes", {{"caminho", "/a"}, {"limiteBytes", -5}},
+        {"arquivo_ler_bytes",
+         {{"caminho", "/a"}, {"limiteBytes", -5}},
          "Argumento inválido em arquivo_ler_bytes: limiteBytes deve ser um inteiro sem sinal"},
-        {"arquivo_salvar_bytes", {{"caminho", "/a"}},
+        {"arquivo_salvar_bytes",
+         {{"caminho", "/a"}},
          "Argumento ausente em arquivo_salvar_bytes: conteudo"},
-        {"arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", {1, 2, 256}}},
+        {"arquivo_salvar_bytes",
+         {{"caminho", "/a"}, {"conteudo", {1, 2, 256}}},
          "Argumento inválido em arquivo_salvar_bytes: conteudo deve ser uma lista de inteiros de 0 "
          "a 255"},
-        {"arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", {-1}}},
+        {"arquivo_salvar_bytes",
+         {{"caminho", "/a"}, {"conteudo", {-1}}},
          "Argumento inválido em arquivo_salvar_bytes: conteudo deve ser uma lista de inteiros de 0 "
          "a 255"},
-        {"arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", "AAEC"}},
+        {"arquivo_salvar_bytes",
+         {{"caminho", "/a"}, {"conteudo", "AAEC"}},
          "Argumento inválido em arquivo_salvar_bytes: conteudo deve ser uma lista de inteiros de 0 "
          "a 255"},
-        {"arquivo_amostra_bruta", {{"caminho", "/a"}, {"bytes", 1.0}},
+        {"arquivo_amostra_bruta",
+         {{"caminho", "/a"}, {"bytes", 1.0}},
          "Argumento inválido em arquivo_amostra_bruta: bytes deve ser um inteiro sem sinal"},
     };
     for (const auto& c : casos) {
@@ -108,14 +123,18 @@ TEST(ChamarHost, OpcionaisAusentesOuNulosEArgumentosAMaisIgnorados) {
     ASSERT_TRUE(chamarHost(host, "arquivo_info", {{"caminho", "/a"}, {"opcoes", nullptr}}));
     ASSERT_TRUE(chamarHost(host, "arquivo_info",
                            {{"caminho", "/a"}, {"opcoes", {{"encoding", "latin1"}}}, {"x", 1}}));
-    ASSERT_TRUE(chamarHost(host, "arquivo_ler_texto", {{"caminho", "/a"}, {"limiteBytes", nullptr}}));
+    ASSERT_TRUE(
+        chamarHost(host, "arquivo_ler_texto", {{"caminho", "/a"}, {"limiteBytes", nullptr}}));
     ASSERT_TRUE(chamarHost(host, "arquivo_ler_texto", {{"caminho", "/a"}, {"limiteBytes", 10}}));
-    ASSERT_TRUE(chamarHost(host, "arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", Json::array()}}));
+    ASSERT_TRUE(
+        chamarHost(host, "arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", Json::array()}}));
     auto amostra = chamarHost(host, "arquivo_amostra_bruta", {{"caminho", "/a"}});
     ASSERT_FALSE(amostra);  // o erro do comando passa inalterado
-    EXPECT_EQ(amostra.error().mensagem, "Não foi possível abrir o arquivo: No such file or directory");
-    EXPECT_EQ(host.chamadas, (std::vector<std::string>{"info /a -", "info /a latin1", "texto /a -",
-                                                       "texto /a 10", "salvar /a 0", "amostra /a -"}));
+    EXPECT_EQ(amostra.error().mensagem,
+              "Não foi possível abrir o arquivo: No such file or directory");
+    EXPECT_EQ(host.chamadas,
+              (std::vector<std::string>{"info /a -", "info /a latin1", "texto /a -", "texto /a 10",
+                                        "salvar /a 0", "amostra /a -"}));
 }
 
 TEST(ChamarHost, ResultadosComOsCamposNaOrdem) {
@@ -125,14 +144,16 @@ TEST(ChamarHost, ResultadosComOsCamposNaOrdem) {
     EXPECT_EQ(info->dump(),
               R"({"caminho":"/a","nome":"x.csv","extensao":"csv","tamanho":1,"encoding":"UTF-8",)"
               R"("bom":false,"linhas":1,"binario":false})");
-    auto janela =
-        chamarHost(host, "arquivo_ler_linhas", {{"caminho", "/a"}, {"inicio", 7}, {"quantidade", 2}});
+    auto janela = chamarHost(host, "arquivo_ler_linhas",
+                             {{"caminho", "/a"}, {"inicio", 7}, {"quantidade", 2}});
     ASSERT_TRUE(janela);
-    EXPECT_EQ(janela->dump(), R"({"linhas":["a","b"],"inicio":7,"tem_mais":true,"encoding":"UTF-8"})");
+    EXPECT_EQ(janela->dump(),
+              R"({"linhas":["a","b"],"inicio":7,"tem_mais":true,"encoding":"UTF-8"})");
     EXPECT_EQ(chamarHost(host, "arquivo_ler_bytes", {{"caminho", "/a"}})->dump(), "[0,255]");
     EXPECT_EQ(chamarHost(host, "arquivo_ler_texto", {{"caminho", "/a"}})->dump(), R"("{}")");
-    EXPECT_EQ(chamarHost(host, "arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", {1}}})->dump(),
-              "null");
+    EXPECT_EQ(
+        chamarHost(host, "arquivo_salvar_bytes", {{"caminho", "/a"}, {"conteudo", {1}}})->dump(),
+        "null");
 
     InfoArquivo planilha{"/p.xlsx", "p.xlsx", "xlsx", 9, "binary", false, std::nullopt, true};
     EXPECT_EQ(paraJson(planilha)["linhas"], nullptr);

@@ -11,14 +11,13 @@
 TEST(Utf8Rapido, IgualAoTesteEstritoEmEntradasGeradas) {
     std::mt19937 gerador(7);
     // Bytes escolhidos perto das fronteiras das faixas do UTF-8.
-    const unsigned char pool[] = {'a',  '\n', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
-                                  0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xEE, 0xEF, 0xBB,
-                                  0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    const unsigned char pool[] = {'a',  '\n', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                  0xC0, 0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xEE,
+                                  0xEF, 0xBB, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
     for (int k = 0; k < 200000; ++k) {
         std::vector<unsigned char> v(gerador() % 200);
         const bool quaseAscii = k % 2;
-        for (auto& b : v)
-            b = quaseAscii && gerador() % 4 ? 'x' : pool[gerador() % std::size(pool)];
+        for (auto& b : v) b = quaseAscii && gerador() % 4 ? 'x' : pool[gerador() % std::size(pool)];
         const bool esperado = utf8Valido(Bytes(v.data(), v.size()), false);
         ASSERT_EQ(utf8ValidoRapido(v.data(), v.size()), esperado)
             << testing::PrintToString(std::string(v.begin(), v.end()));
