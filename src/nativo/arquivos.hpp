@@ -10,6 +10,8 @@
 // uma marca, é ela que decodifica todas as linhas (como no texto inteiro), mesmo
 // que o rótulo diga outra coisa; `encoding` continua sendo o escolhido.
 // Janelas contíguas continuam de onde a anterior parou (ver cache_continuacao.hpp).
+// Uma pasta passa pelos metadados e pela abertura e falha na leitura, com
+// "Falha ao ler: Is a directory"; gravar nunca cria pastas.
 #include <cstdint>
 #include <optional>
 #include <span>

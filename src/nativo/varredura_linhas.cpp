@@ -198,14 +198,20 @@ __attribute__((target("avx2"), flatten)) ResultadoVarredura varrerAvx2(
     return varrer<CargaAvx2, kModo>(p, n, maxLinhas, fins);
 }
 
-const bool kTemAvx2 = __builtin_cpu_supports("avx2");
+bool temAvx2() {
+    static const bool tem = [] {
+        __builtin_cpu_init();  // pode rodar antes dos construtores da libgcc
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return tem;
+}
 #endif
 
 template <ModoVarredura kModo>
 ResultadoVarredura varrerMelhor(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
                                 std::vector<std::size_t>& fins) {
 #if defined(ROZIDUREVO_VARREDURA_SIMD)
-    if (kTemAvx2) return varrerAvx2<kModo>(p, n, maxLinhas, fins);
+    if (temAvx2()) return varrerAvx2<kModo>(p, n, maxLinhas, fins);
     return varrer<CargaSse2, kModo>(p, n, maxLinhas, fins);
 #else
     return varrer<CargaEscalar, kModo>(p, n, maxLinhas, fins);
