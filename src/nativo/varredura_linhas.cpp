@@ -208,28 +208,30 @@ bool temAvx2() {
 #endif
 
 template <ModoVarredura kModo>
-ResultadoVarredura varrerMelhor(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
-                                std::vector<std::size_t>& fins) {
+ResultadoVarredura varrerCom(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
+                             std::vector<std::size_t>& fins, SimdVarredura simd) {
 #if defined(ROZIDUREVO_VARREDURA_SIMD)
-    if (temAvx2()) return varrerAvx2<kModo>(p, n, maxLinhas, fins);
-    return varrer<CargaSse2, kModo>(p, n, maxLinhas, fins);
+    if (simd == SimdVarredura::Melhor && temAvx2()) return varrerAvx2<kModo>(p, n, maxLinhas, fins);
+    if (simd != SimdVarredura::Escalar) return varrer<CargaSse2, kModo>(p, n, maxLinhas, fins);
 #else
-    return varrer<CargaEscalar, kModo>(p, n, maxLinhas, fins);
+    (void)simd;
 #endif
+    return varrer<CargaEscalar, kModo>(p, n, maxLinhas, fins);
 }
 
 }  // namespace
 
 ResultadoVarredura varrerLinhas(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
-                                ModoVarredura modo, std::vector<std::size_t>& fins) {
+                                ModoVarredura modo, std::vector<std::size_t>& fins,
+                                SimdVarredura simd) {
     if (maxLinhas == 0) return {};
     switch (modo) {
         case ModoVarredura::Utf8:
-            return varrerMelhor<ModoVarredura::Utf8>(p, n, maxLinhas, fins);
+            return varrerCom<ModoVarredura::Utf8>(p, n, maxLinhas, fins, simd);
         case ModoVarredura::Ascii:
-            return varrerMelhor<ModoVarredura::Ascii>(p, n, maxLinhas, fins);
+            return varrerCom<ModoVarredura::Ascii>(p, n, maxLinhas, fins, simd);
         case ModoVarredura::ByteUnico:
             break;
     }
-    return varrerMelhor<ModoVarredura::ByteUnico>(p, n, maxLinhas, fins);
+    return varrerCom<ModoVarredura::ByteUnico>(p, n, maxLinhas, fins, simd);
 }

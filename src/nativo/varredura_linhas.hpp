@@ -21,8 +21,13 @@ struct ResultadoVarredura {
     bool parouEmIndireto = false;
 };
 
+// Implementação: a melhor que a CPU tem (AVX2, senão SSE2); as outras existem para
+// os testes compararem os caminhos entre si.
+enum class SimdVarredura { Melhor, Sse2, Escalar };
+
 // Registra em `fins` (posição logo após cada 0x0A) as linhas de [p, p+n) que vão
 // direto, no máximo `maxLinhas`, parando antes da primeira linha que não vai.
 // Uma linha sem 0x0A no fim do bloco não é registrada.
 ResultadoVarredura varrerLinhas(const unsigned char* p, std::size_t n, std::uint64_t maxLinhas,
-                                ModoVarredura modo, std::vector<std::size_t>& fins);
+                                ModoVarredura modo, std::vector<std::size_t>& fins,
+                                SimdVarredura simd = SimdVarredura::Melhor);

@@ -1,4 +1,5 @@
-// O teste rápido de UTF-8 e a varredura de linhas contra o teste estrito de comum.
+// O teste rápido de UTF-8 e a varredura de linhas (AVX2, SSE2 e escalar) contra o
+// teste estrito de UTF-8 de comum, em entradas geradas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include "nativo/utf8_rapido.hpp"
 #include "nativo/varredura_linhas.hpp"
 
-TEST(Utf8Rapido, IgualAoTesteEstritoEmEntradasGeradas) {
+TEST(VarreduraLinhas, CaminhosSimdEEscalarIguaisAoTesteEstrito) {
     std::mt19937 gerador(7);
     // Bytes escolhidos perto das fronteiras das faixas do UTF-8.
     const unsigned char pool[] = {'a',  '\n', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
@@ -33,6 +34,20 @@ TEST(Utf8Rapido, IgualAoTesteEstritoEmEntradasGeradas) {
             ini = fim;
         }
         ASSERT_EQ(r.consumidos, ini);
+        // Os caminhos SSE2 e escalar dão exatamente o mesmo, em todo modo.
+        for (auto modo : {ModoVarredura::Utf8, ModoVarredura::Ascii, ModoVarredura::ByteUnico}) {
+            std::vector<std::size_t> melhor, sse2, escalar;
+            const std::uint64_t max = 1 + gerador() % 5;
+            auto a = varrerLinhas(v.data(), v.size(), max, modo, melhor);
+            auto b = varrerLinhas(v.data(), v.size(), max, modo, sse2, SimdVarredura::Sse2);
+            auto c = varrerLinhas(v.data(), v.size(), max, modo, escalar, SimdVarredura::Escalar);
+            ASSERT_EQ(melhor, escalar);
+            ASSERT_EQ(sse2, escalar);
+            ASSERT_EQ(a.consumidos, c.consumidos);
+            ASSERT_EQ(b.consumidos, c.consumidos);
+            ASSERT_EQ(a.parouEmIndireto, c.parouEmIndireto);
+            ASSERT_EQ(b.parouEmIndireto, c.parouEmIndireto);
+        }
         const std::size_t proxima = std::find(v.begin() + ini, v.end(), '\n') - v.begin();
         if (proxima < v.size()) {
             const Bytes linha(v.data() + ini, proxima + 1 - ini);
