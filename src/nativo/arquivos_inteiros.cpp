@@ -114,8 +114,9 @@ Resultado<std::string> arquivoLerTexto(const std::string& caminho,
     Bytes tudo(dados.data(), dados.tamanho);
     std::optional<std::string_view> rotulo;
     if (opcoes.encoding) rotulo = *opcoes.encoding;
-    std::string encoding = detectarEncodingHost(
-        tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)), rotulo);
+    std::string encoding =
+        detectarEncodingHost(tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)),
+                             rotulo, tudo.size() > kAmostraDeteccao);
     return decodificarHost(tudo, encoding);
 }
 
@@ -158,12 +159,13 @@ Resultado<std::string> arquivoAmostraBruta(const std::string& caminho,
     std::uint64_t pedido = std::min(bytes.value_or(kAmostraBrutaPadrao), kMaiorLeitura);
     // Não aloca além do que o arquivo tem: um pedido enorme não vira memória.
     struct stat st;
-    if (::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode))
-        pedido = std::min<std::uint64_t>(pedido, static_cast<std::uint64_t>(st.st_size));
+    const bool regular = ::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) pedido = std::min<std::uint64_t>(pedido, static_cast<std::uint64_t>(st.st_size));
     std::vector<unsigned char> amostra(static_cast<std::size_t>(pedido));
     std::int64_t n = lerUmaVez(fd.fd(), amostra.data(), amostra.size(), 0);
     if (n < 0) return falhaSistema("Falha ao ler: ", errno);
     amostra.resize(static_cast<std::size_t>(n));
     Bytes b(amostra.data(), amostra.size());
-    return decodificarHost(b, detectarEncodingHost(b));
+    const bool continua = !regular || static_cast<std::uint64_t>(st.st_size) > b.size();
+    return decodificarHost(b, detectarEncodingHost(b, std::nullopt, continua));
 }

@@ -55,7 +55,8 @@ Resultado<ArquivoAberto> abrirParaLinhas(const std::string& caminho,
         Bytes bytes(amostra.get(), static_cast<std::size_t>(n));
         std::optional<std::string_view> r;
         if (rotulo) r = *rotulo;
-        a.escolha.encoding = detectarEncodingHost(bytes, r);
+        a.escolha.encoding =
+            detectarEncodingHost(bytes, r, static_cast<std::uint64_t>(st.st_size) > bytes.size());
         if (auto marca = marcaOrdemBytes(bytes)) a.escolha.encodingMarca = marca->encoding;
         cache.guardarEncoding(caminho, a.id, rotulo, a.escolha);
     }

@@ -12,12 +12,13 @@ std::optional<MarcaOrdemBytes> marcaOrdemBytes(Bytes b) {
     return std::nullopt;
 }
 
-std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo) {
+std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo,
+                                 bool arquivoContinua) {
     if (rotulo) {
         if (auto nome = resolverRotuloEncoding(*rotulo)) return *nome;
     }
     if (auto marca = marcaOrdemBytes(amostra)) return std::string(marca->encoding);
-    if (utf8Valido(amostra, /*toleraCorteNoFim=*/true)) return "UTF-8";
+    if (utf8Valido(amostra, /*toleraCorteNoFim=*/arquivoContinua)) return "UTF-8";
     return adivinharEncodingLegado(amostra);
 }
 

@@ -204,3 +204,14 @@ TEST(ArquivoAmostraBruta, TamanhoPadraoECorteNoMeioDeCaractere) {
               "Concei\xC3\xA7\xC3\xA3o;Gon\xC3\xA7"
               "alves\n");
 }
+
+TEST(Comandos, ArquivoWindows1252QueTerminaEmLetraAcentuadaNaoViraUtf8) {
+    PastaTemporaria pasta;
+    const std::string c = pasta.escrever("fim.csv", "nome\nJos\xE9");
+    EXPECT_EQ(arquivoInfo(c)->encoding, "windows-1252");
+    auto janela = arquivoLerLinhas(c, 0, 10);
+    ASSERT_TRUE(janela);
+    EXPECT_EQ(janela->linhas[1], "José");
+    EXPECT_EQ(*arquivoLerTexto(c), "nome\nJosé");
+    EXPECT_EQ(*arquivoAmostraBruta(c), "nome\nJosé");
+}
