@@ -73,9 +73,9 @@ TEST(DecodificarHost, MarcaVenceOEscolhidoESomeDoTexto) {
 }
 
 TEST(DetectarEncodingHost, CorteSoEhToleradoQuandoOArquivoContinua) {
-    // "Você está lá" em windows-1252: o último byte (E1) pareceria o início de um
+    // "Ficou lá" em windows-1252: o último byte (E1) pareceria o início de um
     // caractere UTF-8 cortado, mas no fim do arquivo não há corte.
-    const std::string texto = "Voc\xEA est\xE1 l\xE1";
+    const std::string texto = "Ficou l\xE1";
     EXPECT_EQ(detectarEncodingHost(b(texto), std::nullopt, /*arquivoContinua=*/true), "UTF-8");
     EXPECT_EQ(detectarEncodingHost(b(texto), std::nullopt, /*arquivoContinua=*/false), "windows-1252");
 }
