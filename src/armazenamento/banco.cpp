@@ -37,9 +37,11 @@ void vincular(SQLite::Statement& st, int indice, const ValorSql& valor) {
                 st.bind(indice, static_cast<int64_t>(v));
             } else if constexpr (std::is_same_v<T, double>) {
                 st.bind(indice, v);
-            } else {
+            } else if constexpr (std::is_same_v<T, std::string>) {
                 // O valor vive até a instrução ser reiniciada (ver Reinicio).
                 st.bindNoCopy(indice, v);
+            } else {
+                st.bindNoCopy(indice, *v);
             }
         },
         valor.dado());

@@ -39,19 +39,33 @@ void ordenarPtBr(std::vector<std::string>& textos) {
 
 Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::vector<LinhaPreparada>& linhas) {
     const std::string instante = banco.instante();
+    static const std::string pendente = "pendente";
+    // Os textos das linhas vivem em `linhas` durante toda a chamada: ligados sem cópia.
+    auto texto = [](const std::optional<std::string>& t) {
+        return t ? ValorSql::emprestado(*t) : ValorSql();
+    };
+    // Textos JSON de um grupo, reaproveitados de grupo em grupo (sem alocar de novo).
+    std::vector<std::string> payloads;
     return banco.inserirEmLotes(
         "job_linhas", kColunasLinha, linhas.size(), 200, [&](std::size_t inicio, std::size_t fim, ValoresSql& v) {
+            if (payloads.size() < fim - inicio) payloads.resize(fim - inicio);
             for (std::size_t i = inicio; i < fim; ++i) {
                 const LinhaPreparada& l = linhas[i];
+                std::string& payload = payloads[i - inicio];
                 v.emplace_back(jobId);
                 v.emplace_back(l.linha);
-                v.emplace_back(l.chaveDedupe);
-                if (l.payload && !l.payload->is_null()) v.emplace_back(textoJson(*l.payload));
-                else v.emplace_back();
-                v.emplace_back(l.status.empty() ? std::string("pendente") : l.status);
-                v.emplace_back(l.erro);
-                v.emplace_back(l.estagio);
-                v.emplace_back(instante);
+                v.push_back(texto(l.chaveDedupe));
+                if (l.payload && !l.payload->is_null()) {
+                    payload.clear();
+                    acrescentarTextoJson(*l.payload, payload);
+                    v.push_back(ValorSql::emprestado(payload));
+                } else {
+                    v.emplace_back();
+                }
+                v.push_back(ValorSql::emprestado(l.status.empty() ? pendente : l.status));
+                v.push_back(texto(l.erro));
+                v.push_back(texto(l.estagio));
+                v.push_back(ValorSql::emprestado(instante));
             }
         });
 }

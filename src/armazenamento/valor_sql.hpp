@@ -19,10 +19,11 @@ using Registros = std::vector<Registro>;
 
 // Um valor ligado a um "?": NULL, inteiro de 64 bits, double ou texto.
 // Constrói-se implicitamente de nullptr/nullopt (NULL), inteiros, bool (0/1),
-// double, textos e optional de qualquer um deles (vazio = NULL).
+// double, textos e optional de qualquer um deles (vazio = NULL). Textos são
+// copiados, exceto os de ValorSql::emprestado.
 class ValorSql {
 public:
-    using Dado = std::variant<std::monostate, std::int64_t, double, std::string>;
+    using Dado = std::variant<std::monostate, std::int64_t, double, std::string, const std::string*>;
 
     ValorSql() = default;
     ValorSql(std::nullptr_t) {}
@@ -40,6 +41,14 @@ public:
         if (v) *this = ValorSql(*v);
     }
 
+    // Texto ligado sem cópia: `texto` precisa viver até a instrução rodar
+    // (uso interno dos caminhos quentes, como a inserção em lotes).
+    static ValorSql emprestado(const std::string& texto) {
+        ValorSql v;
+        v.dado_ = &texto;
+        return v;
+    }
+
     // Escalar JSON como valor: null, bool (0/1), número, texto; objetos e
     // listas viram seu texto JSON (colunas _json).
     static ValorSql deJson(const Json& valor);
@@ -55,5 +64,8 @@ private:
 
 using ValoresSql = std::vector<ValorSql>;
 
-// Texto JSON compacto de um valor; texto UTF-8 inválido vira U+FFFD em vez de falhar.
+// Texto JSON compacto de um valor (o mesmo de dump()); texto UTF-8 inválido
+// vira U+FFFD em vez de falhar.
 std::string textoJson(const Json& valor);
+// O mesmo, acrescentado a `saida` (reaproveita a memória de quem grava muitos).
+void acrescentarTextoJson(const Json& valor, std::string& saida);
