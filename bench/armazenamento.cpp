@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "armazenamento/banco.hpp"
@@ -220,7 +221,9 @@ void prepararAndamento(Banco& banco, std::int64_t feitas) {
 void BM_ResumoJob_1M(benchmark::State& state) {
     Banco& banco = bancoGrande();
     prepararAndamento(banco, kLinhasGrande / 2);
-    imprimirPlano(banco, "resumoJob",
+    static bool impresso = false;
+    if (!std::exchange(impresso, true))
+        imprimirPlano(banco, "resumoJob",
                   "SELECT status, COUNT(*) AS quantidade FROM job_linhas WHERE job_id = ? GROUP BY status", {1});
     for (auto _ : state) {
         auto r = resumoJob(banco, 1);
@@ -234,8 +237,7 @@ void BM_ProximasPendentes_1M(benchmark::State& state) {
     Banco& banco = bancoGrande();
     prepararAndamento(banco, state.range(0));
     static bool impresso = false;
-    if (!impresso) {
-        impresso = true;
+    if (!std::exchange(impresso, true)) {
         imprimirPlano(banco, "proximasPendentes",
                       "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?", {1, 500});
         imprimirPlano(banco, "proximasPendentes com aposLinha",

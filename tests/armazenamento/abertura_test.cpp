@@ -179,7 +179,15 @@ TEST(Abertura, CaminhoPadraoPelasVariaveisDeAmbiente) {
 
 // O único teste do processo que toca o banco do processo.
 TEST(Abertura, BancoDoProcessoEhUmSoMesmoComChamadasSimultaneas) {
-    const auto pasta = fs::temp_directory_path() / fmt::format("rozidurevo-processo-{}", ::getpid());
+    // A pasta sai no fim do processo: registrada antes da abertura, a limpeza
+    // roda depois que o banco do processo (estático) é fechado.
+    static const auto* pastaProcesso =
+        new fs::path(fs::temp_directory_path() / fmt::format("rozidurevo-processo-{}", ::getpid()));
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*pastaProcesso, ec);
+    });
+    const fs::path pasta = *pastaProcesso;
     ::setenv("ROZIDUREVO_DADOS", pasta.c_str(), 1);
     std::vector<Banco*> vistos(8, nullptr);
     {
