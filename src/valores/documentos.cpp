@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "comum/texto.hpp"
-#include "comum/texto_utf8.hpp"
+#include "valores/pontos_codigo.hpp"
 
 const std::array<std::pair<std::string_view, std::string_view>, 18> kCorrecoesDominioEmail = {{
     // Gmail: domínio de topo errado, letra faltando e letras trocadas.
@@ -72,23 +72,6 @@ constexpr std::array<std::string_view, 9> kProvedores = {"gmail", "hotmail", "ou
 std::string completarZeros(std::string digitos, std::size_t minimo, std::size_t alvo) {
     if (digitos.size() >= minimo && digitos.size() < alvo) digitos.insert(0, alvo - digitos.size(), '0');
     return digitos;
-}
-
-// Percorre o texto entregando cada ponto de código e os bytes que o formam.
-template <class Funcao>
-void porPontoDeCodigo(std::string_view s, Funcao&& f) {
-    const auto* p = reinterpret_cast<const Byte*>(s.data());
-    const auto* fim = p + s.size();
-    while (p < fim) {
-        if (*p < 0x80) {
-            f(static_cast<char32_t>(*p), std::string_view(reinterpret_cast<const char*>(p), 1));
-            ++p;
-            continue;
-        }
-        const Byte* inicio = p;
-        const char32_t c = utf8::decodificar(p, fim);
-        f(c, std::string_view(reinterpret_cast<const char*>(inicio), static_cast<std::size_t>(p - inicio)));
-    }
 }
 
 std::string semEspacos(std::string_view s) {
