@@ -119,9 +119,10 @@ std::optional<int64_t> mesPorNome(std::string_view nome) {
     // As três primeiras letras (cada uma é uma unidade UTF-16).
     std::size_t corte = 0;
     for (int k = 0; k < 3 && corte < nome.size(); ++k) corte += letraDoMes(nome, corte);
+    // A tabela tem as abreviações e os nomes ingleses inteiros ("may" tem três letras).
     const std::string tres = dobrar(nome.substr(0, corte));
     for (std::size_t k = 0; k < kAbreviados.size(); ++k)
-        if (tres == kAbreviados[k]) return static_cast<int64_t>(k + 1);
+        if (tres == kAbreviados[k] || tres == kIngles[k]) return static_cast<int64_t>(k + 1);
     const std::string inteiro = minusculas(nome);
     for (std::size_t k = 0; k < kAbreviados.size(); ++k)
         if (inteiro == kAbreviados[k] || inteiro == kIngles[k]) return static_cast<int64_t>(k + 1);

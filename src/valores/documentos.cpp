@@ -106,7 +106,9 @@ std::string cnpjLimpar(std::string_view s) { return completarZeros(somenteDigito
 std::string cepLimpar(std::string_view s) { return completarZeros(somenteDigitos(s), 1, 8); }
 std::string telefoneLimpar(std::string_view s) { return somenteDigitos(s); }
 
-std::string emailNormalizar(std::string_view s) { return minusculas(semEspacos(s)); }
+// A caixa baixa vem antes de tirar os espaços: o sigma final do grego depende
+// do que está em volta da letra.
+std::string emailNormalizar(std::string_view s) { return semEspacos(minusculas(aparar(s))); }
 
 std::string emailCorrigirDominio(std::string_view s) {
     std::string email = emailNormalizar(s);
