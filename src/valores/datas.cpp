@@ -221,10 +221,22 @@ std::optional<DataLida> lerNumerica(std::string_view t, OrdemData ordem) {
     return d;
 }
 
-std::string doisDigitos(int64_t v) {
-    std::string s = std::to_string(v);
-    if (s.size() < 2) s.insert(0, 1, '0');
-    return s;
+// Inteiro em decimal com ao menos `largura` dígitos (zeros à esquerda; o
+// sinal de menos não conta), como String(n).padStart(largura, "0") no JS
+// para largura 2, e sem preenchimento para largura 1.
+void anexarInteiro(std::string& s, int64_t v, int largura) {
+    char buf[24];
+    char* fim = buf + sizeof buf;
+    char* p = fim;
+    const bool negativo = v < 0;
+    uint64_t u = negativo ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negativo) *--p = '-';
+    for (int falta = largura - static_cast<int>(fim - p); falta > 0; --falta) s.push_back('0');
+    s.append(p, fim);
 }
 
 }  // namespace
@@ -277,15 +289,28 @@ std::optional<DataLida> dataDeSerial(double serial) {
 }
 
 std::string formatarData(const DataLida& d, SaidaData saida) {
-    if (saida == SaidaData::br) return doisDigitos(d.dia) + "/" + doisDigitos(d.mes) + "/" + std::to_string(d.ano);
-    std::string s = textoIsoData(d.ano, d.mes, d.dia);
+    std::string s;
+    s.reserve(20);
+    if (saida == SaidaData::br) {
+        anexarInteiro(s, d.dia, 2);
+        s.push_back('/');
+        anexarInteiro(s, d.mes, 2);
+        s.push_back('/');
+        anexarInteiro(s, d.ano, 1);
+        return s;
+    }
+    anexarInteiro(s, d.ano, 1);
+    s.push_back('-');
+    anexarInteiro(s, d.mes, 2);
+    s.push_back('-');
+    anexarInteiro(s, d.dia, 2);
     if (saida == SaidaData::isoCompleto) {
-        s += ' ';
-        s += doisDigitos(d.hora.value_or(0));
-        s += ':';
-        s += doisDigitos(d.minuto.value_or(0));
-        s += ':';
-        s += doisDigitos(d.segundo.value_or(0));
+        s.push_back(' ');
+        anexarInteiro(s, d.hora.value_or(0), 2);
+        s.push_back(':');
+        anexarInteiro(s, d.minuto.value_or(0), 2);
+        s.push_back(':');
+        anexarInteiro(s, d.segundo.value_or(0), 2);
     }
     return s;
 }
@@ -295,9 +320,7 @@ std::string dataFormato(std::string_view texto, OrdemData ordem, SaidaData saida
     return d ? formatarData(*d, saida) : std::string(texto);
 }
 
-std::string textoIsoData(int64_t ano, int64_t mes, int64_t dia) {
-    return std::to_string(ano) + "-" + doisDigitos(mes) + "-" + doisDigitos(dia);
-}
+std::string textoIsoData(int64_t ano, int64_t mes, int64_t dia) { return formatarData({ano, mes, dia}, SaidaData::iso); }
 
 bool anoBissexto(int64_t ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
 

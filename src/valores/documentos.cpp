@@ -2,6 +2,7 @@
 #include "valores/documentos.hpp"
 
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -107,8 +108,22 @@ std::string cepLimpar(std::string_view s) { return completarZeros(somenteDigitos
 std::string telefoneLimpar(std::string_view s) { return somenteDigitos(s); }
 
 // A caixa baixa vem antes de tirar os espaços: o sigma final do grego depende
-// do que está em volta da letra.
-std::string emailNormalizar(std::string_view s) { return semEspacos(minusculas(aparar(s))); }
+// do que está em volta da letra. Um e-mail já normalizado (o caso comum, pois
+// a regra roda na cadeia e de novo na normalização) volta sem passar pela ICU:
+// sem espaço e sem caractere cuja minúscula simples seja outro, a minúscula
+// completa também não muda nada.
+std::string emailNormalizar(std::string_view s) {
+    bool jaNormal = true;
+    porPontoDeCodigo(s, [&](char32_t c, std::string_view) {
+        if (!jaNormal) return;
+        if (c < 0x80)
+            jaNormal = !(c >= 'A' && c <= 'Z') && !(c == ' ' || (c >= 0x09 && c <= 0x0D));
+        else
+            jaNormal = !ehEspacoBranco(c) && static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))) == c;
+    });
+    if (jaNormal) return std::string(s);
+    return semEspacos(minusculas(aparar(s)));
+}
 
 std::string emailCorrigirDominio(std::string_view s) {
     std::string email = emailNormalizar(s);
@@ -175,15 +190,33 @@ std::string colapsarEspacos(std::string_view s) {
     std::string saida;
     saida.reserve(s.size());
     bool espacoPendente = false;
-    porPontoDeCodigo(s, [&](char32_t c, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<Byte>(s[i]);
+        if (b < 0x80) {
+            if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+                espacoPendente = true;
+            } else {
+                if (espacoPendente && !saida.empty()) saida.push_back(' ');
+                espacoPendente = false;
+                saida.push_back(s[i]);
+            }
+            ++i;
+            continue;
+        }
+        const auto* p = reinterpret_cast<const Byte*>(s.data()) + i;
+        const auto* inicio = p;
+        const char32_t c = utf8::decodificar(p, reinterpret_cast<const Byte*>(s.data()) + s.size());
+        const auto n = static_cast<std::size_t>(p - inicio);
         if (ehEspacoBranco(c)) {
             espacoPendente = true;
-            return;
+        } else {
+            if (espacoPendente && !saida.empty()) saida.push_back(' ');
+            espacoPendente = false;
+            saida.append(s, i, n);
         }
-        if (espacoPendente && !saida.empty()) saida.push_back(' ');
-        espacoPendente = false;
-        saida += bytes;
-    });
+        i += n;
+    }
     return saida;
 }
 

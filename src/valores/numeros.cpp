@@ -3,6 +3,7 @@
 #include "valores/numeros.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -37,8 +38,38 @@ std::size_t pularEspacos(std::string_view s, std::size_t i) {
 
 // Converte "ddd.ddde±dd" (já validado, sem sinal) em double, com estouro
 // indo a infinito e subfluxo a zero como no JavaScript.
+// Caminho rápido (Clinger): até 15 algarismos significativos e expoente
+// decimal pequeno dão uma só operação exata, logo o double mais próximo.
+bool converterCurto(std::string_view numero, double& valor) {
+    static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t mantissa = 0;
+    int algarismos = 0;
+    int casas = 0;
+    bool naFracao = false;
+    for (const char c : numero) {
+        if (c == '.') {
+            naFracao = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;  // expoente: caminho geral
+        if (mantissa == 0 && c == '0') {
+            if (naFracao) ++casas;
+            continue;
+        }
+        if (++algarismos > 15) return false;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (naFracao) ++casas;
+    }
+    if (casas > 22) return false;
+    valor = static_cast<double>(mantissa) / kPotencias[casas];
+    return true;
+}
+
 double converterDecimal(std::string_view numero) {
     double valor = 0;
+    if (converterCurto(numero, valor)) return valor;
     const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), valor,
                                              std::chars_format::general);
     (void)fim;
@@ -166,6 +197,15 @@ double arredondarMeioParaCima(double valor) {
     return (valor - piso >= 0.5) ? piso + 1 : piso;
 }
 
+// Bytes que podem começar algo a remover: R, U, €, %, k, c, m, u e espaço.
+static bool podeComecarRemovivel(unsigned char c) {
+    switch (c | 0x20) {  // caixa baixa para letras ASCII
+        case 'r': case 'u': case 'k': case 'c': case 'm': return true;
+        default: break;
+    }
+    return c == '%' || c <= 0x20 || c >= 0x80;
+}
+
 std::string limparMoeda(std::string_view s) {
     // Alternativas na ordem em que são tentadas em cada posição.
     static constexpr std::string_view kRemovidos[] = {"r$", "us$", "\xE2\x82\xAC", "%", "kg", "cm",
@@ -174,6 +214,12 @@ std::string limparMoeda(std::string_view s) {
     saida.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        // Trecho que não pode conter nada a remover vai de uma vez.
+        std::size_t j = i;
+        while (j < s.size() && !podeComecarRemovivel(static_cast<unsigned char>(s[j]))) ++j;
+        saida.append(s, i, j - i);
+        i = j;
+        if (i >= s.size()) break;
         std::size_t pulo = 0;
         for (std::string_view r : kRemovidos) {
             if (casaSemCaixa(s, i, r)) {
@@ -195,36 +241,29 @@ std::string numeroPadraoBr(std::string_view entrada) {
     const std::string a = limparMoeda(entrada);
     if (a.empty()) return {};
     const bool negativo = a.front() == '-' || (a.front() == '(' && a.back() == ')');
-    // Dígitos e vírgulas; a última vírgula separa a fração.
-    std::string inteiro;
-    std::string fracao;
-    std::string pedaco;
-    bool temVirgula = false;
+    // Dígitos e vírgulas; a última vírgula separa a fração, as outras somem.
+    const std::size_t ultimaVirgula = a.rfind(',');
+    char buffer[64];
+    std::string grande;
+    const bool cabe = a.size() + 2 <= sizeof buffer;
+    char* numero = cabe ? buffer : (grande.resize(a.size() + 2), grande.data());
+    std::size_t n = 0;
     bool sobrouAlgo = false;
-    for (char c : a) {
+    bool temDigito = false;
+    numero[n++] = '0';
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i];
         if (ehDigito(c)) {
-            pedaco.push_back(c);
-            sobrouAlgo = true;
+            numero[n++] = c;
+            sobrouAlgo = temDigito = true;
         } else if (c == ',') {
-            inteiro += pedaco;
-            pedaco.clear();
-            temVirgula = true;
             sobrouAlgo = true;
+            if (i == ultimaVirgula) numero[n++] = '.';
         }
     }
-    if (!sobrouAlgo) return std::string(entrada);
-    if (temVirgula) {
-        fracao = std::move(pedaco);
-    } else {
-        inteiro = std::move(pedaco);
-    }
-    if (inteiro.empty() && fracao.empty()) return std::string(entrada);
-    std::string numero = inteiro.empty() ? std::string("0") : std::move(inteiro);
-    if (!fracao.empty()) {
-        numero.push_back('.');
-        numero += fracao;
-    }
-    const double valor = converterDecimal(numero);
+    if (!sobrouAlgo || !temDigito) return std::string(entrada);
+    if (numero[n - 1] == '.') --n;  // fração vazia não conta
+    const double valor = converterDecimal(std::string_view(numero, n));
     return textoDeNumero(negativo ? -valor : valor);
 }
 

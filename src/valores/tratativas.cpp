@@ -26,12 +26,18 @@ CadeiaTratativas::CadeiaTratativas(const std::vector<Tratativa>& cadeia) {
 }
 
 std::string CadeiaTratativas::aplicar(std::string_view texto) const {
-    std::string valor(texto);
-    for (const Passo& passo : passos_) {
+    if (passos_.empty()) return std::string(texto);
+    // O primeiro passo lê o texto de entrada direto, sem cópia prévia.
+    std::string valor;
+    try {
+        valor = passos_.front().regra(texto, passos_.front().params);
+    } catch (...) {
+        valor = std::string(texto);  // uma regra que falha deixa o valor de antes do passo
+    }
+    for (std::size_t i = 1; i < passos_.size(); ++i) {
         try {
-            valor = passo.regra(valor, passo.params);
+            valor = passos_[i].regra(valor, passos_[i].params);
         } catch (...) {
-            // Uma regra que falha deixa o valor de antes do passo.
         }
     }
     return valor;

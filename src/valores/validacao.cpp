@@ -121,17 +121,17 @@ std::string juntar(const std::vector<std::string>& itens, std::string_view separ
 void regraDoTipo(Achados& a) {
     const std::string_view t = a.valor;
     const std::size_t d = contarDigitos(t);
-    const std::string ds = std::to_string(d);
+    const auto ds = [d] { return std::to_string(d); };
     switch (a.campo.tipo) {
         case TipoCampo::cpf:
             if (d != 11)
-                a.anotar(Severidade::erro, "cpf_tamanho", "CPF deve ter 11 dígitos (recebeu " + ds + ")");
+                a.anotar(Severidade::erro, "cpf_tamanho", "CPF deve ter 11 dígitos (recebeu " + ds() + ")");
             else if (!cpfValido(t))
                 a.anotar(Severidade::erro, "cpf_invalido", "CPF com dígito verificador inválido");
             break;
         case TipoCampo::cnpj:
             if (d != 14)
-                a.anotar(Severidade::erro, "cnpj_tamanho", "CNPJ deve ter 14 dígitos (recebeu " + ds + ")");
+                a.anotar(Severidade::erro, "cnpj_tamanho", "CNPJ deve ter 14 dígitos (recebeu " + ds() + ")");
             else if (!cnpjValido(t))
                 a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
             break;
@@ -142,7 +142,7 @@ void regraDoTipo(Achados& a) {
                 if (!cnpjValido(t)) a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
             } else {
                 a.anotar(Severidade::erro, "documento_tamanho",
-                         "Documento deve ter 11 (CPF) ou 14 (CNPJ) dígitos, recebeu " + ds);
+                         "Documento deve ter 11 (CPF) ou 14 (CNPJ) dígitos, recebeu " + ds());
             }
             break;
         case TipoCampo::email:
@@ -156,14 +156,14 @@ void regraDoTipo(Achados& a) {
                 // Completar com zeros só faz sentido quando há algum dígito.
                 std::optional<std::string> correcao;
                 if (d >= 1 && d < 8) correcao = std::string(8 - d, '0') + somenteDigitos(t);
-                a.anotar(Severidade::erro, "cep_tamanho", "CEP deve ter 8 dígitos (recebeu " + ds + ")",
+                a.anotar(Severidade::erro, "cep_tamanho", "CEP deve ter 8 dígitos (recebeu " + ds() + ")",
                          std::move(correcao));
             }
             break;
         case TipoCampo::telefone:
             if (d < 10 || d > 13)
                 a.anotar(Severidade::aviso, "telefone_tamanho",
-                         "Telefone com " + ds + " dígitos fora do padrão (10 a 13)");
+                         "Telefone com " + ds() + " dígitos fora do padrão (10 a 13)");
             break;
         case TipoCampo::uf:
             if (!ehSiglaUf(maiusculas(aparar(t))))
