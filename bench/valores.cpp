@@ -62,8 +62,16 @@ std::string gerar(Tipo tipo, std::mt19937& rng) {
         case kEmail: return std::string(num(0, 5) == 0 ? " " : "") + de(locais) + "." + std::to_string(num(1, 999)) + "@" +
                             de(dominios);
         case kCpf: {
+            // A maioria dos CPFs de uma lista real é válida; um em vinte não.
             std::string d;
-            for (int i = 0; i < 11; ++i) d.push_back(static_cast<char>('0' + num(0, 9)));
+            for (int i = 0; i < 9; ++i) d.push_back(static_cast<char>('0' + num(0, 9)));
+            for (int k = 9; k <= 10; ++k) {
+                int soma = 0;
+                for (int i = 0; i < k; ++i) soma += (d[static_cast<std::size_t>(i)] - '0') * (k + 1 - i);
+                const int r = soma * 10 % 11;
+                d.push_back(static_cast<char>('0' + (r == 10 ? 0 : r)));
+            }
+            if (num(0, 19) == 0) d[10] = static_cast<char>('0' + (d[10] - '0' + 1) % 10);
             if (num(0, 1)) return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9);
             return d;
         }
@@ -123,16 +131,22 @@ std::size_t processar(const Valor& v) {
     return texto.size() + problemas.size();
 }
 
+// Os valores de um tipo (ou todos, com -1), na ordem em que aparecem.
+std::vector<Valor> doTipo(int tipo) {
+    std::vector<Valor> r;
+    for (const Valor& v : valores())
+        if (tipo < 0 || v.tipo == tipo) r.push_back(v);
+    return r;
+}
+
 void Piso(benchmark::State& state, int tipo) {
-    const auto& vs = valores();
+    const std::vector<Valor> vs = doTipo(tipo);
     std::size_t n = 0;
     for (auto _ : state) {
-        n = 0;
+        n = vs.size();
         for (const Valor& v : vs) {
-            if (tipo >= 0 && v.tipo != tipo) continue;
             std::string copia = v.texto;
             benchmark::DoNotOptimize(copia.data());
-            ++n;
         }
     }
     state.counters["ns_por_valor"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
@@ -140,17 +154,13 @@ void Piso(benchmark::State& state, int tipo) {
 }
 
 void Regras(benchmark::State& state, int tipo) {
-    const auto& vs = valores();
+    const std::vector<Valor> vs = doTipo(tipo);
     campos();
     std::size_t n = 0;
     for (auto _ : state) {
-        n = 0;
+        n = vs.size();
         std::size_t soma = 0;
-        for (const Valor& v : vs) {
-            if (tipo >= 0 && v.tipo != tipo) continue;
-            soma += processar(v);
-            ++n;
-        }
+        for (const Valor& v : vs) soma += processar(v);
         benchmark::DoNotOptimize(soma);
     }
     state.counters["ns_por_valor"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),

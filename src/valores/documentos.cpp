@@ -91,10 +91,11 @@ bool ehAscii(std::string_view s) {
 }  // namespace
 
 std::string somenteDigitos(std::string_view s) {
-    std::string saida;
-    saida.reserve(s.size());
+    std::string saida(s.size(), '\0');
+    std::size_t n = 0;
     for (char c : s)
-        if (c >= '0' && c <= '9') saida.push_back(c);
+        if (c >= '0' && c <= '9') saida[n++] = c;
+    saida.resize(n);
     return saida;
 }
 

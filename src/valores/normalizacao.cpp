@@ -1,6 +1,7 @@
 // Normalização por tipo e valores tipados.
 #include "valores/normalizacao.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "comum/numero_texto.hpp"
@@ -60,7 +61,9 @@ std::string normalizarHora(std::string_view t) {
         i += 2;
     }
     if (i + 2 < t.size() && t[i] == ':' && ehDigito(t[i + 1]) && ehDigito(t[i + 2])) segundo = std::string(t.substr(i + 1, 2));
-    const int h = std::min(23, std::stoi(hora));
+    int h = 0;
+    for (char c : hora) h = h * 10 + (c - '0');
+    h = std::min(23, h);
     std::string saida = h < 10 ? "0" + std::to_string(h) : std::to_string(h);
     return saida + ":" + minuto + ":" + segundo;
 }

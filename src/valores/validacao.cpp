@@ -178,9 +178,12 @@ void regraDoTipo(Achados& a) {
                 a.anotar(Severidade::erro, "data_invalida", "Data não reconhecida: " + std::string(t));
                 break;
             }
-            const int ano = std::stoi(std::string(t.substr(0, 4)));
-            const int mes = std::stoi(std::string(t.substr(5, 2)));
-            const int dia = std::stoi(std::string(t.substr(8, 2)));
+            auto numero = [&](std::size_t de, std::size_t n) {
+                int v = 0;
+                for (std::size_t k = de; k < de + n; ++k) v = v * 10 + (t[k] - '0');
+                return v;
+            };
+            const int ano = numero(0, 4), mes = numero(5, 2), dia = numero(8, 2);
             if (!dataReal(ano, mes, dia))
                 a.anotar(Severidade::erro, "data_inexistente", "Data inexistente no calendário: " + std::string(t));
             else if (ano < 1900 || ano > 2100)
