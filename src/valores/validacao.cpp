@@ -295,6 +295,17 @@ std::vector<Problema> validarCampo(const CampoDestino& campo, std::optional<std:
     return std::move(a.lista);
 }
 
+Json paraJson(const Problema& p) {
+    Json j = {{"campo", p.campo},   {"rotulo", p.rotulo},     {"severidade", chaveSeveridade(p.severidade)},
+              {"codigo", p.codigo}, {"mensagem", p.mensagem}, {"valor", p.valor}};
+    if (p.correcao) j["correcao"] = *p.correcao;
+    return j;
+}
+
+Json paraJson(const CorrecaoAplicada& c) {
+    return {{"campo", c.campo}, {"codigo", c.codigo}, {"de", c.de}, {"para", c.para}};
+}
+
 bool ehCorrecaoAutomatica(const Problema& p) {
     return p.correcao && std::find(kCorrigiveis.begin(), kCorrigiveis.end(), p.codigo) != kCorrigiveis.end();
 }

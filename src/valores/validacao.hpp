@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogo/modelo.hpp"
+#include "comum/json.hpp"
 
 enum class Severidade { erro, aviso };
 std::string_view chaveSeveridade(Severidade s);  // "erro" | "aviso"
@@ -32,6 +33,10 @@ struct CorrecaoAplicada {
 
     bool operator==(const CorrecaoAplicada&) const = default;
 };
+
+// {campo, rotulo, severidade, codigo, mensagem, valor, correcao?}
+Json paraJson(const Problema& problema);
+Json paraJson(const CorrecaoAplicada& correcao);
 
 bool cpfValido(std::string_view texto);
 bool cnpjValido(std::string_view texto);
