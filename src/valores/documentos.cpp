@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "comum/texto.hpp"
 #include "valores/pontos_codigo.hpp"
@@ -222,7 +223,8 @@ std::string colapsarEspacos(std::string_view s) {
 }
 
 std::string removerAcentos(std::string_view s) {
-    if (ehAscii(s)) return std::string(s);
+    // A ICU mede textos em int32; nenhuma célula chega perto disso.
+    if (ehAscii(s) || s.size() > static_cast<std::size_t>(INT32_MAX / 2)) return std::string(s);
     UErrorCode estado = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(estado);
     if (U_FAILURE(estado)) return std::string(s);
