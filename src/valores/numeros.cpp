@@ -237,8 +237,9 @@ std::string limparMoeda(std::string_view s) {
     return saida;
 }
 
-std::string numeroPadraoBr(std::string_view entrada) {
-    const std::string a = limparMoeda(entrada);
+// numeroPadraoBr sobre `a`, que já passou por limparMoeda; `entrada` é o que
+// volta quando não há número.
+static std::string brDeLimpo(std::string_view a, std::string_view entrada) {
     if (a.empty()) return {};
     const bool negativo = a.front() == '-' || (a.front() == '(' && a.back() == ')');
     // Dígitos e vírgulas; a última vírgula separa a fração, as outras somem.
@@ -267,31 +268,50 @@ std::string numeroPadraoBr(std::string_view entrada) {
     return textoDeNumero(negativo ? -valor : valor);
 }
 
-std::string numeroPadraoUs(std::string_view entrada) {
-    const std::string a = semCaractere(limparMoeda(entrada), ',');
-    return textoOuOriginal(lerNumeroInicial(a), entrada);
+// Uma segunda limpeza só muda algo quando sobrou byte que pode começar um
+// símbolo a remover ("kkgg" vira "kg" e depois nada); sem ele, é o mesmo texto.
+static std::string_view limparDeNovo(std::string_view a, std::string& guarda) {
+    for (const char c : a)
+        if (podeComecarRemovivel(static_cast<unsigned char>(c))) {
+            guarda = limparMoeda(a);
+            return guarda;
+        }
+    return a;
 }
+
+static std::string usDeLimpo(std::string_view a, std::string_view entrada) {
+    return textoOuOriginal(lerNumeroInicial(semCaractere(a, ',')), entrada);
+}
+
+std::string numeroPadraoBr(std::string_view entrada) { return brDeLimpo(limparMoeda(entrada), entrada); }
+
+std::string numeroPadraoUs(std::string_view entrada) { return usDeLimpo(limparMoeda(entrada), entrada); }
 
 std::string interpretarNumero(std::string_view entrada) {
     const std::string a = limparMoeda(entrada);
     if (a.empty()) return {};
+    std::string guarda;
+    // numeroPadraoBr(a) e numeroPadraoUs(a), que limpam `a` de novo.
+    auto br = [&](std::string_view x) { return brDeLimpo(limparDeNovo(x, guarda), x); };
+    auto us = [&](std::string_view x) { return usDeLimpo(limparDeNovo(x, guarda), x); };
     const std::size_t ultimaVirgula = a.rfind(',');
     const std::size_t ultimoPonto = a.rfind('.');
     const bool temVirgula = ultimaVirgula != std::string::npos;
     const bool temPonto = ultimoPonto != std::string::npos;
-    if (temVirgula && temPonto) {
-        return ultimaVirgula > ultimoPonto ? numeroPadraoBr(a) : numeroPadraoUs(a);
-    }
+    if (temVirgula && temPonto) return ultimaVirgula > ultimoPonto ? br(a) : us(a);
     if (temVirgula) {
-        if (caudaDeTresDigitos(a, ultimaVirgula)) return numeroPadraoUs(semCaractere(a, ','));
-        return numeroPadraoBr(a);
+        if (caudaDeTresDigitos(a, ultimaVirgula)) {
+            const std::string semVirgulas = semCaractere(a, ',');
+            return us(semVirgulas);
+        }
+        return br(a);
     }
     if (temPonto) {
         if (caudaDeTresDigitos(a, ultimoPonto)) {
             const std::optional<double> valor = lerNumeroInicial(semCaractere(a, '.'));
             return textoDeNumero(valor && *valor != 0 ? *valor : 0.0);
         }
-        return numeroPadraoUs(a);
+        return us(a);
     }
     return textoOuOriginal(lerNumeroInicial(a), entrada);
 }
