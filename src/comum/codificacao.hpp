@@ -4,6 +4,8 @@
 // U+FFFD), teste estrito de UTF-8 e palpite estatístico de codificações legadas.
 // Tudo é sem estado e seguro entre threads.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,3 +30,31 @@ std::string decodificar(Bytes bytes, std::string_view encodingCanonico);
 // "windows-1252"). "ISO-2022-JP" para sequências de escape sem byte > 0x7F.
 // Texto português legível em windows-1252/ISO-8859-1 dá "windows-1252".
 std::string adivinharEncodingLegado(Bytes amostra);
+
+// Decodificador reutilizável para laços quentes (uma linha por vez): resolve o
+// encoding uma vez e guarda os buffers entre chamadas. Cada chamada decodifica
+// a entrada como um texto completo (sem estado entre chamadas), igual a
+// decodificar(). Não é seguro entre threads: use um por thread.
+class Decodificador {
+public:
+    explicit Decodificador(std::string_view encodingCanonico);
+    ~Decodificador();
+    Decodificador(Decodificador&&) noexcept;
+    Decodificador& operator=(Decodificador&&) noexcept;
+
+    // Acrescenta ao fim de saida o texto decodificado de bytes.
+    void decodificar(Bytes bytes, std::string& saida);
+    std::string decodificar(Bytes bytes);
+
+    // Nome canônico efetivamente usado (desconhecido -> "UTF-8").
+    const std::string& encoding() const { return encoding_; }
+
+private:
+    struct Conversor;
+    enum class Tipo : std::uint8_t;
+
+    std::string encoding_;
+    Tipo tipo_;
+    const std::uint32_t* tabela_ = nullptr;  // byte único: 128 entradas UTF-8 empacotadas
+    std::unique_ptr<Conversor> conversor_;   // multibyte via ICU
+};
