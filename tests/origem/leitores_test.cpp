@@ -94,7 +94,9 @@ TEST_F(Leitores, LinhasEmBrancoEAspasNasFronteirasDosBlocos) {
         ASSERT_EQ(linhas.size(), 40u) << bloco;
         for (int i = 1; i <= 40; ++i) {
             EXPECT_EQ(linhas[i - 1][0], std::to_string(i));
-            if (i % 7 == 0) EXPECT_EQ(linhas[i - 1][1], "várias\nlinhas; com ; e \"aspas\"");
+            if (i % 7 == 0) {
+                EXPECT_EQ(linhas[i - 1][1], "várias\nlinhas; com ; e \"aspas\"");
+            }
         }
     }
     c.ignorarVazias = false;
@@ -155,6 +157,7 @@ TEST_F(Leitores, PosicionalComFiltroDeTipo) {
     t += "9TRAILER\n";
     auto c = arquivo("p.txt", t);
     c.formato = "txt_posicional";
+    c.linhaCabecalho = 0;
     EXPECT_EQ(abrirOrigem(c).error().mensagem, "Defina o layout de colunas do arquivo posicional.");
     ColunaPosicional id{"id", 2, 2, {}, {}};
     ColunaPosicional valor{"valor", 6, 5, {}, 2};
