@@ -37,16 +37,25 @@ public:
             proximaLinha_ = 0;
         }
         const std::size_t lote = quantidade + (quantidade + 3) / 4 + 8;
-        std::vector<std::string> celulas;
+        std::vector<std::string> descarte;
         while (proximaLinha_ < inicio + quantidade) {
             auto registro = proximoRegistro(lote);
             if (!registro) return std::unexpected(registro.error());
             if (!*registro) break;
+            // Divide direto na linha de saída; linhas antes de `inicio` vão para o descarte.
+            const bool guardar = proximaLinha_ >= inicio;
+            if (guardar) {
+                if (linhas.empty()) linhas.reserve(quantidade);
+                linhas.emplace_back().reserve(std::max<std::size_t>(cabecalhos_.size(), 4));
+            }
+            auto& celulas = guardar ? linhas.back() : descarte;
             dividirCamposEm(**registro, opcoes_, celulas);
-            if (ignorarVazias_ && linhaVazia(celulas)) continue;
-            if (proximaLinha_++ < inicio) continue;
-            if (celulas.size() < cabecalhos_.size()) celulas.resize(cabecalhos_.size());
-            linhas.push_back(celulas);
+            if (ignorarVazias_ && linhaVazia(celulas)) {
+                if (guardar) linhas.pop_back();
+                continue;
+            }
+            ++proximaLinha_;
+            if (guardar && celulas.size() < cabecalhos_.size()) celulas.resize(cabecalhos_.size());
         }
         return linhas;
     }
