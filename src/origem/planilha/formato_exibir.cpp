@@ -203,7 +203,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
             e = static_cast<int>(std::floor(std::log10(a)));
             for (int tentativa = 0; tentativa < 2; ++tentativa) {
                 int ee = engenharia ? static_cast<int>(std::floor(static_cast<double>(e) / nInt)) * nInt : e - (nInt - 1);
-                const std::string m = jsToFixed(a / std::pow(10.0, ee), casas);
+                const std::string m = decimalFixo(a / std::pow(10.0, ee), casas);
                 const std::size_t digInt = m.find('.') == std::string::npos ? m.size() : m.find('.');
                 if (!engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }
                 if (engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }
@@ -212,7 +212,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
                 break;
             }
         } else {
-            mant = jsToFixed(0, casas);
+            mant = decimalFixo(0, casas);
         }
         const auto p = mant.find('.');
         preencherInteiro(tk, inteiros, mant.substr(0, p), false, saida);
@@ -223,7 +223,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
         saida[expoente] = std::string("E") + (e < 0 ? "-" : (tk[expoente].c == '+' ? "+" : "")) + ex;
         for (auto j : expo) saida[j].clear();
     } else if (!inteiros.empty() || !decimais.empty()) {
-        const std::string f = jsToFixed(a, static_cast<int>(decimais.size()));
+        const std::string f = decimalFixo(a, static_cast<int>(decimais.size()));
         const auto p = f.find('.');
         const std::string intDig = f.substr(0, p);
         if (!inteiros.empty()) preencherInteiro(tk, inteiros, intDig, milhar, saida);

@@ -95,6 +95,12 @@ std::string jsToFixed(double v, int casas) {
     return v < 0 ? "-" + s : s;
 }
 
+std::string decimalFixo(double v, int casas) {
+    if (!std::isfinite(v)) return jsToString(v);
+    std::string s = fixoPositivo(std::fabs(v), casas);
+    return v < 0 ? "-" + s : s;
+}
+
 std::string jsToExponential(double v, int casas) {
     if (!std::isfinite(v)) return jsToString(v);
     std::string sinal = v < 0 ? "-" : "";
