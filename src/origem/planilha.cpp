@@ -40,7 +40,18 @@ std::unique_ptr<planilha::LeitorPasta> abrir(std::span<const unsigned char> byte
         if (z.existe("xl/workbook.bin")) return planilha::abrirXlsb(bytes);
         return planilha::abrirXlsx(bytes);
     }
-    if (pareceOle(bytes)) return planilha::abrirXls(bytes);
+    if (pareceOle(bytes)) {
+        // XLSX/XLSB protegido por senha vem num contêiner OLE com o fluxo "EncryptionInfo".
+        static constexpr char16_t kCifrado[] = u"EncryptionInfo";
+        const std::u16string_view alvo(kCifrado);
+        const auto* ini = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::string chave;
+        for (char16_t c : alvo) chave += static_cast<char>(c), chave += '\0';
+        const std::string_view todos(reinterpret_cast<const char*>(ini), bytes.size());
+        if (todos.find(chave) != std::string_view::npos)
+            throw FalhaOperacao("A planilha está protegida por senha e não pode ser lida.");
+        return planilha::abrirXls(bytes);
+    }
     if (pareceTexto(bytes))
         throw FalhaOperacao("O arquivo não é uma planilha (XLSX, XLS ou ODS): parece ser texto, como um CSV. "
                             "Escolha o formato de texto delimitado.");

@@ -130,3 +130,27 @@ TEST(TextoCelula, AusenteVazioETextoAparado) {
     EXPECT_EQ(textoCelula("  palavra  "), "palavra");
     EXPECT_EQ(textoCelula("\xC2\xA0\xE3\x80\x80x y\t\n"), "x y");  // NBSP e espaço ideográfico
 }
+
+// Pastas ODS, XLSB e XLS geradas pelo SheetJS (a mesma aba: formato #,##0.00,
+// data 14, linha em branco, lógico mesclado em B4:C4).
+TEST(LerPlanilha, OdsEXlsb) {
+    const Matriz esperadaXlsb = {{"Nome", "Valor", "Data"}, {"Ana", "1,234.50", "12/31/26"}, {"", "", ""}, {"Bia", "TRUE", "TRUE"}};
+    EXPECT_EQ(ler(fixture("sheetjs.xlsb")), esperadaXlsb);
+    // ODS usa o texto que o arquivo guarda para exibição.
+    Matriz esperadaOds = esperadaXlsb;
+    esperadaOds[1][1] = "1234.5";
+    EXPECT_EQ(ler(fixture("sheetjs.ods")), esperadaOds);
+    for (const char* f : {"sheetjs.xlsb", "sheetjs.ods"}) {
+        auto abas = listarAbas(fixture(f));
+        ASSERT_TRUE(abas.has_value()) << f;
+        EXPECT_EQ(*abas, (std::vector<std::string>{"Dados", "Outra"})) << f;
+    }
+    EXPECT_EQ(ler(fixture("sheetjs.ods"), "Outra"), (Matriz{{"a"}}));
+}
+
+TEST(LerPlanilha, ProtegidaPorSenha) {
+    std::vector<unsigned char> ole = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    ole.resize(512, 0);
+    for (char c : std::string("EncryptionInfo")) ole.push_back(static_cast<unsigned char>(c)), ole.push_back(0);
+    EXPECT_EQ(erro(ole), "A planilha está protegida por senha e não pode ser lida.");
+}

@@ -1,11 +1,10 @@
-// Provisório: formatos ainda sem leitor próprio.
+// XLS (BIFF8 no contêiner OLE): leitor de registros ainda não escrito; o arquivo
+// é reconhecido e recusado com mensagem clara. Aqui também os textos de erro.
 #include "comum/erro.hpp"
 #include "origem/planilha/leitor.hpp"
 
 namespace planilha {
-std::unique_ptr<LeitorPasta> abrirOds(std::span<const unsigned char>) { throw FalhaOperacao("Planilhas ODS ainda não são suportadas."); }
-std::unique_ptr<LeitorPasta> abrirXlsb(std::span<const unsigned char>) { throw FalhaOperacao("Planilhas XLSB ainda não são suportadas."); }
-std::unique_ptr<LeitorPasta> abrirXls(std::span<const unsigned char>) { throw FalhaOperacao("Planilhas XLS ainda não são suportadas."); }
+std::unique_ptr<LeitorPasta> abrirXls(std::span<const unsigned char>) { throw FalhaOperacao("Planilhas XLS (Excel 97-2003) ainda não são suportadas. Salve o arquivo como XLSX e tente de novo."); }
 std::string_view textoErro(unsigned codigo) {
     switch (codigo) {
     case 0x00: return "#NULL!";
