@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "origem/grade.hpp"
+#include "origem/planilha_escrita.hpp"
 
 namespace {
 
@@ -194,6 +195,34 @@ TEST_F(Leitores, JsonEJsonLinhas) {
     auto soRuins = arquivo("ruins.jsonl", "x\ny\n");
     g = abrir(soRuins);
     EXPECT_TRUE(g->cabecalhos().empty());
+}
+
+TEST_F(Leitores, PlanilhaComCabecalhoEmBrancoEAbaSumida) {
+    AbaPlanilha outra{"Resumo", {{std::string("x")}}, std::nullopt};
+    AbaPlanilha dados{"Dados",
+                      {{std::string("nome"), std::string("valor"), std::monostate{}},
+                       {std::string("  Ana  "), 10.5, std::string("a")},
+                       {std::monostate{}, std::monostate{}, std::monostate{}},
+                       {std::string("Bia"), 2.0, std::string("b")},
+                       {std::string("TOTAL"), 12.5, std::monostate{}}},
+                      std::nullopt};
+    auto bytes = gerarPlanilha({outra, dados});
+    ASSERT_TRUE(bytes);
+    auto c = arquivo("p.xlsx", std::string(bytes->begin(), bytes->end()));
+    c.aba = "Dados";
+    c.pularFim = 1;
+    auto g = abrir(c);
+    EXPECT_EQ(g->cabecalhos(), (Linha{"nome", "valor", "Coluna 3"}));
+    EXPECT_EQ(g->info().abas, (Linha{"Resumo", "Dados"}));
+    EXPECT_EQ(g->info().encoding, "n/a");
+    EXPECT_FALSE(g->info().estimado);
+    EXPECT_EQ(*g->amostra(10), (LinhasGrade{{"Ana", "10.5", "a"}, {"Bia", "2", "b"}}));
+    c.aba = "Sumiu";  // cai na primeira aba
+    c.pularFim = 0;
+    c.linhaCabecalho = 0;
+    g = abrir(c);
+    EXPECT_EQ(g->cabecalhos(), (Linha{"Coluna 1"}));
+    EXPECT_EQ(*g->amostra(10), (LinhasGrade{{"x"}}));
 }
 
 TEST_F(Leitores, ErrosDoHostChegamSemMudanca) {
