@@ -10,6 +10,8 @@
 // uma marca, é ela que decodifica todas as linhas (como no texto inteiro), mesmo
 // que o rótulo diga outra coisa; `encoding` continua sendo o escolhido.
 // Janelas contíguas continuam de onde a anterior parou (ver cache_continuacao.hpp).
+// Uma pasta passa pelos metadados e pela abertura e falha na leitura, com
+// "Falha ao ler: Is a directory"; gravar nunca cria pastas.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,10 +27,10 @@ struct OpcoesLeitura {
 
 struct InfoArquivo {
     std::string caminho;
-    std::string nome;       // vazio quando o nome não é UTF-8 válido
-    std::string extensao;   // sem o ponto, em caixa baixa
+    std::string nome;      // vazio quando o nome não é UTF-8 válido
+    std::string extensao;  // sem o ponto, em caixa baixa
     std::uint64_t tamanho = 0;
-    std::string encoding;   // "binary" para planilhas
+    std::string encoding;  // "binary" para planilhas
     bool bom = false;
     std::optional<std::uint64_t> linhas;  // nullopt para planilhas
     bool binario = false;
@@ -36,9 +38,9 @@ struct InfoArquivo {
 };
 
 struct JanelaLinhas {
-    LinhasTexto linhas;     // sem as quebras (0x0A e 0x0D finais removidos)
+    LinhasTexto linhas;  // sem as quebras (0x0A e 0x0D finais removidos)
     std::uint64_t inicio = 0;
-    bool temMais = false;   // ao menos mais uma linha depois da janela
+    bool temMais = false;  // ao menos mais uma linha depois da janela
     std::string encoding;
 };
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
-#include <fmt/format.h>
+#include <cstring>
+#include <memory>
 
 #include "comum/numero_texto.hpp"
 #include "nativo/arquivos.hpp"
@@ -27,7 +29,8 @@ std::string mensagemTexto(std::uint64_t tamanho, std::uint64_t teto) {
     return fmt::format(
         "Arquivo com {:.1f} MB excede o limite de {} MB para leitura completa. Use a leitura por "
         "blocos.",
-        static_cast<double>(tamanho) / kMegabyte, textoDeNumero(static_cast<double>(teto) / kMegabyte));
+        static_cast<double>(tamanho) / kMegabyte,
+        textoDeNumero(static_cast<double>(teto) / kMegabyte));
 }
 
 std::string mensagemPlanilha(std::uint64_t tamanho) {
@@ -35,12 +38,40 @@ std::string mensagemPlanilha(std::uint64_t tamanho) {
                        static_cast<double>(tamanho) / kMegabyte);
 }
 
+// Memória de um arquivo lido inteiro. O texto dispensa zerar o buffer antes da
+// leitura (que o sobrescreve todo); os bytes devolvidos ao chamador são um vector.
+struct BufferSemZerar {
+    std::unique_ptr<unsigned char[]> dados;
+    std::size_t tamanho = 0;
+    void alocar(std::size_t n) {
+        dados = std::make_unique_for_overwrite<unsigned char[]>(n);
+        tamanho = n;
+    }
+    unsigned char* data() { return dados.get(); }
+    void encolher(std::size_t n) { tamanho = n; }
+    void acrescentar(const unsigned char* p, std::size_t n) {
+        auto maior = std::make_unique_for_overwrite<unsigned char[]>(tamanho + n);
+        std::memcpy(maior.get(), dados.get(), tamanho);
+        std::memcpy(maior.get() + tamanho, p, n);
+        dados = std::move(maior);
+        tamanho += n;
+    }
+};
+
+struct BufferVetor {
+    std::vector<unsigned char> dados;
+    void alocar(std::size_t n) { dados.resize(n); }
+    unsigned char* data() { return dados.data(); }
+    void encolher(std::size_t n) { dados.resize(n); }
+    void acrescentar(const unsigned char* p, std::size_t n) { dados.insert(dados.end(), p, p + n); }
+};
+
 // Lê o arquivo inteiro: recusa pelo tamanho antes de alocar, aloca o tamanho do
 // arquivo e lê até o fim. Um arquivo que cresça durante a leitura além do teto
 // (ou um dispositivo sem fim) é recusado com a mesma mensagem de tamanho.
-template <class Mensagem>
-Resultado<std::vector<unsigned char>> lerInteiro(const std::string& caminho, std::uint64_t teto,
-                                                 Mensagem mensagemTamanho) {
+template <class Buffer, class Mensagem>
+Resultado<void> lerInteiro(const std::string& caminho, std::uint64_t teto, Mensagem mensagemTamanho,
+                           Buffer& buffer) {
     struct stat st;
     if (::stat(caminho.c_str(), &st) != 0) return falhaSistema("Arquivo inacessível: ", errno);
     auto tamanho = static_cast<std::uint64_t>(st.st_size);
@@ -48,13 +79,13 @@ Resultado<std::vector<unsigned char>> lerInteiro(const std::string& caminho, std
 
     Descritor fd = abrirLeitura(caminho);
     if (!fd.valido()) return falhaSistema("Não foi possível abrir: ", errno);
-    std::vector<unsigned char> dados(static_cast<std::size_t>(tamanho));
-    std::int64_t n = lerCheio(fd.fd(), dados.data(), dados.size(), 0);
+    buffer.alocar(static_cast<std::size_t>(tamanho));
+    std::int64_t n = lerCheio(fd.fd(), buffer.data(), static_cast<std::size_t>(tamanho), 0);
     if (n < 0) return falhaSistema("Falha ao ler: ", errno);
     std::uint64_t lidos = static_cast<std::uint64_t>(n);
-    if (lidos < dados.size()) {  // encolheu desde os metadados
-        dados.resize(static_cast<std::size_t>(lidos));
-        return dados;
+    if (lidos < tamanho) {  // encolheu desde os metadados
+        buffer.encolher(static_cast<std::size_t>(lidos));
+        return {};
     }
     // Cresceu desde os metadados (ou não tem tamanho, como um dispositivo): o resto
     // vem aos poucos, sem passar do teto.
@@ -65,9 +96,9 @@ Resultado<std::vector<unsigned char>> lerInteiro(const std::string& caminho, std
         if (n == 0) break;
         lidos += static_cast<std::uint64_t>(n);
         if (lidos > teto) return falha(mensagemTamanho(lidos));
-        dados.insert(dados.end(), extra, extra + n);
+        buffer.acrescentar(extra, static_cast<std::size_t>(n));
     }
-    return dados;
+    return {};
 }
 
 }  // namespace
@@ -76,19 +107,26 @@ Resultado<std::string> arquivoLerTexto(const std::string& caminho,
                                        std::optional<std::uint64_t> limiteBytes,
                                        const OpcoesLeitura& opcoes) {
     const std::uint64_t teto = limiteBytes.value_or(kTetoTextoPadrao);
-    auto dados = lerInteiro(caminho, teto, [teto](std::uint64_t t) { return mensagemTexto(t, teto); });
-    if (!dados) return std::unexpected(dados.error());
-    Bytes tudo(dados->data(), dados->size());
+    BufferSemZerar dados;
+    auto lido = lerInteiro(
+        caminho, teto, [teto](std::uint64_t t) { return mensagemTexto(t, teto); }, dados);
+    if (!lido) return std::unexpected(lido.error());
+    Bytes tudo(dados.data(), dados.tamanho);
     std::optional<std::string_view> rotulo;
     if (opcoes.encoding) rotulo = *opcoes.encoding;
     std::string encoding =
-        detectarEncodingHost(tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)), rotulo);
+        detectarEncodingHost(tudo.first(std::min<std::size_t>(tudo.size(), kAmostraDeteccao)),
+                             rotulo, tudo.size() > kAmostraDeteccao);
     return decodificarHost(tudo, encoding);
 }
 
 Resultado<std::vector<unsigned char>> arquivoLerBytes(const std::string& caminho,
                                                       std::optional<std::uint64_t> limiteBytes) {
-    return lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha);
+    BufferVetor dados;
+    auto lido =
+        lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha, dados);
+    if (!lido) return std::unexpected(lido.error());
+    return std::move(dados.dados);
 }
 
 Resultado<void> arquivoSalvarBytes(const std::string& caminho,
@@ -121,12 +159,13 @@ Resultado<std::string> arquivoAmostraBruta(const std::string& caminho,
     std::uint64_t pedido = std::min(bytes.value_or(kAmostraBrutaPadrao), kMaiorLeitura);
     // Não aloca além do que o arquivo tem: um pedido enorme não vira memória.
     struct stat st;
-    if (::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode))
-        pedido = std::min<std::uint64_t>(pedido, static_cast<std::uint64_t>(st.st_size));
+    const bool regular = ::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) pedido = std::min<std::uint64_t>(pedido, static_cast<std::uint64_t>(st.st_size));
     std::vector<unsigned char> amostra(static_cast<std::size_t>(pedido));
     std::int64_t n = lerUmaVez(fd.fd(), amostra.data(), amostra.size(), 0);
     if (n < 0) return falhaSistema("Falha ao ler: ", errno);
     amostra.resize(static_cast<std::size_t>(n));
     Bytes b(amostra.data(), amostra.size());
-    return decodificarHost(b, detectarEncodingHost(b));
+    const bool continua = !regular || static_cast<std::uint64_t>(st.st_size) > b.size();
+    return decodificarHost(b, detectarEncodingHost(b, std::nullopt, continua));
 }

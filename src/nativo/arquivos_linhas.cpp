@@ -13,6 +13,8 @@
 #include "nativo/encoding_host.hpp"
 #include "nativo/io_posix.hpp"
 #include "nativo/leitor_linhas.hpp"
+#include "nativo/utf8_rapido.hpp"
+#include "nativo/varredura_linhas.hpp"
 
 namespace {
 
@@ -53,7 +55,8 @@ Resultado<ArquivoAberto> abrirParaLinhas(const std::string& caminho,
         Bytes bytes(amostra.get(), static_cast<std::size_t>(n));
         std::optional<std::string_view> r;
         if (rotulo) r = *rotulo;
-        a.escolha.encoding = detectarEncodingHost(bytes, r);
+        a.escolha.encoding =
+            detectarEncodingHost(bytes, r, static_cast<std::uint64_t>(st.st_size) > bytes.size());
         if (auto marca = marcaOrdemBytes(bytes)) a.escolha.encodingMarca = marca->encoding;
         cache.guardarEncoding(caminho, a.id, rotulo, a.escolha);
     }
@@ -89,6 +92,50 @@ std::string_view semQuebrasFinais(std::string_view l, UnidadeLinha unidade) {
         l.remove_suffix(2);
     }
     return l;
+}
+
+// Reserva o texto da janela de uma vez pelo tamanho médio das linhas do primeiro
+// bloco (sem passar do que resta do arquivo): evita realocar e copiar a janela
+// várias vezes enquanto ela cresce.
+void reservarPelaMedia(LinhasTexto& linhas, std::size_t bytesBloco, std::size_t linhasBloco,
+                       std::uint64_t quantidade, std::uint64_t restoArquivo) {
+    const double media = static_cast<double>(bytesBloco) / static_cast<double>(linhasBloco);
+    const double estimativa = media * 1.1 * static_cast<double>(quantidade);
+    linhas.texto().reserve(
+        static_cast<std::size_t>(std::min(estimativa, static_cast<double>(restoArquivo))));
+}
+
+// Linhas inteiras (terminadas em 0x0A, fins relativos a `regiao`) de uma
+// codificação de um byte: decodifica a região de uma vez e corta o texto nas
+// quebras. Uma linha que começa com marca de ordem de bytes pede a regra da
+// marca, então a região vai linha a linha.
+void acrescentarDecodificado(LinhasTexto& linhas, std::string_view regiao,
+                             const std::vector<std::size_t>& fins, const std::string& enc) {
+    auto bytesDe = [](std::string_view s) {
+        return Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    };
+    bool comMarca = false;
+    std::size_t ini = 0;
+    for (std::size_t fim : fins) {
+        comMarca = comMarca || marcaOrdemBytes(bytesDe(regiao.substr(ini, 3))).has_value();
+        ini = fim;
+    }
+    if (comMarca) {
+        ini = 0;
+        for (std::size_t fim : fins) {
+            linhas.acrescentar(decodificarHost(
+                bytesDe(semQuebrasFinais(regiao.substr(ini, fim - ini), UnidadeLinha::Byte)), enc));
+            ini = fim;
+        }
+        return;
+    }
+    const std::string texto = decodificar(bytesDe(regiao), enc);
+    std::string_view resto = texto;
+    while (!resto.empty()) {
+        const std::size_t quebra = std::min(resto.find('\n'), resto.size() - 1);
+        linhas.acrescentar(semQuebrasFinais(resto.substr(0, quebra + 1), UnidadeLinha::Byte));
+        resto.remove_prefix(quebra + 1);
+    }
 }
 
 }  // namespace
@@ -165,6 +212,10 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
     auto& cache = CacheContinuacao::global();
     PontoLinha ponto = cache.melhorPonto(caminho, arquivo->id, arquivo->unidade, inicio);
     LeitorLinhas leitor(arquivo->fd.fd(), arquivo->unidade, ponto.posicao);
+    if (ponto.linha == inicio && inicio > 0) {
+        if (auto sobra = cache.pegarSobra(caminho, arquivo->id, arquivo->unidade, ponto))
+            leitor.adotar(std::move(*sobra));
+    }
 
     auto pulados = leitor.pular(inicio - ponto.linha);
     if (!pulados) return falhaSistema(kFalhaLer, pulados.error());
@@ -174,6 +225,15 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
 
     const std::string& enc = arquivo->encodingLinhas;
     const bool transparente = asciiTransparente(enc);
+    const bool utf8 = enc == "UTF-8";
+    // Caminho rápido: blocos de linhas que vão direto para a janela numa só
+    // varredura; o resto (e a linha que atravessa o fim do buffer) vai uma a uma.
+    const bool byteUnico = ehByteUnico(enc);
+    const bool emBlocos = arquivo->unidade == UnidadeLinha::Byte && (utf8 || transparente);
+    const ModoVarredura modo = utf8        ? ModoVarredura::Utf8
+                               : byteUnico ? ModoVarredura::ByteUnico
+                                           : ModoVarredura::Ascii;
+    std::vector<std::size_t> fins;
     janela.linhas.reservar(static_cast<std::size_t>(std::min<std::uint64_t>(quantidade, 5000)));
     std::string_view bruta;
     for (;;) {
@@ -183,18 +243,52 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
             janela.temMais = *mais;
             break;
         }
+        if (emBlocos) {
+            auto bloco = leitor.disponivel();
+            if (!bloco) return falhaSistema(kFalhaLer, bloco.error());
+            if (bloco->empty()) break;
+            fins.clear();
+            auto r = varrerLinhas(reinterpret_cast<const unsigned char*>(bloco->data()),
+                                  bloco->size(), quantidade - janela.linhas.size(), modo, fins);
+            if (janela.linhas.empty() && !fins.empty())
+                reservarPelaMedia(
+                    janela.linhas, r.consumidos, fins.size(), quantidade,
+                    arquivo->id.tamanho - std::min(arquivo->id.tamanho, leitor.posicao()));
+            const std::string_view regiao = bloco->substr(0, r.consumidos);
+            if (modo == ModoVarredura::ByteUnico && !todoAscii(regiao)) {
+                acrescentarDecodificado(janela.linhas, regiao, fins, enc);
+            } else {
+                std::size_t ini = 0;
+                for (std::size_t fim : fins) {
+                    janela.linhas.acrescentar(
+                        semQuebrasFinais(regiao.substr(ini, fim - ini), UnidadeLinha::Byte));
+                    ini = fim;
+                }
+            }
+            leitor.consumir(r.consumidos);
+            if (janela.linhas.size() == quantidade) continue;
+        }
         auto r = leitor.proxima(bruta);
         if (!r) return falhaSistema(kFalhaLer, r.error());
         if (!*r) break;
         std::string_view linha = semQuebrasFinais(bruta, arquivo->unidade);
-        if (transparente && todoAscii(linha)) {
+        Bytes bytes(reinterpret_cast<const unsigned char*>(linha.data()), linha.size());
+        // Atalhos que dão o mesmo texto que o decodificador, sem passar por ele.
+        const bool direto =
+            utf8 ? (!marcaOrdemBytes(bytes) && utf8ValidoRapido(bytes.data(), bytes.size()))
+                 : (transparente && todoAscii(linha));
+        if (direto) {
             janela.linhas.acrescentar(linha);
         } else {
-            janela.linhas.acrescentar(decodificarHost(
-                Bytes(reinterpret_cast<const unsigned char*>(linha.data()), linha.size()), enc));
+            janela.linhas.acrescentar(decodificarHost(bytes, enc));
         }
     }
-    cache.guardarPonto(caminho, arquivo->id, arquivo->unidade,
-                       {inicio + janela.linhas.size(), leitor.posicao()});
+    const PontoLinha fim{inicio + janela.linhas.size(), leitor.posicao()};
+    cache.guardarPonto(caminho, arquivo->id, arquivo->unidade, fim);
+    if (janela.temMais) {
+        if (auto sobra = leitor.entregarSobra())
+            cache.guardarSobra(caminho, arquivo->id, arquivo->unidade, fim.linha,
+                               std::move(*sobra));
+    }
     return janela;
 }

@@ -30,7 +30,10 @@ CacheContinuacao::Entrada& CacheContinuacao::entrada(const std::string& caminho,
                                   [](const Entrada& a, const Entrada& b) { return a.uso < b.uso; });
         }
     }
-    *it = Entrada{caminho, id, ++relogio_, {}, {}};
+    *it = Entrada{};
+    it->caminho = caminho;
+    it->id = id;
+    it->uso = ++relogio_;
     return *it;
 }
 
@@ -90,6 +93,28 @@ void CacheContinuacao::guardarPonto(const std::string& caminho, const Identidade
         e.pontos.erase(velho);
     }
     e.pontos.push_back({unidade, ponto, ++relogio_});
+}
+
+std::optional<SobraLeitura> CacheContinuacao::pegarSobra(const std::string& caminho,
+                                                         const IdentidadeArquivo& id,
+                                                         UnidadeLinha unidade, PontoLinha ponto) {
+    std::lock_guard trava(mutex_);
+    auto* e = procurar(caminho, id);
+    if (!e || !e->sobra || e->unidadeSobra != unidade || e->linhaSobra != ponto.linha ||
+        e->sobra->posicao() != ponto.posicao)
+        return std::nullopt;
+    std::optional<SobraLeitura> sobra = std::move(e->sobra);
+    e->sobra.reset();
+    return sobra;
+}
+
+void CacheContinuacao::guardarSobra(const std::string& caminho, const IdentidadeArquivo& id,
+                                    UnidadeLinha unidade, std::uint64_t linha, SobraLeitura sobra) {
+    std::lock_guard trava(mutex_);
+    auto& e = entrada(caminho, id);
+    e.unidadeSobra = unidade;
+    e.linhaSobra = linha;
+    e.sobra = std::move(sobra);
 }
 
 void CacheContinuacao::limpar() {

@@ -5,7 +5,9 @@
 // escolhida para cada rótulo e pontos (linha, posição em bytes) de inícios de linha
 // já conhecidos. Uma janela que começa num ponto conhecido, ou depois dele, parte
 // dali em vez de reler o arquivo do começo. Qualquer mudança de identidade descarta
-// o que se sabia do arquivo. Limite: um arquivo reescrito com o mesmo tamanho e o
+// o que se sabia do arquivo. Guarda também, por arquivo, os bytes que a última
+// janela leu além do seu fim (no máximo um buffer de 256 KiB), para a janela
+// seguinte não os ler de novo. Limite: um arquivo reescrito com o mesmo tamanho e o
 // mesmo mtime (em nanossegundos) não é percebido. Seguro entre threads.
 #include <cstdint>
 #include <mutex>
@@ -23,12 +25,12 @@ struct PontoLinha {
 };
 
 struct EncodingEscolhido {
-    std::string encoding;      // escolhido pela amostra e pelo rótulo
+    std::string encoding;       // escolhido pela amostra e pelo rótulo
     std::string encodingMarca;  // da marca de ordem de bytes do arquivo; vazio sem marca
 };
 
 class CacheContinuacao {
-public:
+  public:
     static constexpr std::size_t kMaxArquivos = 8;
     static constexpr std::size_t kMaxPontos = 16;
     static constexpr std::size_t kMaxRotulos = 4;
@@ -44,12 +46,19 @@ public:
     // O ponto conhecido de maior linha <= `linhaAlvo`; {0, 0} quando não há.
     PontoLinha melhorPonto(const std::string& caminho, const IdentidadeArquivo& id,
                            UnidadeLinha unidade, std::uint64_t linhaAlvo);
-    void guardarPonto(const std::string& caminho, const IdentidadeArquivo& id,
-                      UnidadeLinha unidade, PontoLinha ponto);
+    void guardarPonto(const std::string& caminho, const IdentidadeArquivo& id, UnidadeLinha unidade,
+                      PontoLinha ponto);
+
+    // A sobra do leitor que parou em (unidade, linha); passa a ser de quem a pega.
+    // Só uma por arquivo (a mais recente).
+    std::optional<SobraLeitura> pegarSobra(const std::string& caminho, const IdentidadeArquivo& id,
+                                           UnidadeLinha unidade, PontoLinha ponto);
+    void guardarSobra(const std::string& caminho, const IdentidadeArquivo& id, UnidadeLinha unidade,
+                      std::uint64_t linha, SobraLeitura sobra);
 
     void limpar();
 
-private:
+  private:
     struct Rotulado {
         std::optional<std::string> rotulo;
         EncodingEscolhido escolha;
@@ -65,6 +74,9 @@ private:
         std::uint64_t uso = 0;
         std::vector<Rotulado> rotulos;
         std::vector<Ponto> pontos;
+        UnidadeLinha unidadeSobra = UnidadeLinha::Byte;
+        std::uint64_t linhaSobra = 0;
+        std::optional<SobraLeitura> sobra;
     };
 
     // Entrada do arquivo (criada ou renovada quando a identidade mudou). Com mutex_.
@@ -72,6 +84,6 @@ private:
     Entrada* procurar(const std::string& caminho, const IdentidadeArquivo& id);
 
     std::mutex mutex_;
-    std::uint64_t relogio_ = 0;       // protegido por mutex_
+    std::uint64_t relogio_ = 0;      // protegido por mutex_
     std::vector<Entrada> entradas_;  // protegido por mutex_
 };

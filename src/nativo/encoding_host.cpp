@@ -12,12 +12,13 @@ std::optional<MarcaOrdemBytes> marcaOrdemBytes(Bytes b) {
     return std::nullopt;
 }
 
-std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo) {
+std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo,
+                                 bool arquivoContinua) {
     if (rotulo) {
         if (auto nome = resolverRotuloEncoding(*rotulo)) return *nome;
     }
     if (auto marca = marcaOrdemBytes(amostra)) return std::string(marca->encoding);
-    if (utf8Valido(amostra, /*toleraCorteNoFim=*/true)) return "UTF-8";
+    if (utf8Valido(amostra, /*toleraCorteNoFim=*/arquivoContinua)) return "UTF-8";
     return adivinharEncodingLegado(amostra);
 }
 
@@ -35,6 +36,19 @@ std::string decodificarHost(Bytes bytes, std::string_view encoding) {
 
 bool ehUtf16(std::string_view encoding) {
     return encoding == "UTF-16LE" || encoding == "UTF-16BE";
+}
+
+bool ehByteUnico(std::string_view e) {
+    static constexpr std::string_view kNomes[] = {
+        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",    "ISO-8859-5",
+        "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",     "ISO-8859-8-I",  "ISO-8859-10",
+        "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",    "ISO-8859-16",   "KOI8-R",
+        "KOI8-U",       "macintosh",    "windows-874",    "windows-1250",  "windows-1251",
+        "windows-1252", "windows-1253", "windows-1254",   "windows-1255",  "windows-1256",
+        "windows-1257", "windows-1258", "x-mac-cyrillic", "x-user-defined"};
+    for (auto n : kNomes)
+        if (n == e) return true;
+    return false;
 }
 
 bool asciiTransparente(std::string_view encoding) {

@@ -19,8 +19,12 @@ std::optional<MarcaOrdemBytes> marcaOrdemBytes(Bytes bytes);
 // Codificação escolhida para uma amostra (o início do arquivo, até 64 KiB):
 // 1. rótulo reconhecido (aparado, sem caixa) vence; vazio/desconhecido é ignorado;
 // 2. marca de ordem de bytes; 3. UTF-8 válido (sequência cortada no fim da amostra
-// não conta contra; amostra vazia é UTF-8); 4. palpite legado (nunca "UTF-8").
-std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo = {});
+// não conta contra quando o arquivo continua depois dela — `arquivoContinua`; no
+// fim do arquivo o corte é real e um byte alto solto ali, como o "á" final de um
+// texto windows-1252, não pode fazer o arquivo passar por UTF-8; amostra vazia é
+// UTF-8); 4. palpite legado (nunca "UTF-8").
+std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo = {},
+                                 bool arquivoContinua = true);
 
 // Decodifica para UTF-8: uma marca no início vence a codificação dada (mesmo
 // rótulo explícito) e é descartada; o resto vira texto com U+FFFD nos trechos
@@ -29,6 +33,12 @@ std::string decodificarHost(Bytes bytes, std::string_view encoding);
 
 // Codificações de duas unidades por caractere (a quebra de linha é a unidade 0x000A).
 bool ehUtf16(std::string_view encoding);
+
+// Codificações de um byte por caractere do WHATWG (windows-125x, ISO-8859-x,
+// KOI8, macintosh, IBM866, x-mac-cyrillic, x-user-defined): cada byte decodifica
+// sozinho e só 0x0A vira U+000A, então decodificar várias linhas juntas dá o
+// mesmo que decodificar cada uma.
+bool ehByteUnico(std::string_view encoding);
 
 // Codificações em que todo byte < 0x80 decodifica como o próprio ASCII (para
 // elas, uma linha só de ASCII é o próprio texto e dispensa o decodificador).

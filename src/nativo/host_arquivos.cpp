@@ -2,7 +2,7 @@
 
 namespace {
 class HostArquivosDisco final : public HostArquivos {
-public:
+  public:
     Resultado<InfoArquivo> info(const std::string& caminho, const OpcoesLeitura& opcoes) override {
         return arquivoInfo(caminho, opcoes);
     }

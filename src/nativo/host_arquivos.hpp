@@ -5,7 +5,7 @@
 #include "nativo/arquivos.hpp"
 
 class HostArquivos {
-public:
+  public:
     virtual ~HostArquivos() = default;
     virtual Resultado<InfoArquivo> info(const std::string& caminho,
                                         const OpcoesLeitura& opcoes) = 0;

@@ -54,9 +54,8 @@ std::int64_t lerCheio(int fd, void* destino, std::size_t tamanho, std::uint64_t 
 }
 
 IdentidadeArquivo identidadeDe(const struct stat& st) {
-    return IdentidadeArquivo{static_cast<std::uint64_t>(st.st_dev),
-                             static_cast<std::uint64_t>(st.st_ino),
-                             static_cast<std::uint64_t>(st.st_size),
-                             static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                             static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    return IdentidadeArquivo{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }

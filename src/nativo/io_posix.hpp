@@ -11,7 +11,7 @@
 
 // Descritor dono: fecha no destrutor.
 class Descritor {
-public:
+  public:
     Descritor() = default;
     explicit Descritor(int fd) : fd_(fd) {}
     Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
@@ -25,7 +25,7 @@ public:
     int liberar() { return std::exchange(fd_, -1); }
     bool valido() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -18,12 +18,24 @@ bool ehQuebraUtf16(const unsigned char* u, UnidadeLinha unidade) {
 }
 }  // namespace
 
+namespace {
+// Um buffer de leitura guardado por thread: comandos seguidos reaproveitam a
+// mesma memória em vez de pedir (e sujar) 256 KiB novos a cada janela.
+thread_local std::unique_ptr<unsigned char[]> bufferGuardado;
+
+std::unique_ptr<unsigned char[]> pegarBuffer() {
+    if (bufferGuardado) return std::move(bufferGuardado);
+    return std::make_unique_for_overwrite<unsigned char[]>(LeitorLinhas::kTamanhoBuffer);
+}
+}  // namespace
+
 LeitorLinhas::LeitorLinhas(int fd, UnidadeLinha unidade, std::uint64_t posicao)
-    : fd_(fd),
-      unidade_(unidade),
-      buf_(std::make_unique_for_overwrite<unsigned char[]>(kTamanhoBuffer)),
-      posBuffer_(posicao) {
+    : fd_(fd), unidade_(unidade), buf_(pegarBuffer()), posBuffer_(posicao) {
     linha_.reserve(4096);
+}
+
+LeitorLinhas::~LeitorLinhas() {
+    if (buf_ && !bufferGuardado) bufferGuardado = std::move(buf_);
 }
 
 ResultadoIo<bool> LeitorLinhas::encher() {
@@ -153,6 +165,29 @@ ResultadoIo<std::uint64_t> LeitorLinhas::pular(std::uint64_t n) {
     return pulados;
 }
 
+void LeitorLinhas::adotar(SobraLeitura sobra) {
+    if (!bufferGuardado) bufferGuardado = std::move(buf_);
+    buf_ = std::move(sobra.buffer);
+    posBuffer_ = sobra.posBuffer;
+    ini_ = sobra.ini;
+    fim_ = sobra.fim;
+}
+
+std::optional<SobraLeitura> LeitorLinhas::entregarSobra() {
+    if (ini_ >= fim_ || !buf_) return std::nullopt;
+    SobraLeitura sobra{std::move(buf_), posBuffer_, ini_, fim_};
+    ini_ = fim_ = 0;
+    return sobra;
+}
+
+ResultadoIo<std::string_view> LeitorLinhas::disponivel() {
+    if (ini_ == fim_) {
+        auto r = encher();
+        if (!r) return std::unexpected(r.error());
+    }
+    return std::string_view(reinterpret_cast<const char*>(buf_.get() + ini_), fim_ - ini_);
+}
+
 ResultadoIo<bool> LeitorLinhas::haMais() {
     if (ini_ < fim_) return true;
     auto r = encher();
@@ -167,8 +202,8 @@ ResultadoIo<ContagemLinhas> contarLinhas(int fd, UnidadeLinha unidade) {
     bool terminaEmQuebra = false;
     const bool be = unidade == UnidadeLinha::Utf16Be;
     for (;;) {
-        std::int64_t n = lerUmaVez(fd, buf.get() + resto, LeitorLinhas::kTamanhoBuffer - resto,
-                                   posicao + resto);
+        std::int64_t n =
+            lerUmaVez(fd, buf.get() + resto, LeitorLinhas::kTamanhoBuffer - resto, posicao + resto);
         if (n < 0) return std::unexpected(errno);
         if (n == 0) break;
         std::size_t total = resto + static_cast<std::size_t>(n);

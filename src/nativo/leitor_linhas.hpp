@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,24 @@ enum class UnidadeLinha { Byte, Utf16Le, Utf16Be };
 
 UnidadeLinha unidadeParaEncoding(std::string_view encoding);
 
+// Bytes já lidos e não consumidos por um leitor, a partir do início de uma linha:
+// permitem que o leitor da janela seguinte continue sem reler o que sobrou.
+struct SobraLeitura {
+    std::unique_ptr<unsigned char[]> buffer;  // kTamanhoBuffer bytes
+    std::uint64_t posBuffer = 0;              // posição no arquivo de buffer[0]
+    std::size_t ini = 0, fim = 0;             // trecho não consumido
+    std::uint64_t posicao() const { return posBuffer + ini; }
+};
+
 class LeitorLinhas {
-public:
+  public:
     static constexpr std::size_t kTamanhoBuffer = 262144;
 
     // `fd` não passa a ser do leitor. `posicao` deve ser o início de uma linha.
     LeitorLinhas(int fd, UnidadeLinha unidade, std::uint64_t posicao = 0);
+    ~LeitorLinhas();
+    LeitorLinhas(const LeitorLinhas&) = delete;
+    LeitorLinhas& operator=(const LeitorLinhas&) = delete;
 
     // Próxima linha com sua quebra; false no fim do arquivo. A vista vale até a
     // próxima chamada.
@@ -36,10 +49,22 @@ public:
     // Há ao menos mais um byte (logo, mais uma linha) por ler?
     ResultadoIo<bool> haMais();
 
+    // Acesso direto ao buffer, para varrer muitas linhas de uma vez (só para
+    // UnidadeLinha::Byte): os bytes ainda não consumidos, lendo mais se não houver
+    // nenhum (vazio no fim do arquivo); consumir(n) avança n bytes sobre eles.
+    ResultadoIo<std::string_view> disponivel();
+    void consumir(std::size_t n) { ini_ += n; }
+
+    // Troca o buffer pela sobra de um leitor anterior do mesmo arquivo, que deve
+    // começar exatamente na posição atual. Antes de ler qualquer coisa.
+    void adotar(SobraLeitura sobra);
+    // O buffer com o que ainda não foi consumido (nullopt se não há nada).
+    std::optional<SobraLeitura> entregarSobra();
+
     // Posição no arquivo do início da próxima linha.
     std::uint64_t posicao() const { return posBuffer_ + ini_; }
 
-private:
+  private:
     ResultadoIo<bool> encher();
     // Índice (relativo a ini_) logo após a próxima quebra em [ini_, fim_), ou npos.
     std::size_t fimDaLinha() const;
@@ -53,7 +78,7 @@ private:
     std::size_t ini_ = 0;      // primeiro byte ainda não consumido
     std::size_t fim_ = 0;      // fim dos bytes válidos do buffer
     bool fimArquivo_ = false;
-    std::string linha_;        // linha que atravessa o fim do buffer
+    std::string linha_;  // linha que atravessa o fim do buffer
 };
 
 // Número de linhas do arquivo inteiro: quebras, mais uma quando o arquivo não

@@ -9,9 +9,9 @@
 #include <vector>
 
 class LinhasTexto {
-public:
+  public:
     class Iterador {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = std::string_view;
         using difference_type = std::ptrdiff_t;
@@ -32,7 +32,7 @@ public:
         }
         bool operator==(const Iterador& o) const { return i_ == o.i_; }
 
-    private:
+      private:
         const LinhasTexto* dono_ = nullptr;
         std::size_t i_ = 0;
     };
@@ -63,7 +63,7 @@ public:
     std::vector<std::string> paraVetor() const { return {begin(), end()}; }
     bool operator==(const LinhasTexto& o) const = default;
 
-private:
+  private:
     std::string texto_;
     std::vector<std::size_t> fins_;
 };

@@ -8,7 +8,7 @@ namespace {
 // Leitura tipada dos argumentos de um comando. O primeiro problema encontrado
 // fica em erro_ e as leituras seguintes não mudam nada.
 class Argumentos {
-public:
+  public:
     Argumentos(std::string_view comando, const Json& registro)
         : comando_(comando), registro_(registro) {
         if (!registro_.is_object() && !registro_.is_null())
@@ -62,7 +62,7 @@ public:
 
     const std::optional<std::string>& erro() const { return erro_; }
 
-private:
+  private:
     static bool ehInteiroSemSinal(const Json& v) {
         return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
     }

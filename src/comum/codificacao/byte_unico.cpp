@@ -31,13 +31,28 @@ std::uint32_t empacotar(char16_t cp) {
     return b0 | (b1 << 8) | (b2 << 16) | (n << 24);
 }
 
+constexpr std::size_t kTotalIndices = kIndicesIso8859.size() + kIndicesOutrosByteUnico.size();
+
+const IndiceByteUnico* indicePorPosicao(std::size_t i) {
+    return i < kIndicesIso8859.size() ? &kIndicesIso8859[i] : &kIndicesOutrosByteUnico[i - kIndicesIso8859.size()];
+}
+
+const IndiceByteUnico* indicePorNome(std::string_view encoding, std::size_t& posicao) {
+    for (std::size_t i = 0; i < kTotalIndices; ++i)
+        if (indicePorPosicao(i)->encoding == encoding) {
+            posicao = i;
+            return indicePorPosicao(i);
+        }
+    return nullptr;
+}
+
 using TabelaEmpacotada = std::array<std::uint32_t, 128>;
 
-const std::array<TabelaEmpacotada, kIndicesByteUnico.size()>& tabelasEmpacotadas() {
+const std::array<TabelaEmpacotada, kTotalIndices>& tabelasEmpacotadas() {
     static const auto tabelas = [] {
-        std::array<TabelaEmpacotada, kIndicesByteUnico.size()> t{};
-        for (std::size_t i = 0; i < kIndicesByteUnico.size(); ++i)
-            for (std::size_t b = 0; b < 128; ++b) t[i][b] = empacotar(kIndicesByteUnico[i].pontos[b]);
+        std::array<TabelaEmpacotada, kTotalIndices> t{};
+        for (std::size_t i = 0; i < kTotalIndices; ++i)
+            for (std::size_t b = 0; b < 128; ++b) t[i][b] = empacotar(indicePorPosicao(i)->pontos[b]);
         return t;
     }();
     return tabelas;
@@ -46,23 +61,22 @@ const std::array<TabelaEmpacotada, kIndicesByteUnico.size()>& tabelasEmpacotadas
 }  // namespace
 
 const std::uint32_t* tabelaByteUnico(std::string_view encodingCanonico) {
-    for (std::size_t i = 0; i < kIndicesByteUnico.size(); ++i)
-        if (kIndicesByteUnico[i].encoding == encodingCanonico) return tabelasEmpacotadas()[i].data();
-    return nullptr;
+    std::size_t i;
+    return indicePorNome(encodingCanonico, i) ? tabelasEmpacotadas()[i].data() : nullptr;
 }
 
 char16_t pontoByteUnico(std::string_view encodingCanonico, unsigned char byte) {
     if (byte < 0x80) return byte;
-    for (const auto& indice : kIndicesByteUnico)
-        if (indice.encoding == encodingCanonico) return indice.pontos[byte - 0x80];
-    return 0xFFFD;
+    std::size_t i;
+    const IndiceByteUnico* indice = indicePorNome(encodingCanonico, i);
+    return indice ? indice->pontos[byte - 0x80] : char16_t{0xFFFD};
 }
 
 void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string& saida) {
     const std::size_t antes = saida.size();
     const std::size_t n = bytes.size();
-    // Pior caso: 3 bytes de UTF-8 por byte, mais folga para a escrita de 4 bytes.
-    saida.resize_and_overwrite(antes + n * 3 + 4, [&](char* buf, std::size_t) {
+    // Pior caso: 3 bytes de UTF-8 por byte, mais folga para as escritas de 4 e 8 bytes.
+    saida.resize_and_overwrite(antes + n * 3 + 8, [&](char* buf, std::size_t) {
         char* o = buf + antes;
         const unsigned char* p = bytes.data();
         const unsigned char* fim = p + n;
@@ -70,12 +84,17 @@ void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string&
             if (fim - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
-                if ((w & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(o, p, 8);
+                std::memcpy(o, p, 8);  // copia o bloco; o que não for ASCII é reescrito
+                const std::uint64_t altos = w & 0x8080808080808080ULL;
+                if (altos == 0) {
                     o += 8;
                     p += 8;
                     continue;
                 }
+                // Avança o trecho ASCII até o primeiro byte alto do bloco.
+                const auto ascii = static_cast<std::size_t>(std::countr_zero(altos) / 8);
+                o += ascii;
+                p += ascii;
             }
             unsigned char b = *p++;
             if (b < 0x80) {

@@ -1,12 +1,5 @@
-// Escolha do decodificador pelo nome canônico e decodificação: UTF-8, UTF-16,
-// byte único por tabela e x-user-defined aqui; multibyte do leste asiático por
-// conversores ICU equivalentes aos índices WHATWG.
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ucnv_err.h>
-
-#include <cstring>
-
+// Escolha do decodificador pelo nome canônico: UTF-8, UTF-16, byte único por
+// tabela, x-user-defined, replacement e os multibyte do leste asiático.
 #include "comum/codificacao.hpp"
 #include "comum/codificacao/interno.hpp"
 
@@ -19,99 +12,28 @@ enum class Decodificador::Tipo : std::uint8_t {
     ByteUnico,
     UserDefined,
     Replacement,
-    Icu,
+    Multibyte,
 };
 
 namespace {
 
 struct Multibyte {
     std::string_view encoding;
-    const char* conversorIcu;
+    void (*funcao)(Bytes, std::string&);
 };
 
-// Conversores ICU cujos mapeamentos seguem os índices WHATWG: Big5 é o
-// Big5-HKSCS, EUC-KR é o UHC (windows-949) e GBK decodifica como gb18030.
+// O GBK decodifica exatamente como o gb18030.
 constexpr Multibyte kMultibyte[] = {
-    {"Shift_JIS", "ibm-943_P15A-2003"},
-    {"EUC-JP", "euc-jp-2007"},
-    {"ISO-2022-JP", "ISO_2022,locale=ja,version=0"},
-    {"GBK", "gb18030"},
-    {"gb18030", "gb18030"},
-    {"Big5", "ibm-1375_P100-2008"},
-    {"EUC-KR", "windows-949-2000"},
+    {"Shift_JIS", decodificarShiftJis}, {"EUC-JP", decodificarEucJp}, {"ISO-2022-JP", decodificarIso2022Jp},
+    {"GBK", decodificarGb18030},        {"gb18030", decodificarGb18030}, {"Big5", decodificarBig5},
+    {"EUC-KR", decodificarEucKr},
 };
-
-const char* conversorIcu(std::string_view encoding) {
-    for (const auto& m : kMultibyte)
-        if (m.encoding == encoding) return m.conversorIcu;
-    return nullptr;
-}
-
-struct ContextoErro {
-    bool gb18030 = false;
-};
-
-// Todo byte inválido ou sem mapeamento vira U+FFFD (o padrão da ICU daria
-// U+001A em alguns conversores). No gb18030, o byte 0x80 isolado é o euro.
-void aoErro(const void* contexto, UConverterToUnicodeArgs* args, const char* unidades, int32_t n,
-            UConverterCallbackReason motivo, UErrorCode* erro) {
-    if (motivo > UCNV_IRREGULAR) return;  // reset, close, clone
-    const auto* ctx = static_cast<const ContextoErro*>(contexto);
-    UChar substituto = 0xFFFD;
-    if (ctx->gb18030 && n == 1 && static_cast<unsigned char>(unidades[0]) == 0x80) substituto = 0x20AC;
-    *erro = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &substituto, 1, 0, erro);
-}
-
-void anexarDeUtf16(std::string& saida, const UChar* u, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        anexarUtf8(saida, c);
-    }
-}
 
 }  // namespace
 
-struct Decodificador::Conversor {
-    UConverter* cnv = nullptr;
-    ContextoErro contexto;
-    std::u16string buffer;
-
-    ~Conversor() {
-        if (cnv) ucnv_close(cnv);
-    }
-
-    void decodificar(Bytes bytes, std::string& saida) {
-        ucnv_resetToUnicode(cnv);
-        buffer.resize(bytes.size() * 2 + 16);
-        const char* fonte = reinterpret_cast<const char*>(bytes.data());
-        const char* fimFonte = fonte + bytes.size();
-        UErrorCode erro = U_ZERO_ERROR;
-        while (true) {
-            UChar* alvo = buffer.data();
-            UChar* fimAlvo = alvo + buffer.size();
-            erro = U_ZERO_ERROR;
-            ucnv_toUnicode(cnv, &alvo, fimAlvo, &fonte, fimFonte, nullptr, true, &erro);
-            anexarDeUtf16(saida, buffer.data(), static_cast<std::size_t>(alvo - buffer.data()));
-            if (erro != U_BUFFER_OVERFLOW_ERROR) break;
-        }
-        if (U_FAILURE(erro) && fonte < fimFonte) {
-            // Não deve ocorrer com o retorno de chamada acima; sem perder texto.
-            anexarUtf8(saida, 0xFFFD);
-        }
-    }
-};
-
-Decodificador::Decodificador(std::string_view encodingCanonico) : encoding_(encodingCanonico) {
-    if (encodingCanonico == "UTF-8") {
-        tipo_ = Tipo::Utf8;
-    } else if (encodingCanonico == "UTF-16LE") {
+Decodificador::Decodificador(std::string_view encodingCanonico) : encoding_(encodingCanonico), tipo_(Tipo::Utf8) {
+    if (encodingCanonico == "UTF-8") return;
+    if (encodingCanonico == "UTF-16LE") {
         tipo_ = Tipo::Utf16LE;
     } else if (encodingCanonico == "UTF-16BE") {
         tipo_ = Tipo::Utf16BE;
@@ -121,24 +43,13 @@ Decodificador::Decodificador(std::string_view encodingCanonico) : encoding_(enco
         tipo_ = Tipo::Replacement;
     } else if ((tabela_ = tabelaByteUnico(encodingCanonico)) != nullptr) {
         tipo_ = Tipo::ByteUnico;
-    } else if (const char* nome = conversorIcu(encodingCanonico)) {
-        auto conversor = std::make_unique<Conversor>();
-        UErrorCode erro = U_ZERO_ERROR;
-        conversor->cnv = ucnv_open(nome, &erro);
-        if (conversor->cnv && U_SUCCESS(erro)) {
-            conversor->contexto.gb18030 = std::string_view(nome) == "gb18030";
-            UConverterToUCallback antigo;
-            const void* contextoAntigo;
-            erro = U_ZERO_ERROR;
-            ucnv_setToUCallBack(conversor->cnv, aoErro, &conversor->contexto, &antigo, &contextoAntigo, &erro);
-            tipo_ = Tipo::Icu;
-            conversor_ = std::move(conversor);
-        } else {
-            tipo_ = Tipo::Utf8;
-            encoding_ = "UTF-8";
-        }
     } else {
-        tipo_ = Tipo::Utf8;
+        for (const auto& m : kMultibyte)
+            if (m.encoding == encodingCanonico) {
+                tipo_ = Tipo::Multibyte;
+                multibyte_ = m.funcao;
+                return;
+            }
         encoding_ = "UTF-8";
     }
 }
@@ -166,8 +77,8 @@ void Decodificador::decodificar(Bytes bytes, std::string& saida) {
     case Tipo::Replacement:
         if (!bytes.empty()) saida.append("\xEF\xBF\xBD");
         return;
-    case Tipo::Icu:
-        conversor_->decodificar(bytes, saida);
+    case Tipo::Multibyte:
+        multibyte_(bytes, saida);
         return;
     }
 }
@@ -179,11 +90,6 @@ std::string Decodificador::decodificar(Bytes bytes) {
 }
 
 std::string decodificar(Bytes bytes, std::string_view encodingCanonico) {
-    if (encodingCanonico == "UTF-8") {
-        std::string saida;
-        decodificarUtf8(bytes, saida);
-        return saida;
-    }
     Decodificador d(encodingCanonico);
     return d.decodificar(bytes);
 }

@@ -27,6 +27,14 @@ void decodificarUtf16(Bytes bytes, bool bigEndian, std::string& saida);
 const std::uint32_t* tabelaByteUnico(std::string_view encodingCanonico);
 void decodificarByteUnico(Bytes bytes, const std::uint32_t* tabela, std::string& saida);
 
+// Leste asiático, como os decodificadores WHATWG (índices em indices_cjk).
+void decodificarShiftJis(Bytes bytes, std::string& saida);
+void decodificarEucJp(Bytes bytes, std::string& saida);
+void decodificarIso2022Jp(Bytes bytes, std::string& saida);
+void decodificarEucKr(Bytes bytes, std::string& saida);
+void decodificarBig5(Bytes bytes, std::string& saida);
+void decodificarGb18030(Bytes bytes, std::string& saida);  // também o GBK
+
 // Código (0x80–0xFF -> U+0000–U+FFFF, 0xFFFD para byte sem mapeamento) das
 // tabelas de byte único, para testes.
 char16_t pontoByteUnico(std::string_view encodingCanonico, unsigned char byte);

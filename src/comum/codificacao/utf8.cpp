@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "comum/codificacao.hpp"
+#include "comum/texto_utf8.hpp"
 #include "comum/codificacao/interno.hpp"
 
 namespace {
@@ -77,23 +78,7 @@ bool utf8Valido(Bytes bytes, bool toleraCorteNoFim) {
 
 namespace codificacao_interno {
 
-void anexarUtf8(std::string& s, char32_t cp) {
-    if (cp < 0x80) {
-        s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void anexarUtf8(std::string& s, char32_t cp) { utf8::codificar(s, cp); }
 
 void decodificarUtf8(Bytes bytes, std::string& saida) {
     const unsigned char* p = bytes.data();
