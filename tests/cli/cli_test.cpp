@@ -12,52 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/executar_cli.hpp"
 #include "comum/json.hpp"
-
-extern char** environ;
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    std::string out, err;
-};
-
-std::string lerArquivo(const std::string& c) {
-    std::ifstream f(c, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-Saida executar(const std::vector<std::string>& args) {
-    const auto base =
-        std::filesystem::temp_directory_path() / ("rozidurevo-cli-" + std::to_string(::getpid()));
-    const std::string out = base.string() + ".out", err = base.string() + ".err";
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&acoes, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    std::string programa = ROZIDUREVO_CLI;
-    argv.push_back(programa.data());
-    std::vector<std::string> copia = args;
-    for (auto& a : copia) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    Saida s;
-    if (posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&acoes);
-    s.out = lerArquivo(out);
-    s.err = lerArquivo(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return s;
-}
+using cli_teste::executar;
+using cli_teste::lerArquivo;
 
 const std::string kFormandos = std::string(DIR_RAIZ) + "/exemplos/formandos-windows1252.csv";
 
@@ -120,19 +81,19 @@ TEST(CliInspecionar, JsonPlanilhaEErro) {
     auto j =
         executar({"inspecionar", std::string(DIR_RAIZ) + "/exemplos/contatos-utf8.csv", "--json"});
     ASSERT_EQ(j.codigo, 0) << j.err;
-    auto info = Json::parse(j.out);
+    auto saida = Json::parse(j.out);
     std::vector<std::string> campos;
-    for (auto it = info.begin(); it != info.end(); ++it) campos.push_back(it.key());
-    EXPECT_EQ(campos, (std::vector<std::string>{"caminho", "nome", "extensao", "tamanho",
-                                                "encoding", "bom", "linhas", "binario"}));
-    EXPECT_EQ(info["encoding"], "UTF-8");
+    for (auto it = saida.begin(); it != saida.end(); ++it) campos.push_back(it.key());
+    EXPECT_EQ(campos, (std::vector<std::string>{"config", "info", "cabecalhos", "linhas"}));
+    EXPECT_EQ(saida["info"]["encoding"], "UTF-8");
+    EXPECT_EQ(saida["config"]["delimitador"], ",");
+    EXPECT_FALSE(saida["cabecalhos"].empty());
 
+    // Um .XLSX que não é planilha: os fatos saem, a leitura falha com a mensagem do leitor.
     const std::string planilha = DIR_DADOS_TESTE "/resumo.XLSX";
     auto p = executar({"inspecionar", planilha});
-    ASSERT_EQ(p.codigo, 0) << p.err;
-    EXPECT_NE(p.out.find("Encoding: binary\n"), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("Linhas:   -\n"), std::string::npos) << p.out;
-    EXPECT_EQ(p.out.find("Primeiras linhas"), std::string::npos);
+    EXPECT_EQ(p.codigo, 1);
+    EXPECT_EQ(p.err, "Arquivo de planilha inválido ou corrompido.\n");
 
     auto e = executar({"inspecionar", "/nao/existe.csv"});
     EXPECT_EQ(e.codigo, 1);

@@ -1,0 +1,44 @@
+#include "origem/leitor_texto.hpp"
+
+#include <algorithm>
+
+OpcoesLeitura opcoesLeituraDe(const ConfigOrigem& config) {
+    OpcoesLeitura o;
+    if (config.encoding && !config.encoding->empty()) o.encoding = config.encoding;
+    return o;
+}
+
+CursorLinhas::CursorLinhas(std::string caminho, OpcoesLeitura opcoes, std::uint64_t primeira,
+                           std::uint64_t fim)
+    : caminho_(std::move(caminho)),
+      opcoes_(std::move(opcoes)),
+      primeira_(primeira),
+      fim_(std::max(primeira, fim)),
+      buscada_(primeira) {}
+
+void CursorLinhas::reiniciar() {
+    buscada_ = primeira_;
+    janela_ = LinhasTexto();
+    indice_ = 0;
+    devolvidas_.clear();
+}
+
+Resultado<std::optional<std::string_view>> CursorLinhas::proxima(std::size_t lote) {
+    if (!devolvidas_.empty()) {
+        atual_ = std::move(devolvidas_.back());
+        devolvidas_.pop_back();
+        return std::optional<std::string_view>(atual_);
+    }
+    if (indice_ >= janela_.size()) {
+        if (buscada_ >= fim_) return std::optional<std::string_view>();
+        std::uint64_t quantidade = std::min<std::uint64_t>(std::max<std::size_t>(lote, 1), fim_ - buscada_);
+        auto janela = arquivoLerLinhas(caminho_, buscada_, quantidade, opcoes_);
+        if (!janela) return std::unexpected(janela.error());
+        janela_ = std::move(janela->linhas);
+        indice_ = 0;
+        buscada_ += quantidade;
+        if (janela_.size() < quantidade) buscada_ = fim_;  // o arquivo acabou antes
+        if (janela_.empty()) return std::optional<std::string_view>();
+    }
+    return std::optional<std::string_view>(janela_[indice_++]);
+}

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "origem/planilha/formato_numero.hpp"
+#include "origem/planilha/numero_js.hpp"
+
+using planilha::FormatoNumero;
+
+// Casos conferidos com a biblioteca de referência (SheetJS) em geração diferencial.
+TEST(FormatoNumero, ConfereComATabelaDeReferencia) {
+    std::ifstream in(std::string(DIR_DADOS_TESTE) + "/planilhas/formatos.tsv");
+    ASSERT_TRUE(in.good());
+    std::string linha;
+    int casos = 0;
+    while (std::getline(in, linha)) {
+        if (linha.empty() || linha[0] == '#') continue;
+        const auto t1 = linha.find('\t'), t2 = linha.find('\t', t1 + 1);
+        const std::string codigo = linha.substr(0, t1), valor = linha.substr(t1 + 1, t2 - t1 - 1);
+        const std::string esperado = linha.substr(t2 + 1);
+        EXPECT_EQ(FormatoNumero(codigo).numero(std::stod(valor), false), esperado) << codigo << " | " << valor;
+        ++casos;
+    }
+    EXPECT_GT(casos, 2000);
+}
+
+// Onde a referência erra e o Excel mostra outra coisa, vale o Excel.
+TEST(FormatoNumero, DivergenciasDeliberadasDaReferencia) {
+    struct Caso {
+        const char* codigo;
+        double v;
+        const char* esperado;
+    } casos[] = {
+        {"0", -1.5, "-2"},                    // arredondamento simétrico (a referência dá -1)
+        {"0.00", -0.0004, "-0.00"},           // o Excel mostra o sinal de zero negativo
+        {"00-000", 123456789, "123456-789"},  // dígitos a mais vão para o primeiro marcador
+        {"General\" un\"", 12, "12 un"},      // literais ao lado de General aparecem
+        {"##0.0E+0", 999.995, "1.0E+3"},      // engenharia sem "1000.E+0"
+        {"0.00%", 1e20, "10000000000000000000000.00%"},
+        {"[$-416]#,##0.00", 1234.5, "1,234.50"},  // código de localidade sem símbolo não vira "$"
+    };
+    for (const auto& c : casos) EXPECT_EQ(FormatoNumero(c.codigo).numero(c.v, false), c.esperado) << c.codigo;
+}
+
+TEST(FormatoNumero, TextoGeralEmOnzeCaracteres) {
+    EXPECT_EQ(planilha::textoGeral(123456789012.0), "1.23457E+11");
+    EXPECT_EQ(planilha::textoGeral(-2147483648.0), "-2147483648");
+    EXPECT_EQ(planilha::textoGeral(0.1 + 0.2), "0.3");
+    EXPECT_EQ(planilha::textoGeral(1e-7), "0.0000001");
+    EXPECT_EQ(planilha::textoGeral(1.5e-10), "1.5E-10");
+    EXPECT_EQ(planilha::textoGeral(2.5e-5), "0.000025");
+    EXPECT_EQ(FormatoNumero("0;-0;;@").texto("abc"), "abc");
+    EXPECT_EQ(FormatoNumero("\"Nome: \"@").texto("Ana"), "Nome: Ana");
+    EXPECT_TRUE(FormatoNumero("dd/mm/yyyy").ehData());
+    EXPECT_FALSE(FormatoNumero("#,##0.00").ehData());
+    EXPECT_FALSE(FormatoNumero("[Red]0.00").ehData());
+}
