@@ -2,6 +2,7 @@
 // datas e textos compartilhados): linhas por segundo e pico de memória.
 // A pasta é gerada uma vez em /tmp. Com ROZIDUREVO_BENCH_SHEETJS=1 e o pacote
 // npm "xlsx" em bench/node_modules, a mesma pasta é lida também pelo SheetJS.
+// ROZIDUREVO_BENCH_LINHAS muda o número de linhas (pasta menor para perfilar).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zip.h>
@@ -18,8 +19,15 @@
 
 namespace {
 
-constexpr int kLinhas = 1'000'000;
-const char* kCaminho = "/tmp/rozidurevo_bench_1M.xlsx";
+int linhasPedidas() {
+    const char* v = std::getenv("ROZIDUREVO_BENCH_LINHAS");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 1'000'000;
+}
+const int kLinhas = linhasPedidas();
+const std::string kCaminhoTexto =
+    kLinhas == 1'000'000 ? "/tmp/rozidurevo_bench_1M.xlsx" : "/tmp/rozidurevo_bench_" + std::to_string(kLinhas) + ".xlsx";
+const char* kCaminho = kCaminhoTexto.c_str();
 
 void adicionar(zip_t* z, const char* nome, const std::string& conteudo) {
     void* copia = std::malloc(conteudo.size());
