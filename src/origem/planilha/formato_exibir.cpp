@@ -83,9 +83,33 @@ void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size
     }
 }
 
+std::string aplicarSimples(const FormatoNumero::Secao::Simples& f, double v, bool mostrarSinal) {
+    double a = std::fabs(v);
+    for (int k = 0; k < f.porcento; ++k) a *= 100;
+    const std::string fixo = decimalFixo(a, f.casas);
+    const auto p = fixo.find('.');
+    std::string_view dig = std::string_view(fixo).substr(0, p);
+    if (dig == "0") dig = {};
+    std::string r;
+    r.reserve(fixo.size() + f.prefixo.size() + f.sufixo.size() + 8);
+    if (mostrarSinal && v < 0) r += '-';
+    r += f.prefixo;
+    const std::size_t total = std::max<std::size_t>(dig.size(), static_cast<std::size_t>(f.minInteiros));
+    for (std::size_t k = 0; k < total; ++k) {
+        const std::size_t restantes = total - k;  // dígitos daqui até o fim, contando este
+        r += k + dig.size() < total ? '0' : dig[k + dig.size() - total];
+        if (f.milhar && restantes > 1 && (restantes - 1) % 3 == 0) r += ',';
+    }
+    if (f.ponto) r += '.';
+    if (p != std::string::npos) r.append(fixo, p + 1);
+    r += f.sufixo;
+    return r;
+}
+
 }  // namespace
 
 std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarSinal) {
+    if (s.simples) return aplicarSimples(s.forma, v, mostrarSinal);
     const auto& tk = s.tokens;
     std::vector<std::string> saida(tk.size());
     bool negativo = mostrarSinal && v < 0;
