@@ -86,6 +86,12 @@ std::string_view MatrizPlanilha::celula(std::size_t linha, std::size_t coluna) c
     if (i == kSemLinha) return {};
     const std::size_t alvo = coluna0_ + coluna;
     std::size_t a = folha_->inicioLinha(i), b = folha_->fimLinha(i);
+    // Linha densa: a célula está na posição da coluna, sem busca.
+    if (a < b && alvo >= folha_->celulaEm(a).coluna) {
+        const std::size_t palpite = a + (alvo - folha_->celulaEm(a).coluna);
+        if (palpite < b && folha_->celulaEm(palpite).coluna == alvo)
+            return textoCelula(folha_->textos().ver(folha_->celulaEm(palpite).texto));
+    }
     while (a < b) {
         const std::size_t m = (a + b) / 2;
         if (folha_->celulaEm(m).coluna < alvo) a = m + 1;

@@ -1,6 +1,7 @@
 #include "origem/planilha/xml_rapido.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -22,7 +23,34 @@ enum Modo { kTexto, kAtributo, kCdata };
     throw FalhaOperacao("A planilha contém declarações de tipo de documento (DTD) ou entidades externas e foi recusada.");
 }
 
-bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Classes de caractere, numa tabela para os laços mais repetidos.
+enum : unsigned char { kEspaco = 1, kNome = 2, kNomeInicio = 4, kEspecialTexto = 8, kEspecialAtributo = 16 };
+
+constexpr auto kClasse = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char v = 0;
+        const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') v |= kEspaco;
+        if (letra) v |= kNome | kNomeInicio;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') v |= kNome;
+        if (c == '<' || c == '&' || c == '\r' || c == ']') v |= kEspecialTexto;
+        if (c == '<' || c == '&' || c == '\t' || c == '\n' || c == '\r') v |= kEspecialAtributo;
+        t[static_cast<std::size_t>(c)] = v;
+    }
+    return t;
+}();
+
+inline bool tem(char c, unsigned char classe) { return (kClasse[static_cast<unsigned char>(c)] & classe) != 0; }
+bool espaco(char c) { return tem(c, kEspaco); }
+
+// Fim de um nome que começa em p[j] (j se não começa um nome válido).
+inline std::size_t fimNome(const char* p, std::size_t j, std::size_t n) {
+    if (j >= n || !tem(p[j], kNomeInicio)) return j;
+    ++j;
+    while (j < n && tem(p[j], kNome)) ++j;
+    return j;
+}
 
 std::string_view local(std::string_view nome) {
     const auto p = nome.rfind(':');
@@ -33,19 +61,6 @@ const char* buscar(const char* p, std::size_t n, std::string_view alvo) {
     const std::string_view s(p, n);
     const auto k = s.find(alvo);
     return k == std::string_view::npos ? nullptr : p + k;
-}
-
-// Nomes: letras, dígitos, "_", ":", ".", "-" (sem começar por dígito, "." ou "-");
-// fora do ASCII, aceitos como estão.
-bool nomeValido(std::string_view n) {
-    if (n.empty() || (n[0] >= '0' && n[0] <= '9') || n[0] == '.' || n[0] == '-') return false;
-    for (char c : n) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == ':' || c == '.' || c == '-'))
-            return false;
-    }
-    return true;
 }
 
 bool caractereXml(char32_t c) {
@@ -118,9 +133,17 @@ std::size_t AnalisadorXmlRapido::processar(const char* p, std::size_t n, bool fi
     std::size_t i = 0;
     while (i < n) {
         if (p[i] != '<') {
-            const auto* lt = static_cast<const char*>(std::memchr(p + i, '<', n - i));
-            std::size_t fim = lt ? static_cast<std::size_t>(lt - p) : n;
-            if (!lt && !final) {
+            // Texto até o próximo "<"; os textos curtos das células sem chamar memchr.
+            std::size_t fim = i;
+            while (fim < n && !tem(p[fim], kEspecialTexto)) ++fim;
+            bool especial = false;
+            if (fim < n && p[fim] != '<') {
+                especial = true;
+                const auto* lt = static_cast<const char*>(std::memchr(p + fim, '<', n - fim));
+                fim = lt ? static_cast<std::size_t>(lt - p) : n;
+            }
+            const bool achou = fim < n;
+            if (!achou && !final) {
                 // Não parte uma referência (&...;) nem um CR seguido de LF entre dois pedaços.
                 const std::string_view resto(p + i, fim - i);
                 const auto amp = resto.rfind('&');
@@ -128,8 +151,8 @@ std::size_t AnalisadorXmlRapido::processar(const char* p, std::size_t n, bool fi
                 // idem um CR (pode vir LF) e "]" (não pode vir "]]>")
                 while (fim > i && (p[fim - 1] == '\r' || p[fim - 1] == ']')) --fim;
             }
-            texto(p + i, fim - i, true);
-            if (!lt) return fim;
+            texto(p + i, fim - i, especial ? kTexto : -1);
+            if (!achou) return fim;
             i = fim;
             continue;
         }
@@ -137,10 +160,11 @@ std::size_t AnalisadorXmlRapido::processar(const char* p, std::size_t n, bool fi
         if (resto < 2) break;
         const char c = p[i + 1];
         if (c == '/') {
-            const auto* gt = static_cast<const char*>(std::memchr(p + i, '>', resto));
-            if (!gt) break;
-            marcaDeFim(p + i + 2, static_cast<std::size_t>(gt - (p + i + 2)));
-            i = static_cast<std::size_t>(gt - p) + 1;
+            std::size_t gt = i + 2;
+            while (gt < n && p[gt] != '>') ++gt;
+            if (gt >= n) break;
+            marcaDeFim(p + i + 2, gt - (i + 2));
+            i = gt + 1;
         } else if (c == '?') {
             const char* f = buscar(p + i + 2, resto - 2, "?>");
             if (!f) break;
@@ -157,7 +181,7 @@ std::size_t AnalisadorXmlRapido::processar(const char* p, std::size_t n, bool fi
                 const char* f = buscar(p + i + 9, resto - 9, "]]>");
                 if (!f) break;
                 if (inicios_.empty()) malformado();
-                texto(p + i + 9, static_cast<std::size_t>(f - (p + i + 9)), false);
+                texto(p + i + 9, static_cast<std::size_t>(f - (p + i + 9)), kCdata);
                 i = static_cast<std::size_t>(f - p) + 3;
             } else if (s.starts_with("<!DOCTYPE") || s.starts_with("<!ENTITY")) {
                 recusarDtd();
@@ -177,11 +201,10 @@ std::size_t AnalisadorXmlRapido::processar(const char* p, std::size_t n, bool fi
 }
 
 std::size_t AnalisadorXmlRapido::marcaDeInicio(const char* p, std::size_t n) {
-    std::size_t j = 1;
-    while (j < n && !espaco(p[j]) && p[j] != '>' && p[j] != '/') ++j;
+    std::size_t j = fimNome(p, 1, n);
     if (j >= n) return 0;
+    if (j == 1 || !(espaco(p[j]) || p[j] == '>' || p[j] == '/')) malformado();
     const std::string_view nome(p + 1, j - 1);
-    if (!nomeValido(nome)) malformado();
     atributos_.clear();
     posicoes_.clear();
     bool vazia = false;
@@ -202,27 +225,31 @@ std::size_t AnalisadorXmlRapido::marcaDeInicio(const char* p, std::size_t n) {
         }
         if (j == antes) malformado();  // atributos precisam de espaço entre si
         const std::size_t a0 = j;
-        while (j < n && p[j] != '=' && !espaco(p[j]) && p[j] != '>' && p[j] != '/') ++j;
+        j = fimNome(p, j, n);
         const std::size_t a1 = j;
         while (j < n && espaco(p[j])) ++j;
         if (j >= n) return 0;
-        if (!nomeValido(std::string_view(p + a0, a1 - a0)) || p[j] != '=') malformado();
+        if (a1 == a0 || p[j] != '=') malformado();
         ++j;
         while (j < n && espaco(p[j])) ++j;
         if (j >= n) return 0;
         const char aspas = p[j];
         if (aspas != '"' && aspas != '\'') malformado();
-        const auto* f = static_cast<const char*>(std::memchr(p + j + 1, aspas, n - j - 1));
-        if (!f) return 0;
-        const std::size_t v0 = j + 1, v1 = static_cast<std::size_t>(f - p);
-        const std::string_view valor(p + v0, v1 - v0);
-        if (valor.find('<') != std::string_view::npos) malformado();
+        const std::size_t v0 = j + 1;
+        std::size_t v1 = v0;
+        bool especial = false;
+        for (; v1 < n && p[v1] != aspas; ++v1) {
+            if (!tem(p[v1], kEspecialAtributo)) continue;
+            if (p[v1] == '<') malformado();
+            especial = true;
+        }
+        if (v1 >= n) return 0;
         posicoes_.push_back(atributos_.size());
         atributos_.append(p + a0, a1 - a0);
         atributos_ += '\0';
         posicoes_.push_back(atributos_.size());
-        if (valor.find_first_of("&\t\n\r") != std::string_view::npos) decodificar(p + v0, v1 - v0, kAtributo, atributos_);
-        else atributos_.append(valor);
+        if (especial) decodificar(p + v0, v1 - v0, kAtributo, atributos_);
+        else atributos_.append(p + v0, v1 - v0);
         atributos_ += '\0';
         j = v1 + 1;
     }
@@ -250,7 +277,8 @@ void AnalisadorXmlRapido::marcaDeFim(const char* p, std::size_t n) {
     if (inicios_.empty()) raizFechada_ = true;
 }
 
-void AnalisadorXmlRapido::texto(const char* p, std::size_t n, bool referencias) {
+// `modo`: kTexto ou kCdata, ou -1 para texto já sabido sem "&", CR nem "]".
+void AnalisadorXmlRapido::texto(const char* p, std::size_t n, int modo) {
     if (n == 0) return;
     if (inicios_.empty()) {
         // Fora do elemento raiz só cabe espaço em branco.
@@ -258,15 +286,17 @@ void AnalisadorXmlRapido::texto(const char* p, std::size_t n, bool referencias) 
             if (!espaco(p[k])) malformado();
         return;
     }
-    const std::string_view s(p, n);
-    if (referencias && s.find("]]>") != std::string_view::npos) malformado();
-    if (s.find_first_of(referencias ? "&\r" : "\r") == std::string_view::npos) {
-        m_.texto(p, n);
-        return;
+    if (modo >= 0) {
+        const std::string_view s(p, n);
+        if (modo == kTexto && s.find("]]>") != std::string_view::npos) malformado();
+        if (s.find_first_of(modo == kTexto ? "&\r" : "\r") != std::string_view::npos) {
+            decodificado_.clear();
+            decodificar(p, n, modo, decodificado_);
+            m_.texto(decodificado_.data(), decodificado_.size());
+            return;
+        }
     }
-    decodificado_.clear();
-    decodificar(p, n, referencias ? kTexto : kCdata, decodificado_);
-    m_.texto(decodificado_.data(), decodificado_.size());
+    m_.texto(p, n);
 }
 
 // Referências (&lt; &#233; ...), CR e CRLF como LF, e em atributos tabulação e

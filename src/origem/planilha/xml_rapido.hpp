@@ -24,7 +24,7 @@ private:
     std::size_t processar(const char* p, std::size_t n, bool final);
     std::size_t marcaDeInicio(const char* p, std::size_t n);
     void marcaDeFim(const char* p, std::size_t n);
-    void texto(const char* p, std::size_t n, bool referencias);
+    void texto(const char* p, std::size_t n, int modo);
     void decodificar(const char* p, std::size_t n, int modo, std::string& saida);
 
     ManipuladorXml& m_;
