@@ -108,6 +108,40 @@ std::string aplicarSimples(const FormatoNumero::Secao::Simples& f, double v, boo
 
 }  // namespace
 
+void detectarSimples(FormatoNumero::Secao& s) {
+    // literais* ("#"* "0"* com vírgulas entre dígitos) ["." "0"*] "%"* literais*
+    const auto& tk = s.tokens;
+    FormatoNumero::Secao::Simples f;
+    std::size_t i = 0;
+    for (; i < tk.size() && tk[i].tipo == Tok::Literal; ++i) f.prefixo += tk[i].texto;
+    bool algumDigito = false;
+    for (; i < tk.size(); ++i) {
+        if (tk[i].tipo == Tok::Digito && (tk[i].c == '#' || tk[i].c == '0')) {
+            if (tk[i].c == '#' && f.minInteiros > 0) return;  // "0#": fora da forma simples
+            f.minInteiros += tk[i].c == '0';
+            algumDigito = true;
+        } else if (tk[i].tipo == Tok::Virgula) {
+            if (!algumDigito || i + 1 >= tk.size() || tk[i + 1].tipo != Tok::Digito) return;  // escala
+            f.milhar = true;
+        } else {
+            break;
+        }
+    }
+    if (!algumDigito) return;
+    if (i < tk.size() && tk[i].tipo == Tok::Ponto) {
+        f.ponto = true;
+        for (++i; i < tk.size() && tk[i].tipo == Tok::Digito; ++i) {
+            if (tk[i].c != '0') return;
+            ++f.casas;
+        }
+    }
+    for (; i < tk.size() && tk[i].tipo == Tok::Porcento; ++i) f.sufixo += '%', ++f.porcento;
+    for (; i < tk.size() && tk[i].tipo == Tok::Literal; ++i) f.sufixo += tk[i].texto;
+    if (i != tk.size() || f.casas > 100) return;
+    s.forma = std::move(f);
+    s.simples = true;
+}
+
 std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarSinal) {
     if (s.simples) return aplicarSimples(s.forma, v, mostrarSinal);
     const auto& tk = s.tokens;
