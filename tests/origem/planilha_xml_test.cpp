@@ -104,3 +104,14 @@ TEST(XmlRapido, DocumentosSorteados) {
         comparar(doc);
     }
 }
+
+TEST(XmlRapido, OutrasCodificacoesPassamPeloExpat) {
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"<a>ação</a>")) utf16 += static_cast<char>(c & 0xFF), utf16 += static_cast<char>(c >> 8);
+    EXPECT_EQ(analisar(utf16, 3, LeitorXml::Analisador::Automatico), "<a>ação</a>");
+    EXPECT_EQ(analisar("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE7</a>", 5, LeitorXml::Analisador::Automatico),
+              "<a>ç</a>");
+    // Declarada UTF-8: o analisador próprio, que recusa o byte solto.
+    EXPECT_TRUE(analisar("<?xml version='1.0' encoding='utf-8'?><a>\xE7</a>", 5, LeitorXml::Analisador::Automatico)
+                    .starts_with("ERRO"));
+}
