@@ -2,6 +2,8 @@
 // datas e textos compartilhados): linhas por segundo e pico de memória.
 // A pasta é gerada uma vez em /tmp. Com ROZIDUREVO_BENCH_SHEETJS=1 e o pacote
 // npm "xlsx" em bench/node_modules, a mesma pasta é lida também pelo SheetJS.
+// ROZIDUREVO_BENCH_LINHAS muda o número de linhas (pasta menor para perfilar).
+// BM_LerXls64k lê um XLS de 65.535 linhas (o SheetJS leva ~8 s nele: planilhas_xls.js ler).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zip.h>
@@ -18,8 +20,15 @@
 
 namespace {
 
-constexpr int kLinhas = 1'000'000;
-const char* kCaminho = "/tmp/rozidurevo_bench_1M.xlsx";
+int linhasPedidas() {
+    const char* v = std::getenv("ROZIDUREVO_BENCH_LINHAS");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 1'000'000;
+}
+const int kLinhas = linhasPedidas();
+const std::string kCaminhoTexto =
+    kLinhas == 1'000'000 ? "/tmp/rozidurevo_bench_1M.xlsx" : "/tmp/rozidurevo_bench_" + std::to_string(kLinhas) + ".xlsx";
+const char* kCaminho = kCaminhoTexto.c_str();
 
 void adicionar(zip_t* z, const char* nome, const std::string& conteudo) {
     void* copia = std::malloc(conteudo.size());
@@ -119,6 +128,35 @@ void BM_LerXlsx1M(benchmark::State& st) {
     st.counters["arquivo_MiB"] = static_cast<double>(bytes.size()) / 1048576.0;
 }
 BENCHMARK(BM_LerXlsx1M)->Unit(benchmark::kSecond)->Iterations(1);
+
+// XLS (BIFF8) de 65.535 linhas × 10 colunas, escrito pelo SheetJS uma vez em /tmp
+// (precisa de node e do pacote em bench/node_modules; sem eles o caso é pulado).
+void BM_LerXls64k(benchmark::State& st) {
+    const char* caminho = "/tmp/rozidurevo_bench_64k.xls";
+    const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_xls.js";
+    if (!std::filesystem::exists(caminho)) {
+        const std::string cmd = "node " + script + " gerar " + caminho;
+        if (!std::filesystem::exists(std::string(DIR_RAIZ) + "/bench/node_modules/xlsx") || std::system(cmd.c_str()) != 0) {
+            st.SkipWithError("rode npm install em bench/ para gerar a pasta XLS");
+            return;
+        }
+    }
+    const auto bytes = lerArquivo(caminho);
+    std::size_t linhas = 0;
+    for (auto _ : st) {
+        auto r = lerPlanilha(bytes);
+        if (!r) {
+            st.SkipWithError(r.error().mensagem.c_str());
+            return;
+        }
+        linhas = r->matriz.linhas();
+        benchmark::DoNotOptimize(r->matriz.celula(linhas - 1, 9).size());
+    }
+    st.counters["linhas_por_s"] = benchmark::Counter(static_cast<double>(linhas) * static_cast<double>(st.iterations()),
+                                                     benchmark::Counter::kIsRate);
+    st.counters["arquivo_MiB"] = static_cast<double>(bytes.size()) / 1048576.0;
+}
+BENCHMARK(BM_LerXls64k)->Unit(benchmark::kMillisecond);
 
 void BM_SheetJsDenso(benchmark::State& st) {
     const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_sheetjs.js";

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "origem/planilha/cfb.hpp"
 #include "origem/planilha/folha.hpp"
 #include "origem/planilha/leitor.hpp"
 #include "origem/planilha/utf8.hpp"
@@ -15,11 +16,6 @@
 using planilha::Folha;
 
 namespace {
-
-bool pareceOle(std::span<const unsigned char> b) {
-    static constexpr unsigned char m[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    return b.size() >= 8 && std::equal(m, m + 8, b.begin());
-}
 
 bool pareceTexto(std::span<const unsigned char> b) {
     const std::size_t n = std::min<std::size_t>(b.size(), 4096);
@@ -40,18 +36,7 @@ std::unique_ptr<planilha::LeitorPasta> abrir(std::span<const unsigned char> byte
         if (z.existe("xl/workbook.bin")) return planilha::abrirXlsb(bytes);
         return planilha::abrirXlsx(bytes);
     }
-    if (pareceOle(bytes)) {
-        // XLSX/XLSB protegido por senha vem num contêiner OLE com o fluxo "EncryptionInfo".
-        static constexpr char16_t kCifrado[] = u"EncryptionInfo";
-        const std::u16string_view alvo(kCifrado);
-        const auto* ini = reinterpret_cast<const unsigned char*>(bytes.data());
-        std::string chave;
-        for (char16_t c : alvo) chave += static_cast<char>(c), chave += '\0';
-        const std::string_view todos(reinterpret_cast<const char*>(ini), bytes.size());
-        if (todos.find(chave) != std::string_view::npos)
-            throw FalhaOperacao("A planilha está protegida por senha e não pode ser lida.");
-        return planilha::abrirXls(bytes);
-    }
+    if (planilha::pareceOle(bytes)) return planilha::abrirXls(bytes);
     if (pareceTexto(bytes))
         throw FalhaOperacao("O arquivo não é uma planilha (XLSX, XLS ou ODS): parece ser texto, como um CSV. "
                             "Escolha o formato de texto delimitado.");
@@ -101,6 +86,12 @@ std::string_view MatrizPlanilha::celula(std::size_t linha, std::size_t coluna) c
     if (i == kSemLinha) return {};
     const std::size_t alvo = coluna0_ + coluna;
     std::size_t a = folha_->inicioLinha(i), b = folha_->fimLinha(i);
+    // Linha densa: a célula está na posição da coluna, sem busca.
+    if (a < b && alvo >= folha_->celulaEm(a).coluna) {
+        const std::size_t palpite = a + (alvo - folha_->celulaEm(a).coluna);
+        if (palpite < b && folha_->celulaEm(palpite).coluna == alvo)
+            return textoCelula(folha_->textos().ver(folha_->celulaEm(palpite).texto));
+    }
     while (a < b) {
         const std::size_t m = (a + b) / 2;
         if (folha_->celulaEm(m).coluna < alvo) a = m + 1;

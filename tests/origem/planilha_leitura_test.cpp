@@ -1,42 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "origem/planilha.hpp"
+#include "origem/planilha_apoio.hpp"
 #include "origem/planilha_escrita.hpp"
 
-namespace {
-
-using Matriz = std::vector<std::vector<std::string>>;
-
-std::vector<unsigned char> fixture(const std::string& nome) {
-    std::ifstream in(std::string(DIR_DADOS_TESTE) + "/planilhas/" + nome, std::ios::binary);
-    EXPECT_TRUE(in.good()) << nome;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Matriz matriz(const PlanilhaLida& p) {
-    Matriz m;
-    for (std::size_t l = 0; l < p.matriz.linhas(); ++l) m.push_back(p.matriz.linha(l));
-    return m;
-}
-
-Matriz ler(const std::vector<unsigned char>& b, std::optional<std::string> aba = std::nullopt,
-           std::optional<std::string> intervalo = std::nullopt) {
-    auto r = lerPlanilha(b, aba, intervalo);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().mensagem);
-    return r ? matriz(*r) : Matriz{};
-}
-
-std::string erro(const std::vector<unsigned char>& b) {
-    auto r = lerPlanilha(b);
-    return r ? "" : r.error().mensagem;
-}
-
-}  // namespace
+using namespace apoio_planilha;
 
 TEST(LerPlanilha, TiposDeCelulaFormatosEMesclagens) {
     const auto b = fixture("variada.xlsx");
@@ -133,24 +104,30 @@ TEST(TextoCelula, AusenteVazioETextoAparado) {
 
 // Pastas ODS, XLSB e XLS geradas pelo SheetJS (a mesma aba: formato #,##0.00,
 // data 14, linha em branco, lógico mesclado em B4:C4).
-TEST(LerPlanilha, OdsEXlsb) {
+TEST(LerPlanilha, OdsXlsbEXls) {
     const Matriz esperadaXlsb = {{"Nome", "Valor", "Data"}, {"Ana", "1,234.50", "12/31/26"}, {"", "", ""}, {"Bia", "TRUE", "TRUE"}};
     EXPECT_EQ(ler(fixture("sheetjs.xlsb")), esperadaXlsb);
+    EXPECT_EQ(ler(fixture("sheetjs.xls")), esperadaXlsb);  // BIFF8 pequeno: fluxo nas miniseções
     // ODS usa o texto que o arquivo guarda para exibição.
     Matriz esperadaOds = esperadaXlsb;
     esperadaOds[1][1] = "1234.5";
     EXPECT_EQ(ler(fixture("sheetjs.ods")), esperadaOds);
-    for (const char* f : {"sheetjs.xlsb", "sheetjs.ods"}) {
+    for (const char* f : {"sheetjs.xlsb", "sheetjs.ods", "sheetjs.xls"}) {
         auto abas = listarAbas(fixture(f));
         ASSERT_TRUE(abas.has_value()) << f;
         EXPECT_EQ(*abas, (std::vector<std::string>{"Dados", "Outra"})) << f;
     }
     EXPECT_EQ(ler(fixture("sheetjs.ods"), "Outra"), (Matriz{{"a"}}));
+    EXPECT_EQ(ler(fixture("sheetjs.xls"), "Outra"), (Matriz{{"a"}}));
 }
 
 TEST(LerPlanilha, ProtegidaPorSenha) {
-    std::vector<unsigned char> ole = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    ole.resize(512, 0);
-    for (char c : std::string("EncryptionInfo")) ole.push_back(static_cast<unsigned char>(c)), ole.push_back(0);
-    EXPECT_EQ(erro(ole), "A planilha está protegida por senha e não pode ser lida.");
+    // XLSX cifrado (contêiner OLE com EncryptionInfo) e XLS com registro FILEPASS.
+    const std::string msg = "A planilha está protegida por senha e não pode ser lida.";
+    for (const char* f : {"protegida_ooxml.xlsx", "protegida.xls"}) {
+        EXPECT_EQ(erro(fixture(f)), msg) << f;
+        auto abas = listarAbas(fixture(f));
+        ASSERT_FALSE(abas.has_value()) << f;
+        EXPECT_EQ(abas.error().mensagem, msg) << f;
+    }
 }

@@ -85,6 +85,17 @@ std::optional<Intervalo> lerIntervalo(std::string_view texto) {
     return r;
 }
 
+RefTexto Folha::guardarCurto(std::string_view texto) {
+    if (texto.empty()) return {};
+    if (cacheCurtos_.empty()) cacheCurtos_.resize(std::size_t{1} << kBitsCache);
+    std::uint32_t h = 2166136261u;
+    for (char c : texto) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    RefTexto& slot = cacheCurtos_[(h ^ (h >> kBitsCache)) & ((1u << kBitsCache) - 1)];
+    if (slot.tam == texto.size() && textos_.ver(slot) == texto) return slot;
+    slot = textos_.guardar(texto);
+    return slot;
+}
+
 void Folha::adicionar(std::uint32_t linha, std::uint32_t coluna, TipoCelula tipo, RefTexto texto) {
     if (celulas_.size() + soltas_.size() >= kMaxCelulas) grandeDemais();
     const Celula c{texto, static_cast<std::uint16_t>(coluna), tipo};

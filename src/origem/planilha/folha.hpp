@@ -91,8 +91,9 @@ public:
 
     // Acrescenta uma célula (linha e coluna base 0, já dentro dos limites).
     void adicionar(std::uint32_t linha, std::uint32_t coluna, TipoCelula tipo, RefTexto texto);
+    // Textos curtos repetidos (datas, números, códigos) são guardados uma vez só.
     void adicionar(std::uint32_t linha, std::uint32_t coluna, TipoCelula tipo, std::string_view texto) {
-        adicionar(linha, coluna, tipo, textos_.guardar(texto));
+        adicionar(linha, coluna, tipo, texto.size() <= kMaxCurto ? guardarCurto(texto) : textos_.guardar(texto));
     }
     void mesclar(const Intervalo& i) { mesclagens_.push_back(i); }
     const std::vector<Intervalo>& mesclagens() const { return mesclagens_; }
@@ -125,6 +126,10 @@ public:
     std::size_t buscarLinha(std::uint32_t linha) const;
 
 private:
+    static constexpr std::size_t kMaxCurto = 24;
+    static constexpr std::size_t kBitsCache = 16;
+    RefTexto guardarCurto(std::string_view texto);
+
     struct CelulaSolta {
         std::uint32_t linha;
         std::uint32_t ordem;
@@ -138,6 +143,7 @@ private:
     std::vector<CelulaSolta> soltas_;  // chegaram fora de ordem; entram em finalizar()
     std::vector<Intervalo> mesclagens_;
     std::uint32_t ultimaColuna_ = 0;
+    std::vector<RefTexto> cacheCurtos_;  // por hash do texto; uma entrada por posição
 };
 
 }  // namespace planilha

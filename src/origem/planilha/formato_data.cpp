@@ -1,6 +1,7 @@
 // Apresentação das seções de data e hora: serial do Excel em partes e cada
 // parte (ano, mês, dia, hora, minuto, segundo, AM/PM, tempo decorrido) em texto.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -31,10 +32,20 @@ void civil(long diasDesde1900, int& a, int& m, int& d) {
     a = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
+// v com ao menos `largura` dígitos (zeros à esquerda), acrescentado a r sem alocar.
+void anexarZeros(std::string& r, long v, int largura) {
+    char buf[24];
+    const auto fim = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v).ptr;
+    const auto n = static_cast<int>(fim - buf);
+    if (v < 0) r += '-';
+    if (n < largura) r.append(static_cast<std::size_t>(largura - n), '0');
+    r.append(buf, fim);
+}
+
 std::string zeros(long v, int largura) {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    if (static_cast<int>(s.size()) < largura) s.insert(0, static_cast<std::size_t>(largura) - s.size(), '0');
-    return v < 0 ? "-" + s : s;
+    std::string s;
+    anexarZeros(s, v, largura);
+    return s;
 }
 
 }  // namespace
@@ -104,6 +115,7 @@ std::string aplicarData(const FormatoNumero::Secao& s, double v, bool data1904) 
     }
     const int casas = s.casasSegundo;
     std::string r;
+    r.reserve(24);
     for (const auto& t : s.tokens) {
         const int n = static_cast<int>(t.texto.size());
         switch (t.tipo) {
@@ -124,7 +136,7 @@ std::string aplicarData(const FormatoNumero::Secao& s, double v, bool data1904) 
             long total = p.dias * 24 + p.hora;
             if (t.texto[0] == 'm') total = total * 60 + p.minuto;
             if (t.texto[0] == 's') total = (total * 60 + p.minuto) * 60 + std::lround(p.segundo + p.resto);
-            r += zeros(total, n == 1 ? 1 : 2);
+            anexarZeros(r, total, n == 1 ? 1 : 2);
             break;
         }
         case Tok::SubSegundo:
@@ -132,31 +144,32 @@ std::string aplicarData(const FormatoNumero::Secao& s, double v, bool data1904) 
             const char c = t.tipo == Tok::SubSegundo ? 's' : t.c;
             switch (c) {
             case 'y':
-                r += n <= 2 ? zeros(p.ano % 100, 2) : zeros(p.ano % 10000, 4);
+                if (n <= 2) anexarZeros(r, p.ano % 100, 2);
+                else anexarZeros(r, p.ano % 10000, 4);
                 break;
             case 'e':
                 r += std::to_string(p.ano);
                 break;
             case 'm':
-                if (n <= 2) r += zeros(p.mes, n);
+                if (n <= 2) anexarZeros(r, p.mes, n);
                 else if (n == 3) r += kMeses[p.mes - 1][1];
                 else if (n == 5) r += kMeses[p.mes - 1][0];
                 else r += kMeses[p.mes - 1][2];
                 break;
             case 'd':
-                if (n <= 2) r += zeros(p.dia, n);
+                if (n <= 2) anexarZeros(r, p.dia, n);
                 else r += kDias[p.diaSemana][n == 3 ? 0 : 1];
                 break;
             case 'h':
-                r += zeros(s.relogio12 ? 1 + (p.hora + 11) % 12 : p.hora, std::min(n, 2));
+                anexarZeros(r, s.relogio12 ? 1 + (p.hora + 11) % 12 : p.hora, std::min(n, 2));
                 break;
             case 'M': case 'N':
-                r += zeros(p.minuto, std::min(n, 2));
+                anexarZeros(r, p.minuto, std::min(n, 2));
                 break;
             case 's': {
                 const std::string& f = t.texto;
                 if (p.resto == 0 && (f == "s" || f == "ss")) {
-                    r += zeros(p.segundo, n);
+                    anexarZeros(r, p.segundo, n);
                     break;
                 }
                 const long tt = casas >= 2 ? (casas == 3 ? 1000 : 100) : (casas == 1 ? 10 : 1);

@@ -83,9 +83,67 @@ void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size
     }
 }
 
+std::string aplicarSimples(const FormatoNumero::Secao::Simples& f, double v, bool mostrarSinal) {
+    double a = std::fabs(v);
+    for (int k = 0; k < f.porcento; ++k) a *= 100;
+    const std::string fixo = decimalFixo(a, f.casas);
+    const auto p = fixo.find('.');
+    std::string_view dig = std::string_view(fixo).substr(0, p);
+    if (dig == "0") dig = {};
+    std::string r;
+    r.reserve(fixo.size() + f.prefixo.size() + f.sufixo.size() + 8);
+    if (mostrarSinal && v < 0) r += '-';
+    r += f.prefixo;
+    const std::size_t total = std::max<std::size_t>(dig.size(), static_cast<std::size_t>(f.minInteiros));
+    for (std::size_t k = 0; k < total; ++k) {
+        const std::size_t restantes = total - k;  // dígitos daqui até o fim, contando este
+        r += k + dig.size() < total ? '0' : dig[k + dig.size() - total];
+        if (f.milhar && restantes > 1 && (restantes - 1) % 3 == 0) r += ',';
+    }
+    if (f.ponto) r += '.';
+    if (p != std::string::npos) r.append(fixo, p + 1);
+    r += f.sufixo;
+    return r;
+}
+
 }  // namespace
 
+void detectarSimples(FormatoNumero::Secao& s) {
+    // literais* ("#"* "0"* com vírgulas entre dígitos) ["." "0"*] "%"* literais*
+    const auto& tk = s.tokens;
+    FormatoNumero::Secao::Simples f;
+    std::size_t i = 0;
+    for (; i < tk.size() && tk[i].tipo == Tok::Literal; ++i) f.prefixo += tk[i].texto;
+    bool algumDigito = false;
+    for (; i < tk.size(); ++i) {
+        if (tk[i].tipo == Tok::Digito && (tk[i].c == '#' || tk[i].c == '0')) {
+            if (tk[i].c == '#' && f.minInteiros > 0) return;  // "0#": fora da forma simples
+            f.minInteiros += tk[i].c == '0';
+            algumDigito = true;
+        } else if (tk[i].tipo == Tok::Virgula) {
+            if (!algumDigito || i + 1 >= tk.size() || tk[i + 1].tipo != Tok::Digito) return;  // escala
+            f.milhar = true;
+        } else {
+            break;
+        }
+    }
+    if (!algumDigito) return;
+    if (i < tk.size() && tk[i].tipo == Tok::Ponto) {
+        f.ponto = true;
+        for (++i; i < tk.size() && tk[i].tipo == Tok::Digito; ++i) {
+            if (tk[i].c != '0') return;
+            ++f.casas;
+        }
+    }
+    for (; i < tk.size() && tk[i].tipo == Tok::Porcento; ++i) f.sufixo += '%', ++f.porcento;
+    for (; i < tk.size() && tk[i].tipo == Tok::Literal; ++i) f.sufixo += tk[i].texto;
+    if (i != tk.size() || f.casas > 100) return;
+    s.forma = std::move(f);
+    s.simples = true;
+}
+
 std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarSinal) {
+    if (s.simples) return aplicarSimples(s.forma, v, mostrarSinal);
     const auto& tk = s.tokens;
     std::vector<std::string> saida(tk.size());
     bool negativo = mostrarSinal && v < 0;

@@ -272,6 +272,7 @@ bool compilarSecao(std::string_view f, FormatoNumero::Secao& s) {
     for (const auto& t : out) {
         if (t.tipo == Tok::Geral) s.geral = true;
     }
+    detectarSimples(s);
     return true;
 }
 

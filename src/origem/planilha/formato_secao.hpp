@@ -41,7 +41,21 @@ struct FormatoNumero::Secao {
     bool geral = false;     // a seção é só General (com ou sem literais)
     bool relogio12 = false; // há AM/PM: horas de 1 a 12
     int casasSegundo = 0;   // maior número de casas em .0/.00/.000
+
+    // Forma simples (a maioria dos formatos de número: "0", "#,##0.00", "0.00%",
+    // "\"R$ \"#,##0.00"): literais, inteiro com "#" e "0" e milhar opcional, casas só
+    // com "0", porcentagem, literais. Apresentada sem montar a seção token a token.
+    struct Simples {
+        std::string prefixo, sufixo;  // o sufixo já inclui os "%"
+        int casas = 0, minInteiros = 0, porcento = 0;
+        bool milhar = false, ponto = false;
+    };
+    bool simples = false;
+    Simples forma;
 };
+
+// Reconhece a forma simples da seção (preenche s.simples e s.forma).
+void detectarSimples(FormatoNumero::Secao& s);
 
 // Compila uma seção; falso quando o código não é aceito.
 bool compilarSecao(std::string_view codigo, FormatoNumero::Secao& s);

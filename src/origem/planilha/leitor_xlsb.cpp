@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "comum/erro.hpp"
+#include "origem/planilha/biff.hpp"
 #include "origem/planilha/estilos.hpp"
 #include "origem/planilha/leitor.hpp"
 #include "origem/planilha/utf8.hpp"
@@ -99,17 +100,6 @@ struct Cursor {
         return s;
     }
 };
-
-double rk(std::uint32_t v) {
-    double d;
-    if (v & 2) {
-        d = static_cast<double>(static_cast<std::int32_t>(v) >> 2);
-    } else {
-        const std::uint64_t bits = static_cast<std::uint64_t>(v & 0xFFFFFFFCu) << 32;
-        std::memcpy(&d, &bits, 8);
-    }
-    return (v & 1) ? d / 100 : d;
-}
 
 struct Rels : ManipuladorXml {
     std::unordered_map<std::string, std::string> porId, porTipo;
@@ -208,7 +198,7 @@ public:
                 folha.adicionar(linha, coluna, data ? TipoCelula::Data : TipoCelula::Numero, t);
             };
             switch (tipo) {
-            case 2: numero(rk(c.u32())); break;
+            case 2: numero(numeroRk(c.u32())); break;
             case 5: case 9: numero(c.f64()); break;
             case 3: case 11: folha.adicionar(linha, coluna, TipoCelula::Erro, textoErro(c.u8())); break;
             case 4: case 10: folha.adicionar(linha, coluna, TipoCelula::Booleano, c.u8() ? "TRUE" : "FALSE"); break;

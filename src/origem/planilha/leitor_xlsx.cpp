@@ -9,6 +9,7 @@
 #include "comum/erro.hpp"
 #include "origem/planilha/estilos.hpp"
 #include "origem/planilha/leitor.hpp"
+#include "origem/planilha/numero_js.hpp"
 #include "origem/planilha/utf8.hpp"
 #include "origem/planilha/xml.hpp"
 #include "origem/planilha/zip.hpp"
@@ -139,18 +140,24 @@ struct LeitorAba : ManipuladorXml {
             emCelula = true;
             temValor = false;
             valor.clear();
-            if (const char* r = atributo(a, "r")) {
+            // Uma passada pelos atributos (r, t, s), a parte mais repetida da aba.
+            const char *r = nullptr, *t = nullptr, *s = nullptr;
+            for (const char** at = a; *at; at += 2) {
+                const std::string_view n = nomeLocal(at[0]);
+                if (n == "r") r = at[1];
+                else if (n == "t") t = at[1];
+                else if (n == "s") s = at[1];
+            }
+            if (r) {
                 if (!lerReferencia(r, linha, coluna)) foraDoLimite();
             } else {
                 coluna = temLinha ? coluna + 1 : 0;
                 if (coluna >= kMaxColunas) foraDoLimite();
             }
             temLinha = true;
-            const char* t = atributo(a, "t");
             std::string_view tv = t ? t : "n";
             tipo = tv == "s" ? T::Compartilhado : tv == "str" ? T::Texto : tv == "inlineStr" ? T::Inline
                  : tv == "b" ? T::Logico : tv == "e" ? T::Erro : tv == "d" ? T::Data : T::Numero;
-            const char* s = atributo(a, "s");
             estilo = 0;
             if (s) std::from_chars(s, s + std::strlen(s), estilo);
         } else if (nome == "v" && emCelula) {
@@ -223,6 +230,11 @@ struct LeitorAba : ManipuladorXml {
             folha.adicionar(linha, coluna, TipoCelula::Erro, valor);
             return;
         case T::Numero: {
+            const FormatoNumero* f = estilos.formato(estilo);
+            if ((!f || f->ehGeral()) && textoGeralDireto(valor)) {
+                folha.adicionar(linha, coluna, TipoCelula::Numero, valor);
+                return;
+            }
             double v = 0;
             const char* ini = valor.data();
             const char* fimV = ini + valor.size();

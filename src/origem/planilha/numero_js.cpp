@@ -194,4 +194,26 @@ std::string textoGeral(double v) {
     return tirarDecimais(normalizarExpoente(o));
 }
 
+bool textoGeralDireto(std::string_view s) {
+    // -?(0|[1-9][0-9]*)(.[0-9]*[1-9])?, no máximo 11 caracteres, não "-0", e abaixo de 1
+    // no máximo três zeros depois do ponto (dali para baixo o General usa expoente).
+    if (s.empty() || s.size() > 11) return false;
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    const std::size_t ini = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    const std::size_t nInt = i - ini;
+    if (nInt == 0 || (nInt > 1 && s[ini] == '0')) return false;
+    if (i == s.size()) return !(ini == 1 && nInt == 1 && s[1] == '0');
+    if (s[i] != '.' || i + 1 == s.size() || s.back() == '0') return false;
+    const std::size_t ponto = i++;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i != s.size()) return false;
+    if (nInt == 1 && s[ini] == '0') {
+        std::size_t zeros = 0;
+        while (s[ponto + 1 + zeros] == '0') ++zeros;
+        if (zeros > 3) return false;
+    }
+    return true;
+}
+
 }  // namespace planilha

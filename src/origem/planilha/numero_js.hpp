@@ -3,6 +3,7 @@
 // toPrecision, toExponential, toString), base do texto exibido das células.
 // Arredondamento exato do valor binário, empates para cima. Funções puras.
 #include <string>
+#include <string_view>
 
 namespace planilha {
 
@@ -16,5 +17,9 @@ std::string decimalFixo(double v, int casas);
 // Número no formato General: inteiro de 32 bits por extenso, senão texto decimal
 // de no máximo 11 caracteres, em notação exponencial (1.23457E+11) quando não cabe.
 std::string textoGeral(double v);
+
+// Verdadeiro quando o texto decimal guardado na célula já é o seu texto no formato
+// General (forma canônica curta, como "-12.5" ou "0.0012"): poupa converter e formatar.
+bool textoGeralDireto(std::string_view valor);
 
 }  // namespace planilha

@@ -136,6 +136,9 @@ char32_t anterior(std::string_view s, std::size_t fim, std::size_t& ini) {
 }  // namespace
 
 std::string_view apararBranco(std::string_view s) {
+    // Caso comum: as duas pontas são ASCII visível.
+    const auto visivel = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (s.empty() || (visivel(s.front()) && visivel(s.back()))) return s;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t j = i;
