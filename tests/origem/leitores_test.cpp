@@ -225,6 +225,21 @@ TEST_F(Leitores, PlanilhaComCabecalhoEmBrancoEAbaSumida) {
     EXPECT_EQ(*g->amostra(10), (LinhasGrade{{"x"}}));
 }
 
+TEST_F(Leitores, BytesBinariosENulosNaoDerrubamALeitura) {
+    std::string binario;
+    for (int i = 0; i < 4096; ++i) binario.push_back(static_cast<char>((i * 131 + 7) % 256));
+    auto c = arquivo("lixo.csv", binario);
+    auto g = abrir(c);
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(lerTudo(*g, 7).empty());
+
+    auto nulos = arquivo("nulos.csv", std::string("a;b\n1\0x;2\n", 11));
+    g = abrir(nulos);
+    auto linhas = lerTudo(*g, 10);
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0][0], std::string("1\0x", 3));
+}
+
 TEST_F(Leitores, ErrosDoHostChegamSemMudanca) {
     ConfigOrigem semCaminho;
     EXPECT_EQ(abrirOrigem(semCaminho).error().mensagem, "Nenhum arquivo informado.");
