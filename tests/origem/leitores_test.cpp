@@ -233,7 +233,7 @@ TEST_F(Leitores, BytesBinariosENulosNaoDerrubamALeitura) {
     ASSERT_TRUE(g);
     EXPECT_FALSE(lerTudo(*g, 7).empty());
 
-    auto nulos = arquivo("nulos.csv", std::string("a;b\n1\0x;2\n", 11));
+    auto nulos = arquivo("nulos.csv", std::string("a;b\n1\0x;2\n", 10));
     g = abrir(nulos);
     auto linhas = lerTudo(*g, 10);
     ASSERT_EQ(linhas.size(), 1u);
