@@ -107,8 +107,6 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
     const auto encoding = opcoesLeituraDe(config);
     auto fatos = arquivoInfo(caminho, encoding);
     if (!fatos) return std::unexpected(fatos.error());
-    const std::uint64_t total = fatos->linhas.value_or(0);
-
     OpcoesDelimitado opcoes;
     if (config.delimitador && !config.delimitador->empty() && *config.delimitador != "auto") {
         opcoes.delimitador = *config.delimitador;
@@ -121,20 +119,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
     opcoes.aspasDobradas = config.aspasDobradas.value_or(true);
 
     const std::int64_t linhaCabecalho = std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1));
-    const std::uint64_t p = static_cast<std::uint64_t>(linhaCabecalho) +
-                            static_cast<std::uint64_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-    const std::uint64_t pularFim =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
-    const std::uint64_t fim = total > pularFim ? total - pularFim : 0;
-
-    InfoOrigem info;
-    info.nome = fatos->nome;
-    info.tamanho = static_cast<std::int64_t>(fatos->tamanho);
-    info.encoding = fatos->encoding;
-    info.formato = config.formato.value_or("csv");
+    const FaixaDados faixa = faixaDados(config, 1, fatos->linhas.value_or(0));
+    InfoOrigem info = infoEmFluxo(config, *fatos, faixa, "csv");
     info.delimitador = opcoes.delimitador;
-    info.totalLinhas = fim > p ? static_cast<std::int64_t>(fim - p) : 0;
-    info.estimado = true;
 
     std::vector<std::string> cabecalhos;
     bool temCabecalho = false;
@@ -147,7 +134,7 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
         }
     }
     auto grade = std::make_unique<GradeDelimitada>(
-        std::move(info), std::vector<std::string>{}, opcoes, CursorLinhas(caminho, encoding, p, fim),
+        std::move(info), std::vector<std::string>{}, opcoes, CursorLinhas(caminho, encoding, faixa.primeira, faixa.fim),
         config.ignorarVazias.value_or(true));
     if (!temCabecalho) {
         auto primeira = grade->lerBloco(0, 1);

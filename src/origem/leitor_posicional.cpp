@@ -57,22 +57,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config
     const auto encoding = opcoesLeituraDe(config);
     auto fatos = arquivoInfo(*config.caminho, encoding);
     if (!fatos) return std::unexpected(fatos.error());
-    const std::uint64_t total = fatos->linhas.value_or(0);
-    const std::uint64_t p =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(0))) +
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-    const std::uint64_t pularFim =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
-    const std::uint64_t fim = total > pularFim ? total - pularFim : 0;
-
-    InfoOrigem info;
-    info.nome = fatos->nome;
-    info.tamanho = static_cast<std::int64_t>(fatos->tamanho);
-    info.encoding = fatos->encoding;
-    info.formato = config.formato.value_or("txt_posicional");
-    info.totalLinhas = fim > p ? static_cast<std::int64_t>(fim - p) : 0;
-    info.estimado = true;
+    const FaixaDados faixa = faixaDados(config, 0, fatos->linhas.value_or(0));
+    InfoOrigem info = infoEmFluxo(config, *fatos, faixa, "txt_posicional");
     return std::unique_ptr<GradeOrigem>(std::make_unique<GradePosicional>(
         std::move(info), *config.colunasPosicionais, config.filtroRegistro,
-        CursorLinhas(*config.caminho, encoding, p, fim), config.ignorarVazias.value_or(true)));
+        CursorLinhas(*config.caminho, encoding, faixa.primeira, faixa.fim), config.ignorarVazias.value_or(true)));
 }

@@ -8,6 +8,30 @@ OpcoesLeitura opcoesLeituraDe(const ConfigOrigem& config) {
     return o;
 }
 
+FaixaDados faixaDados(const ConfigOrigem& config, std::int64_t linhaCabecalhoPadrao,
+                      std::uint64_t linhasArquivo) {
+    auto naoNegativo = [](std::optional<std::int64_t> v, std::int64_t padrao) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(0, v.value_or(padrao)));
+    };
+    FaixaDados f;
+    f.primeira = naoNegativo(config.linhaCabecalho, linhaCabecalhoPadrao) + naoNegativo(config.pularApos, 0);
+    const std::uint64_t pularFim = naoNegativo(config.pularFim, 0);
+    f.fim = linhasArquivo > pularFim ? linhasArquivo - pularFim : 0;
+    return f;
+}
+
+InfoOrigem infoEmFluxo(const ConfigOrigem& config, const InfoArquivo& fatos, const FaixaDados& faixa,
+                       std::string_view formatoPadrao) {
+    InfoOrigem info;
+    info.nome = fatos.nome;
+    info.tamanho = static_cast<std::int64_t>(fatos.tamanho);
+    info.encoding = fatos.encoding;
+    info.formato = config.formato.value_or(std::string(formatoPadrao));
+    info.totalLinhas = faixa.fim > faixa.primeira ? static_cast<std::int64_t>(faixa.fim - faixa.primeira) : 0;
+    info.estimado = true;
+    return info;
+}
+
 CursorLinhas::CursorLinhas(std::string caminho, OpcoesLeitura opcoes, std::uint64_t primeira,
                            std::uint64_t fim)
     : caminho_(std::move(caminho)),

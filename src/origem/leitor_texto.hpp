@@ -17,6 +17,19 @@
 // Opções de leitura do host a partir da ConfigOrigem (encoding vazio conta como ausente).
 OpcoesLeitura opcoesLeituraDe(const ConfigOrigem& config);
 
+// Linhas de dados de um arquivo em fluxo: [primeira, fim) no arquivo, depois do
+// cabeçalho e das linhas puladas e antes das `pularFim` finais.
+struct FaixaDados {
+    std::uint64_t primeira = 0;
+    std::uint64_t fim = 0;
+};
+FaixaDados faixaDados(const ConfigOrigem& config, std::int64_t linhaCabecalhoPadrao,
+                      std::uint64_t linhasArquivo);
+
+// InfoOrigem de uma origem em fluxo: fatos do host, totalLinhas estimado pela faixa.
+InfoOrigem infoEmFluxo(const ConfigOrigem& config, const InfoArquivo& fatos, const FaixaDados& faixa,
+                       std::string_view formatoPadrao);
+
 // Linhas físicas decodificadas de [primeira, fim) do arquivo, pedidas ao host em lotes.
 class CursorLinhas {
 public:
