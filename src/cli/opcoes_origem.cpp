@@ -17,6 +17,8 @@ void adicionarOpcoesOrigem(CLI::App& c, OpcoesOrigemCli& o) {
     c.add_option("--pular-fim", o.pularFim, "Linhas descartadas no fim");
     c.add_flag("--manter-vazias", o.manterVazias, "Mantém as linhas em branco");
     c.add_option("--caminho-array", o.caminhoArray, "Caminho do array de registros no JSON");
+    c.add_option("--aba", o.aba, "Aba da planilha (padrão: a primeira)");
+    c.add_option("--intervalo", o.intervalo, "Intervalo de células da planilha (ex.: A1:AZ9999)");
     c.add_option("--config", o.config, "ConfigOrigem em JSON (texto ou caminho de arquivo)");
 }
 
@@ -50,6 +52,8 @@ void aplicarExplicitas(ConfigOrigem& c, const OpcoesOrigemCli& o) {
     if (o.pularFim) c.pularFim = o.pularFim;
     if (o.manterVazias) c.ignorarVazias = false;
     if (o.caminhoArray) c.caminhoArray = o.caminhoArray;
+    if (o.aba) c.aba = o.aba;
+    if (o.intervalo) c.intervalo = o.intervalo;
 }
 
 }  // namespace

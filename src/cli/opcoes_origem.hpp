@@ -10,7 +10,7 @@
 
 struct OpcoesOrigemCli {
     std::string arquivo;
-    std::optional<std::string> formato, encoding, delimitador, caminhoArray, config;
+    std::optional<std::string> formato, encoding, delimitador, caminhoArray, aba, intervalo, config;
     std::optional<std::int64_t> cabecalho, pularApos, pularFim;
     bool manterVazias = false;
     std::size_t linhas = 10;

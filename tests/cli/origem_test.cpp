@@ -81,3 +81,19 @@ TEST(CliOrigem, LerEscreveCabecalhoETodasAsLinhas) {
     EXPECT_EQ(faltando.codigo, 1);
     EXPECT_EQ(faltando.err, "Arquivo inacessível: No such file or directory\n");
 }
+
+TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
+    const std::string xls = std::string(DIR_RAIZ) + "/tests/origem/dados/planilhas/sheetjs.xls";
+    auto todas = executar({"inspecionar", xls, "--json"});
+    ASSERT_EQ(todas.codigo, 0) << todas.err;
+    auto saida = Json::parse(todas.out);
+    ASSERT_TRUE(saida["info"]["abas"].is_array());
+    const std::string ultima = saida["info"]["abas"].back();
+    auto aba = executar({"inspecionar", xls, "--json", "--aba", ultima, "--intervalo", "A1:B3"});
+    ASSERT_EQ(aba.codigo, 0) << aba.err;
+    auto recorte = Json::parse(aba.out);
+    EXPECT_EQ(recorte["config"]["aba"], ultima);
+    EXPECT_LE(recorte["cabecalhos"].size(), 2u);
+    auto texto = executar({"inspecionar", xls});
+    EXPECT_NE(texto.out.find("Abas:     "), std::string::npos) << texto.out;
+}
