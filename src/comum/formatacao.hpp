@@ -1,5 +1,7 @@
 #pragma once
-// Formatos de exibição compartilhados e o relógio.
+// Formatos de exibição compartilhados e o relógio. Funções sem estado, seguras
+// entre threads, que nunca lançam; a data curta usa o fuso local da máquina
+// (variável TZ), como o JavaScript.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +12,18 @@
 std::string formatarBytes(double bytes);
 
 // "-" para vazio ou inválido; senão dia com dois dígitos, mês abreviado em
-// português e ano com quatro dígitos (o formato curto pt-BR).
+// português e ano ("15 de dez. de 2026"), como toLocaleDateString('pt-BR',
+// {day:'2-digit', month:'short', year:'numeric'}) de new Date(dataIso).
+// Aceita o formato de data e hora do ECMAScript ("2026-12-15",
+// "2026-12-15T10:30:00.000Z", "+002026-12", "2026-12-15T10:30-03:00"...):
+// só data é meia-noite UTC; data e hora sem fuso é hora local. Espaços nas
+// pontas são ignorados; uma data que não existe no calendário (30 de
+// fevereiro) é inválida.
 std::string formatarDataCurta(std::string_view dataIso);
 
 // Instante atual em ISO 8601 UTC com milissegundos ("2026-12-15T05:15:27.123Z").
 std::string agora();
+
+// Um instante (ms desde 1970-01-01 UTC) no formato de agora(); anos fora de
+// 0000..9999 saem na forma estendida ("+012345-01-01T00:00:00.000Z").
+std::string instanteIso(std::int64_t msDesdeEpoca);

@@ -1,0 +1,48 @@
+// Tamanhos de arquivo para exibição e o instante atual em ISO 8601.
+#include "comum/formatacao.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+
+#include "comum/numero_texto.hpp"
+
+std::string formatarBytes(double bytes) {
+    if (!(bytes > 0)) return "-";  // também NaN
+    static constexpr std::array<const char*, 5> kUnidades{"B", "KB", "MB", "GB", "TB"};
+    std::size_t unidade = 0;
+    double valor = bytes;
+    while (valor >= 1024 && unidade + 1 < kUnidades.size()) {
+        valor /= 1024;
+        ++unidade;
+    }
+    const int casas = (unidade == 0 || valor >= 10) ? 0 : 1;
+    return textoFixo(valor, casas) + " " + kUnidades[unidade];
+}
+
+std::string instanteIso(std::int64_t msDesdeEpoca) {
+    // Divisão com piso, para instantes antes de 1970.
+    std::int64_t segundos = msDesdeEpoca / 1000;
+    std::int64_t ms = msDesdeEpoca % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --segundos;
+    }
+    const auto tempo = static_cast<std::time_t>(segundos);
+    std::tm partes{};
+    gmtime_r(&tempo, &partes);
+    const long long ano = partes.tm_year + 1900LL;
+    // Anos fora de 0000..9999 usam a forma estendida de seis dígitos com sinal.
+    const std::string textoAno = (ano >= 0 && ano <= 9999) ? fmt::format("{:04}", ano)
+                                                           : fmt::format("{}{:06}", ano < 0 ? '-' : '+', ano < 0 ? -ano : ano);
+    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", textoAno, partes.tm_mon + 1, partes.tm_mday,
+                       partes.tm_hour, partes.tm_min, partes.tm_sec, ms);
+}
+
+std::string agora() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    return instanteIso(ms.count());
+}

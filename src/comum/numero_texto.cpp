@@ -1,0 +1,181 @@
+// Números como texto: a conversão do ECMAScript, toFixed e os formatos pt-BR.
+// Os dígitos saem de std::to_chars (menor forma que relê o mesmo double, ou a
+// expansão exata quando se pede precisão); o arranjo é feito aqui.
+#include "comum/numero_texto.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+// Dígitos decimais significativos e posição do ponto: valor = 0.D × 10^n.
+struct Decimal {
+    std::string digitos;
+    int n = 0;
+};
+
+// Lê a saída científica de to_chars ("d.ddde±XX") de um valor finito e positivo.
+Decimal lerCientifico(std::string_view t) {
+    Decimal d;
+    const auto e = t.find('e');
+    d.digitos.push_back(t[0]);
+    if (e > 2) d.digitos.append(t.substr(2, e - 2));
+    int expoente = 0;
+    const char* p = t.data() + e + 1;
+    if (*p == '+') ++p;
+    std::from_chars(p, t.data() + t.size(), expoente);
+    d.n = expoente + 1;
+    // A expansão exata vem com zeros à direita; não são significativos.
+    while (d.digitos.size() > 1 && d.digitos.back() == '0') d.digitos.pop_back();
+    return d;
+}
+
+Decimal menorForma(double v) {
+    std::array<char, 32> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+    return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
+}
+
+Decimal expansaoExata(double v) {
+    // Um double tem no máximo 767 dígitos significativos em decimal.
+    std::array<char, 800> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 770);
+    return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
+}
+
+// Parte inteira e `casas` decimais de d, arredondando a metade para cima
+// (para longe do zero, pois d é a magnitude).
+struct Fixo {
+    std::string inteiro;
+    std::string fracao;
+    bool zero() const {
+        return std::all_of(inteiro.begin(), inteiro.end(), [](char c) { return c == '0'; }) &&
+               std::all_of(fracao.begin(), fracao.end(), [](char c) { return c == '0'; });
+    }
+};
+
+Fixo arredondar(const Decimal& d, int casas) {
+    const int k = static_cast<int>(d.digitos.size());
+    Fixo f;
+    if (d.n > 0) {
+        f.inteiro = d.digitos.substr(0, static_cast<std::size_t>(std::min(d.n, k)));
+        if (d.n > k) f.inteiro.append(static_cast<std::size_t>(d.n - k), '0');
+    } else {
+        f.inteiro.push_back('0');
+    }
+    std::string resto;  // todos os dígitos depois do ponto
+    if (d.n < 0) resto.assign(static_cast<std::size_t>(-d.n), '0');
+    if (d.n < k) resto += d.digitos.substr(static_cast<std::size_t>(std::max(d.n, 0)));
+    f.fracao = resto.substr(0, std::min(resto.size(), static_cast<std::size_t>(casas)));
+    f.fracao.append(static_cast<std::size_t>(casas) - f.fracao.size(), '0');
+    if (resto.size() > static_cast<std::size_t>(casas) && resto[static_cast<std::size_t>(casas)] >= '5') {
+        std::string todos = f.inteiro + f.fracao;
+        int i = static_cast<int>(todos.size()) - 1;
+        for (; i >= 0 && todos[static_cast<std::size_t>(i)] == '9'; --i) todos[static_cast<std::size_t>(i)] = '0';
+        if (i < 0)
+            todos.insert(todos.begin(), '1');
+        else
+            ++todos[static_cast<std::size_t>(i)];
+        const std::size_t nInteiro = todos.size() - f.fracao.size();
+        f.inteiro = todos.substr(0, nInteiro);
+        f.fracao = todos.substr(nInteiro);
+    }
+    return f;
+}
+
+std::string agrupar(std::string_view digitos, char separador) {
+    std::string saida;
+    saida.reserve(digitos.size() + digitos.size() / 3);
+    for (std::size_t i = 0; i < digitos.size(); ++i) {
+        if (i > 0 && (digitos.size() - i) % 3 == 0) saida.push_back(separador);
+        saida.push_back(digitos[i]);
+    }
+    return saida;
+}
+
+int casasValidas(int casas) { return std::clamp(casas, 0, 100); }
+
+}  // namespace
+
+std::string textoDeNumero(double valor) {
+    if (std::isnan(valor)) return "NaN";
+    if (valor == 0) return "0";
+    if (std::isinf(valor)) return valor < 0 ? "-Infinity" : "Infinity";
+    std::string saida;
+    if (valor < 0) {
+        saida.push_back('-');
+        valor = -valor;
+    }
+    const Decimal d = menorForma(valor);
+    const int k = static_cast<int>(d.digitos.size());
+    const int n = d.n;
+    if (k <= n && n <= 21) {
+        saida += d.digitos;
+        saida.append(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        saida.append(d.digitos, 0, static_cast<std::size_t>(n));
+        saida.push_back('.');
+        saida.append(d.digitos, static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        saida += "0.";
+        saida.append(static_cast<std::size_t>(-n), '0');
+        saida += d.digitos;
+    } else {
+        saida.push_back(d.digitos[0]);
+        if (k > 1) {
+            saida.push_back('.');
+            saida.append(d.digitos, 1);
+        }
+        saida.push_back('e');
+        saida.push_back(n - 1 < 0 ? '-' : '+');
+        saida += std::to_string(std::abs(n - 1));
+    }
+    return saida;
+}
+
+std::string textoFixo(double valor, int casas) {
+    casas = casasValidas(casas);
+    if (!std::isfinite(valor) || std::fabs(valor) >= 1e21) return textoDeNumero(valor);
+    std::string saida;
+    if (valor < 0) {
+        saida.push_back('-');
+        valor = -valor;
+    }
+    const Fixo f = valor == 0 ? Fixo{"0", std::string(static_cast<std::size_t>(casas), '0')}
+                              : arredondar(expansaoExata(valor), casas);
+    saida += f.inteiro;
+    if (casas > 0) {
+        saida.push_back('.');
+        saida += f.fracao;
+    }
+    return saida;
+}
+
+std::string formatarInteiroBr(std::int64_t valor) {
+    const bool negativo = valor < 0;
+    // Magnitude em sem-sinal: -INT64_MIN não cabe em int64.
+    const std::uint64_t magnitude =
+        negativo ? ~static_cast<std::uint64_t>(valor) + 1 : static_cast<std::uint64_t>(valor);
+    std::string saida = negativo ? "-" : "";
+    saida += agrupar(std::to_string(magnitude), '.');
+    return saida;
+}
+
+std::string formatarDecimalBr(double valor, int casas) {
+    casas = casasValidas(casas);
+    if (std::isnan(valor)) return "NaN";
+    if (std::isinf(valor)) return valor < 0 ? "-∞" : "∞";
+    const bool negativo = std::signbit(valor);
+    const Fixo f = valor == 0 ? Fixo{"0", std::string(static_cast<std::size_t>(casas), '0')}
+                              : arredondar(menorForma(std::fabs(valor)), casas);
+    std::string saida = negativo && !f.zero() ? "-" : "";
+    saida += agrupar(f.inteiro, '.');
+    if (casas > 0) {
+        saida.push_back(',');
+        saida += f.fracao;
+    }
+    return saida;
+}
