@@ -63,7 +63,7 @@ CREATE TABLE IF NOT EXISTS chaves_naturais (
   destino TEXT NOT NULL,
   chave TEXT NOT NULL,
   registro_id INTEGER NOT NULL,
-  PRIMARY KEY (tenant_id, destino, chave)
+  PRIMARY KEY (tenant_id, destino, chave, registro_id)
 );
 CREATE INDEX IF NOT EXISTS ix_chaves_registro ON chaves_naturais (registro_id);
 CREATE TABLE IF NOT EXISTS idempotencia (

@@ -128,11 +128,22 @@ Json camposGravaveis(const Destino& destino, const Json& registro) {
 
 std::int64_t RepositorioRegistros::donoDaChave(const std::string& chave) {
     SQLite::Statement q(db_,
-                        "SELECT registro_id FROM chaves_naturais WHERE tenant_id=? AND destino=? AND chave=?");
+                        "SELECT MIN(registro_id) FROM chaves_naturais WHERE tenant_id=? AND destino=? AND chave=?");
     q.bind(1, static_cast<int64_t>(tenantId_));
     q.bind(2, destino_.chave);
     q.bind(3, chave);
-    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getInt64() : 0;
+}
+
+std::int64_t RepositorioRegistros::outroDonoDaChave(const std::string& chave, std::int64_t id) {
+    SQLite::Statement q(db_,
+                        "SELECT MIN(registro_id) FROM chaves_naturais "
+                        "WHERE tenant_id=? AND destino=? AND chave=? AND registro_id<>?");
+    q.bind(1, static_cast<int64_t>(tenantId_));
+    q.bind(2, destino_.chave);
+    q.bind(3, chave);
+    q.bind(4, static_cast<int64_t>(id));
+    return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getInt64() : 0;
 }
 
 void RepositorioRegistros::gravarChaves(std::int64_t id, const std::vector<std::string>& chaves) {
@@ -141,7 +152,7 @@ void RepositorioRegistros::gravarChaves(std::int64_t id, const std::vector<std::
     apagar.exec();
     for (const auto& chave : chaves) {
         SQLite::Statement q(db_,
-                            "INSERT OR REPLACE INTO chaves_naturais (tenant_id, destino, chave, registro_id) "
+                            "INSERT OR IGNORE INTO chaves_naturais (tenant_id, destino, chave, registro_id) "
                             "VALUES (?,?,?,?)");
         q.bind(1, static_cast<int64_t>(tenantId_));
         q.bind(2, destino_.chave);
@@ -160,8 +171,8 @@ RepositorioRegistros::Criacao RepositorioRegistros::inserir(const Json& corpo) {
     Json erros = validarRegistro(destino_, registro, true);
     if (!erros.empty()) return {422, 0, erros};
     auto chaves = chavesNaturais(destino_, registro);
-    for (const auto& chave : chaves)
-        if (auto dono = donoDaChave(chave)) return {409, dono, Json()};
+    if (!chaves.empty())
+        if (auto dono = donoDaChave(chaves.front())) return {409, dono, Json()};
     SQLite::Statement q(db_,
                         "INSERT INTO registros (tenant_id, destino, dados_json, criado_em, atualizado_em) "
                         "VALUES (?,?,?,?,?)");
@@ -296,8 +307,8 @@ RespostaJson RepositorioRegistros::atualizar(std::int64_t id, const Json& corpo)
         else atual[k] = v;
     }
     auto chaves = chavesNaturais(destino_, atual);
-    for (const auto& chave : chaves)
-        if (auto dono = donoDaChave(chave); dono && dono != id)
+    if (!chaves.empty())
+        if (auto dono = outroDonoDaChave(chaves.front(), id))
             return {409, Json{{"message", "Outro registro já tem esta chave."}, {"code", "duplicado"}, {"id", dono}}};
     SQLite::Statement q(db_, "UPDATE registros SET dados_json=?, atualizado_em=? WHERE id=?");
     q.bind(1, compacto(atual));

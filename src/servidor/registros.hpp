@@ -22,7 +22,8 @@ struct RespostaJson {
 std::string textoParaChave(const Json& valor);
 
 // Todas as chaves naturais completas do registro, na ordem de preferência do
-// destino; a primeira é a que o cliente calcula para a mesma linha.
+// destino; a primeira é a que o cliente calcula para a mesma linha. Todas
+// servem para achar o registro; só a primeira decide se um novo é repetido.
 std::vector<std::string> chavesNaturais(const Destino& destino, const Json& registro);
 
 // Erros por campo ({campo: [mensagens]}); objeto vazio quando o payload serve.
@@ -60,7 +61,9 @@ private:
         Json erros;
     };
     Criacao inserir(const Json& registro);
+    // Menor id com a chave natural (entre todas as chaves guardadas); 0 sem nenhum.
     std::int64_t donoDaChave(const std::string& chave);
+    std::int64_t outroDonoDaChave(const std::string& chave, std::int64_t id);
     // 0 quando o registro não existe; -1 quando é de outro tenant ou destino.
     int situacao(std::int64_t id, Json* dados);
     void gravarChaves(std::int64_t id, const std::vector<std::string>& chaves);

@@ -278,6 +278,6 @@ void registrarRotasEntrada(httplib::Server& s, EstadoServidor& e) {
     s.Post("/api/membership/auth/request-code", publica(solicitarCodigo));
     s.Post("/api/membership/auth/verify-code", publica(verificarCodigo));
     s.Post("/api/membership/qr-login/generate", publica(gerarQr));
-    s.Get(R"(/api/membership/qr-login/status/([^/]+))", publica(estadoQr));
+    s.Get(R"(/api/membership/qr-login/status/(.+))", publica(estadoQr));
     s.Post(R"(/api/membership/qr-login/(scan|approve|deny))", publica(agirQr));
 }

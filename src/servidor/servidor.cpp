@@ -52,6 +52,12 @@ ServidorDesenvolvimento::ServidorDesenvolvimento(ConfigServidor config) {
     http.set_write_timeout(60);
     http.set_tcp_nodelay(true);
     http.set_payload_max_length(estado.config.limiteCorpoBytes);
+    // Só SO_REUSEADDR: com o SO_REUSEPORT padrão do httplib, um segundo
+    // servidor na mesma porta ligaria sem erro e dividiria as conexões.
+    http.set_socket_options([](socket_t fd) {
+        int sim = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+    });
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [&estado](const httplib::Request& req, httplib::Response& res) {
             return corpoDeErro(estado.config, req, res);
