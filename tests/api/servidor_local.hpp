@@ -48,8 +48,15 @@ inline std::pair<int, std::string> rodar(const std::vector<std::string>& args, c
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // `ambiente` ("NOME=valor") substitui as variáveis de mesmo nome.
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        bool trocada = false;
+        for (const auto& a : ambiente)
+            if (v.substr(0, v.find('=') + 1) == std::string_view(a).substr(0, a.find('=') + 1)) trocada = true;
+        if (!trocada) env.emplace_back(v);
+    }
     for (const auto& a : ambiente) env.push_back(a);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
