@@ -1,6 +1,7 @@
 #include "api/transporte_curl.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <mutex>
 #include <stop_token>
@@ -58,6 +59,16 @@ size_t receberCabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
 int progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* r = static_cast<Recepcao*>(usuario);
     return r->parar->stop_requested() ? 1 : 0;
+}
+
+// Soquetes com close-on-exec: um processo filho (atualizador, reinício) não
+// herda conexões abertas.
+curl_socket_t abrirSoquete(void*, curlsocktype, curl_sockaddr* endereco) {
+#ifdef SOCK_CLOEXEC
+    return socket(endereco->family, endereco->socktype | SOCK_CLOEXEC, endereco->protocol);
+#else
+    return socket(endereco->family, endereco->socktype, endereco->protocol);
+#endif
 }
 
 bool valorSeguro(std::string_view v) {
@@ -138,6 +149,7 @@ RespostaHttp TransporteCurl::enviar(const RequisicaoHttp& req, std::stop_token p
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, opcoes_.segundosSemProgresso);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, abrirSoquete);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receberCorpo);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &recepcao);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, receberCabecalho);

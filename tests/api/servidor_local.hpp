@@ -45,6 +45,7 @@ inline std::pair<int, std::string> rodar(const std::vector<std::string>& args, c
     posix_spawn_file_actions_adddup2(&acoes, saidaPipe[1], 2);
     posix_spawn_file_actions_addclose(&acoes, entradaPipe[1]);
     posix_spawn_file_actions_addclose(&acoes, saidaPipe[0]);
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);  // nada além de 0, 1 e 2 passa ao filho
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -113,6 +114,7 @@ public:
         posix_spawn_file_actions_init(&acoes);
         posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
         posix_spawn_file_actions_addclose(&acoes, saida[0]);
+        posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
         std::vector<std::string> args{ROZIDUREVO_SERVIDOR, "--dados", (pasta_ / "dados").string(), "--porta", "0"};
         args.insert(args.end(), extras.begin(), extras.end());
         std::vector<char*> argv;

@@ -28,6 +28,7 @@ std::pair<int, std::string> entrarComCodigo(teste::ServidorLocal& s, const std::
     posix_spawn_file_actions_adddup2(&acoes, saida[1], 2);
     posix_spawn_file_actions_addclose(&acoes, entrada[1]);
     posix_spawn_file_actions_addclose(&acoes, saida[0]);
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
     std::vector<std::string> args{ROZIDUREVO_CLI, "entrar", "--codigo", "--email", teste::emailDemo};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
