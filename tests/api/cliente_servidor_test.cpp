@@ -292,6 +292,15 @@ TEST(ClienteContraServidor, CancelamentoNoMeioDaRequisicao) {
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.erro, "Falha de conexão com o servidor");
+
+    // Uma transferência parada por mais que o prazo sem progresso é abortada
+    // (aqui 1 s em vez dos 60 s do padrão), e também parece falha de conexão.
+    ClienteApi impaciente(std::make_shared<TransporteCurl>(TransporteCurl::Opcoes{20, 1}), servidor.url(),
+                          cliente.escopo());
+    inicio = std::chrono::steady_clock::now();
+    auto parada = impaciente.chamar("/api/admin/turmas");
+    EXPECT_EQ(parada.status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2400ms);
 }
 
 namespace {
