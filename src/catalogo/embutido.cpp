@@ -105,6 +105,8 @@ CampoDestino montarCampo(std::string_view destino, const CampoTabela& t) {
     return construir(t.campo, std::move(rotulo), t.tipo, std::move(aliases), std::move(extras));
 }
 
+}  // namespace
+
 Catalogo montarCatalogoEmbutido() {
     Catalogo catalogo;
     catalogo.versao = "2.0.0";
@@ -129,8 +131,6 @@ Catalogo montarCatalogoEmbutido() {
     }
     return catalogo;
 }
-
-}  // namespace
 
 CampoDestino campoObservacoes() {
     return campoOpcional("observacoes", "Observações", TipoCampo::textoLongo,

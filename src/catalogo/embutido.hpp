@@ -7,6 +7,9 @@
 
 const Catalogo& catalogoEmbutido();
 
+// Monta uma cópia nova a partir das tabelas (o que catalogoEmbutido faz uma vez).
+Catalogo montarCatalogoEmbutido();
+
 // Definição compartilhada do campo "observacoes" (texto longo de até 2000
 // caracteres, grupo "Outros", sinônimos próprios).
 CampoDestino campoObservacoes();

@@ -1,9 +1,10 @@
-// Tamanhos de arquivo para exibição e o instante atual em ISO 8601.
+// Tamanhos de arquivo para exibição, o relógio e o instante em ISO 8601.
 #include "comum/formatacao.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -35,14 +36,28 @@ std::string instanteIso(std::int64_t msDesdeEpoca) {
     gmtime_r(&tempo, &partes);
     const long long ano = partes.tm_year + 1900LL;
     // Anos fora de 0000..9999 usam a forma estendida de seis dígitos com sinal.
-    const std::string textoAno = (ano >= 0 && ano <= 9999) ? fmt::format("{:04}", ano)
-                                                           : fmt::format("{}{:06}", ano < 0 ? '-' : '+', ano < 0 ? -ano : ano);
-    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", textoAno, partes.tm_mon + 1, partes.tm_mday,
-                       partes.tm_hour, partes.tm_min, partes.tm_sec, ms);
+    const std::string textoAno =
+        (ano >= 0 && ano <= 9999)
+            ? fmt::format("{:04}", ano)
+            : fmt::format("{}{:06}", ano < 0 ? '-' : '+', ano < 0 ? -ano : ano);
+    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", textoAno, partes.tm_mon + 1,
+                       partes.tm_mday, partes.tm_hour, partes.tm_min, partes.tm_sec, ms);
+}
+
+namespace {
+std::atomic<std::int64_t (*)()> relogioAtual{nullptr};
+}  // namespace
+
+void definirRelogio(std::int64_t (*relogio)()) {
+    relogioAtual.store(relogio);
+}
+
+std::int64_t agoraMs() {
+    if (const auto relogio = relogioAtual.load()) return relogio();
+    const auto desdeEpoca = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(desdeEpoca).count();
 }
 
 std::string agora() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-    return instanteIso(ms.count());
+    return instanteIso(agoraMs());
 }

@@ -24,6 +24,13 @@ std::string formatarDataCurta(std::string_view dataIso);
 // Instante atual em ISO 8601 UTC com milissegundos ("2026-12-15T05:15:27.123Z").
 std::string agora();
 
+// Instante atual em milissegundos desde 1970-01-01 UTC.
+std::int64_t agoraMs();
+
+// Troca o relógio de agora() e agoraMs() em todas as threads (para testes);
+// nullptr volta ao relógio do sistema.
+void definirRelogio(std::int64_t (*relogio)());
+
 // Um instante (ms desde 1970-01-01 UTC) no formato de agora(); anos fora de
 // 0000..9999 saem na forma estendida ("+012345-01-01T00:00:00.000Z").
 std::string instanteIso(std::int64_t msDesdeEpoca);

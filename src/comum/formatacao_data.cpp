@@ -24,7 +24,7 @@ struct DataLida {
 };
 
 class Leitor {
-public:
+  public:
     explicit Leitor(std::string_view s) : s_(s) {}
     bool fim() const { return i_ == s_.size(); }
     bool ve(char c) const { return i_ < s_.size() && s_[i_] == c; }
@@ -62,12 +62,14 @@ public:
         return ms;
     }
 
-private:
+  private:
     std::string_view s_;
     std::size_t i_ = 0;
 };
 
-bool bissexto(std::int64_t a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
+bool bissexto(std::int64_t a) {
+    return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+}
 
 int diasNoMes(std::int64_t ano, int mes) {
     static constexpr std::array<int, 12> kDias{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -127,7 +129,8 @@ std::optional<DataLida> lerIso(std::string_view s) {
             }
         }
         const bool meiaNoiteFinal = d.hora == 24 && d.minuto == 0 && d.segundo == 0 && d.ms == 0;
-        if ((d.hora > 23 && !meiaNoiteFinal) || d.minuto > 59 || d.segundo > 59) return std::nullopt;
+        if ((d.hora > 23 && !meiaNoiteFinal) || d.minuto > 59 || d.segundo > 59)
+            return std::nullopt;
     }
     if (l.proximoDe("Zz")) {
         d.fusoMinutos = 0;
@@ -186,10 +189,11 @@ std::string formatarDataCurta(std::string_view dataIso) {
     if (ms < -kLimiteMs || ms > kLimiteMs) return "-";
     const auto local = partesLocais(ms);
     if (!local) return "-";
-    static constexpr std::array<const char*, 12> kMeses{"jan.", "fev.", "mar.", "abr.", "mai.", "jun.",
-                                                        "jul.", "ago.", "set.", "out.", "nov.", "dez."};
+    static constexpr std::array<const char*, 12> kMeses{"jan.", "fev.", "mar.", "abr.",
+                                                        "mai.", "jun.", "jul.", "ago.",
+                                                        "set.", "out.", "nov.", "dez."};
     const long long ano = local->tm_year + 1900LL;
     // Anos antes da era comum aparecem sem era, contados como no calendário civil.
-    return fmt::format("{:02} de {} de {}", local->tm_mday, kMeses[static_cast<std::size_t>(local->tm_mon)],
-                       ano <= 0 ? 1 - ano : ano);
+    return fmt::format("{:02} de {} de {}", local->tm_mday,
+                       kMeses[static_cast<std::size_t>(local->tm_mon)], ano <= 0 ? 1 - ano : ano);
 }

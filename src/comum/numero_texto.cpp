@@ -35,14 +35,16 @@ Decimal lerCientifico(std::string_view t) {
 
 Decimal menorForma(double v) {
     std::array<char, 32> buf;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
     return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
 }
 
 Decimal expansaoExata(double v) {
     // Um double tem no máximo 767 dígitos significativos em decimal.
     std::array<char, 800> buf;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 770);
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 770);
     return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
 }
 
@@ -71,10 +73,12 @@ Fixo arredondar(const Decimal& d, int casas) {
     if (d.n < k) resto += d.digitos.substr(static_cast<std::size_t>(std::max(d.n, 0)));
     f.fracao = resto.substr(0, std::min(resto.size(), static_cast<std::size_t>(casas)));
     f.fracao.append(static_cast<std::size_t>(casas) - f.fracao.size(), '0');
-    if (resto.size() > static_cast<std::size_t>(casas) && resto[static_cast<std::size_t>(casas)] >= '5') {
+    if (resto.size() > static_cast<std::size_t>(casas) &&
+        resto[static_cast<std::size_t>(casas)] >= '5') {
         std::string todos = f.inteiro + f.fracao;
         int i = static_cast<int>(todos.size()) - 1;
-        for (; i >= 0 && todos[static_cast<std::size_t>(i)] == '9'; --i) todos[static_cast<std::size_t>(i)] = '0';
+        for (; i >= 0 && todos[static_cast<std::size_t>(i)] == '9'; --i)
+            todos[static_cast<std::size_t>(i)] = '0';
         if (i < 0)
             todos.insert(todos.begin(), '1');
         else
@@ -96,7 +100,9 @@ std::string agrupar(std::string_view digitos, char separador) {
     return saida;
 }
 
-int casasValidas(int casas) { return std::clamp(casas, 0, 100); }
+int casasValidas(int casas) {
+    return std::clamp(casas, 0, 100);
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ namespace {
 
 using Byte = unsigned char;
 
-const Byte* inicioDe(std::string_view s) { return reinterpret_cast<const Byte*>(s.data()); }
+const Byte* inicioDe(std::string_view s) {
+    return reinterpret_cast<const Byte*>(s.data());
+}
 
 // Avança p sobre bytes ASCII, oito de cada vez, e devolve quantos pulou.
 std::size_t pularAscii(const Byte*& p, const Byte* fim) {
@@ -36,14 +38,19 @@ std::size_t espacoNoInicio(const Byte* p, const Byte* fim) {
     if (resta < 3) return 0;
     const Byte b1 = p[1], b2 = p[2];
     switch (b) {
-        case 0xE1: return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
+        case 0xE1:
+            return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
         case 0xE2:
             if (b1 == 0x80)
-                return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
+                return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3
+                                                                                              : 0;
             return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;
-        case 0xE3: return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
-        case 0xEF: return (b1 == 0xBB && b2 == 0xBF) ? 3 : 0;
-        default: return 0;
+        case 0xE3:
+            return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
+        case 0xEF:
+            return (b1 == 0xBB && b2 == 0xBF) ? 3 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -91,7 +98,8 @@ std::string deUtf16(std::u16string_view s) {
     saida.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
@@ -121,7 +129,8 @@ std::string fatiarUtf16(std::string_view s, std::size_t inicio, std::size_t fim)
     // surrogates, a metade baixa isolada entra como U+FFFD.
     while (p < limite && pos < inicio) {
         if (*p < 0x80) {
-            const auto pulo = std::min<std::size_t>(inicio - pos, static_cast<std::size_t>(limite - p));
+            const auto pulo =
+                std::min<std::size_t>(inicio - pos, static_cast<std::size_t>(limite - p));
             const Byte* q = p;
             std::size_t ascii = 0;
             while (ascii < pulo && *q < 0x80) ++q, ++ascii;
@@ -145,7 +154,8 @@ std::string fatiarUtf16(std::string_view s, std::size_t inicio, std::size_t fim)
         const char32_t c = utf8::decodificar(p, limite, valido);
         const std::size_t n = utf8::unidades(c);
         if (!valido || pos + n > fim) {
-            saida.append(reinterpret_cast<const char*>(trecho), static_cast<std::size_t>(q - trecho));
+            saida.append(reinterpret_cast<const char*>(trecho),
+                         static_cast<std::size_t>(q - trecho));
             utf8::codificar(saida, utf8::kSubstituto);  // malformado, ou metade alta isolada
             trecho = p;
         }
@@ -190,4 +200,6 @@ std::string_view aparar(std::string_view s) {
     return {reinterpret_cast<const char*>(inicio), static_cast<std::size_t>(fim - inicio)};
 }
 
-bool ehVazioOuBranco(std::string_view s) { return aparar(s).empty(); }
+bool ehVazioOuBranco(std::string_view s) {
+    return aparar(s).empty();
+}

@@ -1,39 +1,28 @@
 // Caixa alta/baixa e dobra (sem acento, sem caixa) com ICU na localidade raiz.
-// Texto só ASCII — e, na dobra, só latino até U+024F — segue por caminhos
-// rápidos sem ICU, com o mesmo resultado.
+// Texto só ASCII, ou só latino até U+024F, segue por caminhos rápidos sem
+// ICU, com o mesmo resultado.
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
 #include "comum/texto.hpp"
 #include "comum/texto_utf8.hpp"
 
 namespace {
 
-bool ehAscii(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    while (n >= 8) {
-        std::uint64_t bloco;
-        std::memcpy(&bloco, p, 8);
-        if (bloco & 0x8080808080808080ULL) return false;
-        p += 8;
-        n -= 8;
-    }
-    while (n--)
-        if (static_cast<unsigned char>(*p++) >= 0x80) return false;
-    return true;
+char minusculaAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
-
-char minusculaAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char maiusculaAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char maiusculaAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // ICU trabalha com comprimentos int32; textos maiores que isso não existem
 // como valor de célula, mas não devem derrubar nada: são tratados em partes
@@ -55,19 +44,35 @@ std::string emPartes(std::string_view s, Funcao&& f) {
     std::string saida;
     while (!s.empty()) {
         std::size_t corte = std::min(kParte, s.size());
-        while (corte < s.size() && (static_cast<unsigned char>(s[corte]) & 0xC0) == 0x80) --corte;
+        // Recua até três bytes de continuação para não partir um caractere.
+        for (int recuo = 0;
+             recuo < 3 && corte < s.size() && (static_cast<unsigned char>(s[corte]) & 0xC0) == 0x80;
+             ++recuo)
+            --corte;
         saida += f(s.substr(0, corte));
         s.remove_prefix(corte);
     }
     return saida;
 }
 
+std::string minusculasIcu(std::string_view s) {
+    icu::UnicodeString u = paraIcu(s);
+    u.toLower(icu::Locale::getRoot());
+    return deIcu(u);
+}
+
+std::string maiusculasIcu(std::string_view s) {
+    icu::UnicodeString u = paraIcu(s);
+    u.toUpper(icu::Locale::getRoot());
+    return deIcu(u);
+}
+
 std::string dobrarIcu(std::string_view s) {
     UErrorCode estado = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(estado);
-    if (U_FAILURE(estado)) return minusculas(s);
+    if (U_FAILURE(estado)) return minusculasIcu(s);
     const icu::UnicodeString decomposto = nfd->normalize(paraIcu(s), estado);
-    if (U_FAILURE(estado)) return minusculas(s);
+    if (U_FAILURE(estado)) return minusculasIcu(s);
     icu::UnicodeString semMarcas;
     const int32_t n = decomposto.length();
     for (int32_t i = 0; i < n; ++i) {
@@ -78,90 +83,90 @@ std::string dobrarIcu(std::string_view s) {
     return deIcu(semMarcas);
 }
 
-// Dobra de cada ponto de código abaixo de U+0250, calculada uma vez pelo
-// caminho ICU. Vale caractere a caractere porque nenhum resultado guarda
-// marca combinante (nada a reordenar) e a caixa baixa desses caracteres não
-// depende de contexto; um caractere sem essa garantia fica marcado e manda
-// o texto inteiro para o caminho ICU.
+// Resultado de cada ponto de código abaixo de U+0250, calculado uma vez pelo
+// caminho ICU. Vale caractere a caractere: a caixa desses caracteres não
+// depende de contexto na localidade raiz (o sigma final é grego) e, na dobra,
+// um resultado sem marca combinante não tem o que reordenar. Um caractere
+// sem essa garantia fica marcado e manda o texto inteiro para o ICU.
 constexpr char32_t kLimiteTabela = 0x250;
 
-struct DobraLatina {
+struct TabelaLatina {
     std::array<std::string, kLimiteTabela> texto;
     std::array<bool, kLimiteTabela> serve{};
 };
 
-const DobraLatina& tabelaDobra() {
-    static const DobraLatina tabela = [] {
-        DobraLatina t;
-        for (char32_t c = 0; c < kLimiteTabela; ++c) {
-            std::string original;
-            utf8::codificar(original, c);
-            t.texto[c] = dobrarIcu(original);
-            bool serve = true;
-            const auto* p = reinterpret_cast<const unsigned char*>(t.texto[c].data());
-            const auto* fim = p + t.texto[c].size();
-            while (p < fim)
-                if (u_getCombiningClass(static_cast<UChar32>(utf8::decodificar(p, fim))) != 0) serve = false;
-            t.serve[c] = serve;
-        }
-        return t;
-    }();
-    return tabela;
-}
-
-}  // namespace
-
-std::string maiusculas(std::string_view s) {
-    if (ehAscii(s)) {
-        std::string saida(s);
-        for (char& c : saida) c = maiusculaAscii(c);
-        return saida;
+TabelaLatina montarTabela(std::string (*icu)(std::string_view)) {
+    TabelaLatina t;
+    for (char32_t c = 0; c < kLimiteTabela; ++c) {
+        std::string original;
+        utf8::codificar(original, c);
+        t.texto[c] = icu(original);
+        bool serve = true;
+        const auto* p = reinterpret_cast<const unsigned char*>(t.texto[c].data());
+        const auto* fim = p + t.texto[c].size();
+        while (p < fim)
+            if (u_getCombiningClass(static_cast<UChar32>(utf8::decodificar(p, fim))) != 0)
+                serve = false;
+        t.serve[c] = serve;
     }
-    return emPartes(s, [](std::string_view parte) {
-        icu::UnicodeString u = paraIcu(parte);
-        u.toUpper(icu::Locale::getRoot());
-        return deIcu(u);
-    });
+    return t;
 }
 
-std::string minusculas(std::string_view s) {
-    if (ehAscii(s)) {
-        std::string saida(s);
-        for (char& c : saida) c = minusculaAscii(c);
-        return saida;
-    }
-    return emPartes(s, [](std::string_view parte) {
-        icu::UnicodeString u = paraIcu(parte);
-        u.toLower(icu::Locale::getRoot());
-        return deIcu(u);
-    });
-}
-
-std::string dobrar(std::string_view s) {
+// Caminho comum das três conversões: ASCII byte a byte, latino pela tabela,
+// o resto pelo ICU.
+template <char (*ascii)(char)>
+std::string converter(std::string_view s, const TabelaLatina& (*tabela)(),
+                      std::string (*icu)(std::string_view)) {
     std::string saida(s.size(), '\0');
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* fim = p + s.size();
     std::size_t n = 0;
-    // Caminho ASCII: o mais comum, sem tabela nem ICU.
-    while (p < fim && *p < 0x80) saida[n++] = minusculaAscii(static_cast<char>(*p++));
+    while (p < fim && *p < 0x80) saida[n++] = ascii(static_cast<char>(*p++));
     if (p == fim) return saida;
     saida.resize(n);
-    const DobraLatina& tabela = tabelaDobra();
+    const TabelaLatina& t = tabela();
     while (p < fim) {
         if (*p < 0x80) {
-            saida.push_back(minusculaAscii(static_cast<char>(*p++)));
+            saida.push_back(ascii(static_cast<char>(*p++)));
             continue;
         }
         const unsigned char b = *p;
         if (b >= 0xC2 && b <= 0xC9 && fim - p >= 2 && (p[1] & 0xC0) == 0x80) {
             const char32_t c = ((b & 0x1F) << 6) | (p[1] & 0x3F);
-            if (tabela.serve[c]) {
-                saida += tabela.texto[c];
+            if (t.serve[c]) {
+                saida += t.texto[c];
                 p += 2;
                 continue;
             }
         }
-        return emPartes(s, dobrarIcu);
+        return emPartes(s, icu);
     }
     return saida;
+}
+
+const TabelaLatina& tabelaDobra() {
+    static const TabelaLatina t = montarTabela(dobrarIcu);
+    return t;
+}
+const TabelaLatina& tabelaMinusculas() {
+    static const TabelaLatina t = montarTabela(minusculasIcu);
+    return t;
+}
+const TabelaLatina& tabelaMaiusculas() {
+    static const TabelaLatina t = montarTabela(maiusculasIcu);
+    return t;
+}
+
+}  // namespace
+
+std::string maiusculas(std::string_view s) {
+    return converter<maiusculaAscii>(s, tabelaMaiusculas, maiusculasIcu);
+}
+
+std::string minusculas(std::string_view s) {
+    return converter<minusculaAscii>(s, tabelaMinusculas, minusculasIcu);
+}
+
+std::string dobrar(std::string_view s) {
+    return converter<minusculaAscii>(s, tabelaDobra, dobrarIcu);
 }

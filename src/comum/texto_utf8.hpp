@@ -73,6 +73,8 @@ inline void codificar(std::string& saida, char32_t c) {
 }
 
 // Quantas unidades UTF-16 o ponto de código ocupa.
-inline std::size_t unidades(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+inline std::size_t unidades(char32_t c) {
+    return c >= 0x10000 ? 2 : 1;
+}
 
 }  // namespace utf8

@@ -22,7 +22,8 @@ std::string hexDe(double v) {
     static constexpr char kHex[] = "0123456789abcdef";
     const auto bits = std::bit_cast<std::uint64_t>(v);
     std::string s(16, '0');
-    for (int i = 0; i < 16; ++i) s[static_cast<std::size_t>(15 - i)] = kHex[(bits >> (4 * i)) & 0xF];
+    for (int i = 0; i < 16; ++i)
+        s[static_cast<std::size_t>(15 - i)] = kHex[(bits >> (4 * i)) & 0xF];
     return s;
 }
 
@@ -52,7 +53,8 @@ std::vector<double> doublesGerados() {
                           5e-324,
                           1.7976931348623157e308};
     for (int i = 0; i < 60000; ++i) v.push_back(std::bit_cast<double>(gerador()));
-    std::uniform_int_distribution<std::int64_t> inteiro(-(std::int64_t{1} << 62), std::int64_t{1} << 62);
+    std::uniform_int_distribution<std::int64_t> inteiro(-(std::int64_t{1} << 62),
+                                                        std::int64_t{1} << 62);
     for (int i = 0; i < 10000; ++i) {
         const auto n = inteiro(gerador);
         v.push_back(static_cast<double>(n >> (gerador() % 62)));
@@ -94,8 +96,8 @@ void compararLote(const std::vector<Entrada>& entradas, const Json& doNode, Noss
         const std::string esperado = doNode[i].template get<std::string>();
         if (obtido != esperado) {
             ++diferencas;
-            ADD_FAILURE() << "entrada " << Json(entradas[i]).dump() << ": obtido «" << obtido << "», node «"
-                          << esperado << "»";
+            ADD_FAILURE() << "entrada " << Json(entradas[i]).dump() << ": obtido «" << obtido
+                          << "», node «" << esperado << "»";
         }
     }
 }
@@ -127,7 +129,8 @@ TEST(TextoDeNumero, CasosDeReferencia) {
         {100.0, "100"},
         {1.0 / 3, "0.3333333333333333"},
     };
-    for (const auto& [valor, esperado] : casos) EXPECT_EQ(textoDeNumero(valor), esperado) << esperado;
+    for (const auto& [valor, esperado] : casos)
+        EXPECT_EQ(textoDeNumero(valor), esperado) << esperado;
 }
 
 TEST(TextoDeNumero, IgualAoStringDoJavaScript) {
@@ -135,7 +138,8 @@ TEST(TextoDeNumero, IgualAoStringDoJavaScript) {
     const auto valores = doublesGerados();
     Json lote = Json::array();
     for (double v : valores) lote.push_back(hexDe(v));
-    const auto resposta = rodarNode(std::string(kLerDouble) + "escrever(ler().map(h => String(dbl(h))));", lote);
+    const auto resposta =
+        rodarNode(std::string(kLerDouble) + "escrever(ler().map(h => String(dbl(h))));", lote);
     ASSERT_TRUE(resposta);
     std::vector<std::string> hexes;
     for (double v : valores) hexes.push_back(hexDe(v));
@@ -145,8 +149,8 @@ TEST(TextoDeNumero, IgualAoStringDoJavaScript) {
 }
 
 TEST(TextoFixo, CasosDeReferencia) {
-    EXPECT_EQ(textoFixo(1.25, 1), "1.3");  // empate exato: para longe do zero
-    EXPECT_EQ(textoFixo(1.05, 1), "1.1");  // 1.05 é um pouco mais que 1.05
+    EXPECT_EQ(textoFixo(1.25, 1), "1.3");    // empate exato: para longe do zero
+    EXPECT_EQ(textoFixo(1.05, 1), "1.1");    // 1.05 é um pouco mais que 1.05
     EXPECT_EQ(textoFixo(1.005, 2), "1.00");  // 1.005 é um pouco menos que 1.005
     EXPECT_EQ(textoFixo(-0.04, 1), "-0.0");
     EXPECT_EQ(textoFixo(-0.0, 2), "0.00");
@@ -165,14 +169,16 @@ TEST(TextoFixo, IgualAoToFixedDoJavaScript) {
     for (std::size_t i = 0; i < valores.size(); i += 3)
         entradas.push_back(Json::array({hexDe(valores[i]), static_cast<int>(gerador() % 21)}));
     for (int i = 0; i < 20000; ++i) {  // frações binárias curtas: empates exatos
-        const double v = static_cast<double>(static_cast<std::int64_t>(gerador() % 2000000) - 1000000) / 64.0;
+        const double v =
+            static_cast<double>(static_cast<std::int64_t>(gerador() % 2000000) - 1000000) / 64.0;
         entradas.push_back(Json::array({hexDe(v), static_cast<int>(gerador() % 7)}));
     }
-    const auto resposta =
-        rodarNode(std::string(kLerDouble) + "escrever(ler().map(([h, c]) => dbl(h).toFixed(c)));", entradas);
+    const auto resposta = rodarNode(
+        std::string(kLerDouble) + "escrever(ler().map(([h, c]) => dbl(h).toFixed(c)));", entradas);
     ASSERT_TRUE(resposta);
     compararLote(entradas, *resposta, [](const Json& e) {
-        return textoFixo(std::bit_cast<double>(std::stoull(e[0].get<std::string>(), nullptr, 16)), e[1].get<int>());
+        return textoFixo(std::bit_cast<double>(std::stoull(e[0].get<std::string>(), nullptr, 16)),
+                         e[1].get<int>());
     });
 }
 
@@ -195,10 +201,12 @@ TEST(FormatarInteiroBr, IgualAoIntlPtBr) {
     if (!temNode()) GTEST_SKIP() << "node não está no PATH";
     std::mt19937_64 gerador(11);
     std::vector<std::int64_t> valores;
-    for (int i = 0; i < 5000; ++i) valores.push_back(static_cast<std::int64_t>(gerador()) >> (gerador() % 64));
+    for (int i = 0; i < 5000; ++i)
+        valores.push_back(static_cast<std::int64_t>(gerador()) >> (gerador() % 64));
     Json lote = Json::array();
     for (auto v : valores) lote.push_back(std::to_string(v));
-    const auto resposta = rodarNode("escrever(ler().map(s => BigInt(s).toLocaleString('pt-BR')));", lote);
+    const auto resposta =
+        rodarNode("escrever(ler().map(s => BigInt(s).toLocaleString('pt-BR')));", lote);
     ASSERT_TRUE(resposta);
     compararLote(valores, *resposta, [](std::int64_t v) { return formatarInteiroBr(v); });
 }
@@ -228,17 +236,19 @@ TEST(FormatarDecimalBr, IgualAoIntlPtBr) {
         entradas.push_back(Json::array({hexDe(valores[i]), static_cast<int>(gerador() % 9)}));
     }
     // Intl escreve "-0,00" para um negativo que arredonda a zero; nós, "0,00".
-    const auto resposta = rodarNode(std::string(kLerDouble) +
-                                        "const fmts = {};\n"
-                                        "const fmt = (c) => fmts[c] || (fmts[c] = new Intl.NumberFormat('pt-BR',"
-                                        " {minimumFractionDigits: c, maximumFractionDigits: c}));\n"
-                                        "escrever(ler().map(([h, c]) => fmt(c).format(dbl(h))"
-                                        ".replace(/^-(?=[0.,]*$)/, '')));",
-                                    entradas);
+    const auto resposta =
+        rodarNode(std::string(kLerDouble) +
+                      "const fmts = {};\n"
+                      "const fmt = (c) => fmts[c] || (fmts[c] = new Intl.NumberFormat('pt-BR',"
+                      " {minimumFractionDigits: c, maximumFractionDigits: c}));\n"
+                      "escrever(ler().map(([h, c]) => fmt(c).format(dbl(h))"
+                      ".replace(/^-(?=[0.,]*$)/, '')));",
+                  entradas);
     ASSERT_TRUE(resposta);
     compararLote(entradas, *resposta, [](const Json& e) {
-        return formatarDecimalBr(std::bit_cast<double>(std::stoull(e[0].get<std::string>(), nullptr, 16)),
-                                 e[1].get<int>());
+        return formatarDecimalBr(
+            std::bit_cast<double>(std::stoull(e[0].get<std::string>(), nullptr, 16)),
+            e[1].get<int>());
     });
 }
 

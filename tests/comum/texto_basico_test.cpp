@@ -8,7 +8,9 @@ TEST(TextoBasico, ComprimentoEFatias) {
     EXPECT_EQ(comprimentoUtf16("ação"), 4u);
     EXPECT_EQ(comprimentoUtf16("a😀b"), 4u);
     EXPECT_EQ(fatiarUtf16("ação", 1, 3), "çã");
-    EXPECT_EQ(fatiarUtf16("a😀b", 2, 4), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(fatiarUtf16("a😀b", 2, 4),
+              "\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(unidadeUtf16Em("a😀b", 1), u'\xD83D');
     EXPECT_EQ(deUtf16(paraUtf16("ação😀")), "ação😀");
 }

@@ -39,7 +39,9 @@ constexpr std::string_view kPreambulo =
 
 }  // namespace
 
-bool temNode() { return acharNode().has_value(); }
+bool temNode() {
+    return acharNode().has_value();
+}
 
 std::optional<Json> rodarNode(const std::string& script, const Json& entradas,
                               const std::map<std::string, std::string>& ambiente) {
@@ -63,7 +65,8 @@ std::optional<Json> rodarNode(const std::string& script, const Json& entradas,
     std::vector<char*> envp;
     for (auto& v : variaveis) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args{node->string(), arqScript.string(), arqEntrada.string(), arqSaida.string()};
+    std::vector<std::string> args{node->string(), arqScript.string(), arqEntrada.string(),
+                                  arqSaida.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -110,3 +110,48 @@ std::string deLatin1(const unsigned char* p, std::size_t n) {
 }
 
 }  // namespace planilha
+
+namespace planilha {
+
+namespace {
+
+bool ehBranco(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// Ponto de código que termina em s[fim-1] e o seu início.
+char32_t anterior(std::string_view s, std::size_t fim, std::size_t& ini) {
+    ini = fim - 1;
+    while (ini > 0 && (static_cast<unsigned char>(s[ini]) & 0xC0) == 0x80 && fim - ini < 4) --ini;
+    std::size_t j = ini;
+    const char32_t c = proximo(s, j);
+    if (j != fim) {
+        ini = fim - 1;
+        return 0xFFFD;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::string_view apararBranco(std::string_view s) {
+    // Caso comum: as duas pontas são ASCII visível.
+    const auto visivel = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (s.empty() || (visivel(s.front()) && visivel(s.back()))) return s;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        if (!ehBranco(proximo(s, j))) break;
+        i = j;
+    }
+    std::size_t fim = s.size();
+    while (fim > i) {
+        std::size_t ini = 0;
+        if (!ehBranco(anterior(s, fim, ini))) break;
+        fim = ini;
+    }
+    return s.substr(i, fim - i);
+}
+
+}  // namespace planilha

@@ -27,3 +27,11 @@ std::string deUtf16le(const unsigned char* p, std::size_t unidades);
 std::string deLatin1(const unsigned char* p, std::size_t n);
 
 }  // namespace planilha
+
+namespace planilha {
+
+// Remove das pontas o espaço em branco (U+0009–U+000D, U+0020, U+00A0, U+1680,
+// U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF).
+std::string_view apararBranco(std::string_view s);
+
+}  // namespace planilha

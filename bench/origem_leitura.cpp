@@ -1,0 +1,188 @@
+// Leitura em fluxo de um CSV grande de formandos (20 colunas, ";", valores entre
+// aspas com ";" e quebras de linha) por lerBloco em blocos de 2.000 linhas, ao
+// lado do DuckDB numa thread e do `.import` do sqlite3 sobre o mesmo arquivo.
+// Tamanho: ROZIDUREVO_BENCH_MB (padrão 1024). Os arquivos ficam em /tmp.
+// O DuckDB vem do npm: `cd bench/node && npm install` (sem ele, o par é pulado).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "origem/grade.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t megabytesAlvo() {
+    const char* v = std::getenv("ROZIDUREVO_BENCH_MB");
+    return v ? std::strtoull(v, nullptr, 10) : 1024;
+}
+
+// Gera (uma vez) o arquivo; `latin1` grava os acentos em windows-1252.
+std::string arquivoFormandos(bool latin1) {
+    auto mb = megabytesAlvo();
+    fs::path p = fs::temp_directory_path() /
+                 ("rozidurevo_formandos_" + std::to_string(mb) + (latin1 ? "_cp1252" : "_utf8") + ".csv");
+    if (fs::exists(p)) return p.string();
+    const char* nomes[] = {"João", "Maria", "José", "Conceição", "Antônio", "Lúcia", "Sebastião",
+                           "Inês", "Ângela", "Cláudio", "Fábio", "Márcia"};
+    const char* sobrenomes[] = {"da Silva", "Gonçalves", "Araújo", "Simões", "Brandão",
+                                "Conceição", "Magalhães", "Assunção", "Pereira"};
+    const char* cursos[] = {"Administração", "Engenharia Elétrica", "Educação Física", "Música",
+                            "Ciências Contábeis", "Psicologia"};
+    auto converter = [&](std::string s) {
+        if (!latin1) return s;
+        std::string r;  // UTF-8 (só Latin-1 aqui) -> windows-1252
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0xC0 && i + 1 < s.size()) {
+                r.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F)));
+                ++i;
+            } else {
+                r.push_back(static_cast<char>(c));
+            }
+        }
+        return r;
+    };
+    std::mt19937_64 rng(42);
+    std::ofstream out(p, std::ios::binary);
+    std::string cab;
+    for (int c = 1; c <= 20; ++c) cab += (c > 1 ? ";" : "") + std::string("coluna_") + std::to_string(c);
+    out << cab << "\n";
+    const std::uint64_t alvo = mb << 20;
+    std::uint64_t escrito = cab.size() + 1;
+    std::string linha;
+    char tmp[64];
+    for (std::uint64_t n = 0; escrito < alvo; ++n) {
+        linha.clear();
+        linha += nomes[rng() % 12];
+        linha += ' ';
+        linha += sobrenomes[rng() % 9];
+        std::snprintf(tmp, sizeof tmp, ";%03llu.%03llu.%03llu-%02llu", (unsigned long long)(rng() % 1000),
+                      (unsigned long long)(rng() % 1000), (unsigned long long)(rng() % 1000),
+                      (unsigned long long)(rng() % 100));
+        linha += tmp;
+        std::snprintf(tmp, sizeof tmp, ";%02llu/%02llu/%04llu", (unsigned long long)(rng() % 28 + 1),
+                      (unsigned long long)(rng() % 12 + 1), (unsigned long long)(1970 + rng() % 40));
+        linha += tmp;
+        std::snprintf(tmp, sizeof tmp, ";%llu.%03llu,%02llu", (unsigned long long)(rng() % 9 + 1),
+                      (unsigned long long)(rng() % 1000), (unsigned long long)(rng() % 100));
+        linha += tmp;
+        linha += ';';
+        linha += cursos[rng() % 6];
+        linha += ";Turma 2026/";
+        linha += std::to_string(rng() % 9 + 1);
+        linha += ";rua das Acácias, 1";
+        linha += std::to_string(rng() % 1000);
+        linha += ";São Paulo;SP;01310-100;(11) 98765-4321;formando";
+        linha += std::to_string(n);
+        linha += "@exemplo.com.br";
+        if (n % 50 == 0)
+            linha += ";\"observação com ; e\numa quebra de linha\"";
+        else if (n % 7 == 0)
+            linha += ";\"Pago; parcela única\"";
+        else
+            linha += ";sem observações";
+        linha += ";ativo;12;1.500,00;325,50;nao;2026;fim\n";
+        linha = converter(std::move(linha));
+        out << linha;
+        escrito += linha.size();
+    }
+    return p.string();
+}
+
+double segundosDe(const std::string& comando) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system(comando.c_str());
+    auto t1 = std::chrono::steady_clock::now();
+    if (rc != 0) return -1;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+void lerTudo(benchmark::State& state, bool latin1) {
+    auto caminho = arquivoFormandos(latin1);
+    const double bytes = static_cast<double>(fs::file_size(caminho));
+    for (auto _ : state) {
+        ConfigOrigem c = configInicial(caminho, static_cast<std::int64_t>(bytes));
+        c.delimitador = ";";
+        auto grade = abrirOrigem(c);
+        if (!grade) {
+            state.SkipWithError(grade.error().mensagem.c_str());
+            return;
+        }
+        std::size_t linhas = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t i = 0;; i += 2000) {
+            auto bloco = (*grade)->lerBloco(i, 2000);
+            if (!bloco || bloco->empty()) break;
+            linhas += bloco->size();
+            benchmark::DoNotOptimize(bloco->front().front().data());
+        }
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["MB_s"] = bytes / 1048576.0 / s;
+        state.counters["linhas_s"] = static_cast<double>(linhas) / s;
+        state.counters["linhas"] = static_cast<double>(linhas);
+        (*grade)->fechar();
+    }
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_RSS_MB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;
+}
+
+void BM_LerBlocos_Utf8(benchmark::State& state) { lerTudo(state, false); }
+void BM_LerBlocos_Windows1252(benchmark::State& state) { lerTudo(state, true); }
+
+void BM_Par_DuckDB_1thread(benchmark::State& state) {
+    auto caminho = arquivoFormandos(false);
+    fs::path script = fs::path(DIR_RAIZ) / "bench/node/duckdb_ler.mjs";
+    if (!fs::exists(fs::path(DIR_RAIZ) / "bench/node/node_modules/@duckdb/node-api")) {
+        state.SkipWithError("DuckDB ausente: cd bench/node && npm install");
+        return;
+    }
+    const double bytes = static_cast<double>(fs::file_size(caminho));
+    for (auto _ : state) {
+        std::string saida = fs::temp_directory_path() / "rozidurevo_duckdb.json";
+        double total = segundosDe("node " + script.string() + " " + caminho + " > " + saida);
+        std::ifstream f(saida);
+        std::string json((std::istreambuf_iterator<char>(f)), {});
+        auto pos = json.find("\"segundos\":");
+        double s = pos == std::string::npos ? total : std::strtod(json.c_str() + pos + 11, nullptr);
+        state.counters["MB_s"] = bytes / 1048576.0 / s;
+    }
+}
+
+void BM_Par_Sqlite3Import(benchmark::State& state) {
+    auto caminho = arquivoFormandos(false);
+    const double bytes = static_cast<double>(fs::file_size(caminho));
+    for (auto _ : state) {
+        double s = segundosDe("sqlite3 :memory: '.mode csv' '.separator ;' '.import " + caminho +
+                              " t' > /dev/null 2>&1");
+        state.counters["MB_s"] = bytes / 1048576.0 / s;
+    }
+}
+
+void BM_Par_IconvCp1252(benchmark::State& state) {
+    auto caminho = arquivoFormandos(true);
+    const double bytes = static_cast<double>(fs::file_size(caminho));
+    for (auto _ : state) {
+        double s = segundosDe("iconv -f CP1252 -t UTF-8 " + caminho + " > /dev/null");
+        state.counters["MB_s"] = bytes / 1048576.0 / s;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LerBlocos_Utf8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LerBlocos_Windows1252)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Par_DuckDB_1thread)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Par_Sqlite3Import)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Par_IconvCp1252)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+#include "armazenamento/jobs.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "armazenamento/interno.hpp"
+
+namespace {
+
+constexpr std::array<std::string_view, 19> kColunasNovoJob{
+    "template_id",  "template_nome",   "destino",      "destino_nome",    "tenant_id",
+    "tenant_nome",  "turma_id",        "turma_nome",   "ambiente",        "arquivo_nome",
+    "arquivo_caminho", "arquivo_hash", "arquivo_tamanho", "total_linhas", "modo",
+    "status",       "config_json",     "usuario_nome", "criado_em",
+};
+
+// Todas as colunas de jobs menos a chave.
+constexpr std::array<std::string_view, 22> kColunasAtualizaveisJob{
+    "template_id",     "template_nome", "destino",         "destino_nome", "tenant_id",    "tenant_nome",
+    "turma_id",        "turma_nome",    "ambiente",        "arquivo_nome", "arquivo_caminho", "arquivo_hash",
+    "arquivo_tamanho", "total_linhas",  "modo",            "status",       "config_json",  "resumo_json",
+    "usuario_nome",    "criado_em",     "iniciado_em",     "finalizado_em",
+};
+
+ValorSql campoOuPadrao(const Json& linha, std::string_view coluna, ValorSql padrao = {}) {
+    auto it = linha.find(coluna);
+    if (it == linha.end() || it->is_null()) return padrao;
+    return ValorSql::deJson(*it);
+}
+
+}  // namespace
+
+Json ResumoJob::paraJson() const {
+    Json j = {{"total", total}, {"pendente", pendente}, {"ok", ok},
+              {"duplicado", duplicado}, {"erro", erro}, {"ignorado", ignorado}};
+    for (const auto& [status, n] : outros) j[status] = n;
+    return j;
+}
+
+Resultado<std::int64_t> criarJob(Banco& banco, const Json& job) {
+    if (!job.is_object()) return falha("criarJob espera um objeto de colunas.");
+    ValoresSql valores;
+    valores.reserve(kColunasNovoJob.size());
+    for (std::string_view coluna : kColunasNovoJob) {
+        if (coluna == "ambiente") valores.push_back(campoOuPadrao(job, coluna, "producao"));
+        else if (coluna == "total_linhas") valores.push_back(campoOuPadrao(job, coluna, 0));
+        else if (coluna == "modo") valores.push_back(campoOuPadrao(job, coluna, "criar"));
+        else if (coluna == "status") valores.push_back(campoOuPadrao(job, coluna, "rascunho"));
+        else if (coluna == "criado_em") valores.push_back(banco.instante());
+        else valores.push_back(campoOuPadrao(job, coluna));
+    }
+    static const std::string sql = [] {
+        std::string marcas = "?";
+        for (std::size_t i = 1; i < kColunasNovoJob.size(); ++i) marcas += ", ?";
+        return fmt::format("INSERT INTO jobs ({}) VALUES ({})", fmt::join(kColunasNovoJob, ", "), marcas);
+    }();
+    auto r = banco.executarSql(sql, valores);
+    if (!r) return std::unexpected(r.error());
+    return r->lastInsertId;
+}
+
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial) {
+    if (parcial.is_object() && parcial.empty()) return {};
+    auto montada = montarAtualizacaoParcial("jobs", parcial, kColunasAtualizaveisJob);
+    if (!montada) return std::unexpected(montada.error());
+    montada->valores.emplace_back(id);
+    auto r = banco.executarSql(fmt::format("UPDATE jobs SET {} WHERE id = ?", montada->atribuicoes), montada->valores);
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Resultado<Registros> listarJobs(Banco& banco, std::int64_t limite) {
+    return banco.consultarSql("SELECT * FROM jobs ORDER BY criado_em DESC, id DESC LIMIT ?", {limite});
+}
+
+Resultado<Registros> jobsInterrompidos(Banco& banco) {
+    return banco.consultarSql(
+        "SELECT * FROM jobs j WHERE j.status IN ('pausado', 'executando') AND EXISTS ("
+        "SELECT 1 FROM job_linhas l WHERE l.job_id = j.id AND l.status = 'pendente') "
+        "ORDER BY j.criado_em DESC, j.id DESC");
+}
+
+Resultado<void> excluirJob(Banco& banco, std::int64_t id) {
+    for (std::string_view sql : {"DELETE FROM job_linhas WHERE job_id = ?", "DELETE FROM job_log WHERE job_id = ?",
+                                 "DELETE FROM jobs WHERE id = ?"}) {
+        if (auto r = banco.executarSql(sql, {id}); !r) return std::unexpected(r.error());
+    }
+    return {};
+}
+
+Resultado<void> registrarLog(Banco& banco, std::int64_t jobId, const std::string& nivel,
+                             const std::string& mensagem) {
+    auto r = banco.executarSql(
+        "INSERT INTO job_log (job_id, nivel, mensagem, detalhe_json, criado_em) VALUES (?, ?, ?, NULL, ?)",
+        {jobId, nivel, mensagem, banco.instante()});
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Resultado<Registros> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite) {
+    return banco.consultarSql("SELECT * FROM job_log WHERE job_id = ? ORDER BY id DESC LIMIT ?", {jobId, limite});
+}

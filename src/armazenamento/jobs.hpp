@@ -1,0 +1,131 @@
+#pragma once
+// Operações sobre as execuções de importação guardadas: jobs, suas linhas
+// preparadas (job_linhas) e seu log (job_log). Linhas lidas voltam como
+// Registro, exatamente como guardadas (colunas _json como texto).
+//
+// Cada operação devolve a falha do banco sem mudá-la; seguras entre threads
+// como o próprio Banco (vários trabalhadores atualizam linhas distintas ao mesmo
+// tempo). Nenhuma mantém estado.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "armazenamento/banco.hpp"
+
+// Linha preparada para inserção. status vazio vale "pendente"; payload ausente
+// ou null é gravado como NULL, senão como seu texto JSON.
+struct LinhaPreparada {
+    std::int64_t linha = 0;
+    std::optional<std::string> chaveDedupe;
+    std::optional<Json> payload;
+    std::string status = "pendente";
+    std::optional<std::string> erro;
+    std::optional<std::string> estagio;
+};
+
+// Mudança de estado de uma linha; registroId, erro e estagio ausentes limpam o valor guardado.
+struct AtualizacaoLinha {
+    std::string status;
+    std::optional<std::string> registroId;
+    std::optional<std::string> erro;
+    std::optional<std::string> estagio;
+    bool incrementaTentativa = false;
+};
+
+// Contagem das linhas de um job por status; um status fora dos cinco conhecidos
+// entra em `outros`. total soma todos.
+struct ResumoJob {
+    std::int64_t total = 0;
+    std::int64_t pendente = 0;
+    std::int64_t ok = 0;
+    std::int64_t duplicado = 0;
+    std::int64_t erro = 0;
+    std::int64_t ignorado = 0;
+    std::map<std::string, std::int64_t> outros;
+
+    // {"total", "pendente", "ok", "duplicado", "erro", "ignorado", ...outros}
+    Json paraJson() const;
+    friend bool operator==(const ResumoJob&, const ResumoJob&) = default;
+};
+
+// Nova chave de dedupe para atualizarPayloadLinha: chave vazia grava NULL.
+struct NovaChaveDedupe {
+    std::optional<std::string> chave;
+};
+
+// Insere um job com as colunas da linha parcial `job` (chaves = nomes das
+// colunas; outras chaves são ignoradas). Ausentes viram NULL, exceto ambiente
+// "producao", total_linhas 0, modo "criar", status "rascunho"; criado_em é
+// agora. destino e tenant_id são obrigatórios (a restrição NOT NULL falha).
+// Devolve o novo id.
+Resultado<std::int64_t> criarJob(Banco& banco, const Json& job);
+
+// Grava as colunas da linha parcial no job `id` (null grava NULL). Linha vazia:
+// nada. Só aceita colunas de jobs, exceto id; outra chave é recusada sem gravar.
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial);
+
+// Jobs do mais novo criado_em para o mais antigo, no máximo `limite`.
+Resultado<Registros> listarJobs(Banco& banco, std::int64_t limite = 100);
+
+// Jobs "pausado" ou "executando" com ao menos uma linha "pendente", mais novos primeiro.
+Resultado<Registros> jobsInterrompidos(Banco& banco);
+
+// Apaga linhas, log e o job, nessa ordem e cada um por si (sem transação: uma
+// falha no meio deixa o resto, e chamar de novo termina o serviço). As cascatas
+// levam as cargas e os vínculos de conciliação que o citam.
+Resultado<void> excluirJob(Banco& banco, std::int64_t id);
+
+// Grava as linhas em grupos de 200 numa só transação (tudo ou nada), todas com
+// o mesmo atualizado_em. Uma linha já guardada com o mesmo número é substituída
+// inteira (registro_id volta a NULL, tentativas a 0).
+Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::vector<LinhaPreparada>& linhas);
+
+// Atualiza status, registro_id, erro, estagio (ausentes = NULL), tentativas
+// (+1 quando pedido) e atualizado_em de uma linha.
+Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha,
+                                  const AtualizacaoLinha& atualizacao);
+
+// Contagem das linhas do job por status (tudo 0 para um job sem linhas).
+Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
+
+// Até n linhas "pendente" do job em ordem de linha. Com `aposLinha`, só as de
+// número maior (quem percorre o job em ordem evita reler o começo já enviado).
+Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
+                                       std::optional<std::int64_t> aposLinha = std::nullopt);
+
+// Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
+Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+                                     std::int64_t limite = 500, std::int64_t deslocamento = 0);
+
+// Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.
+Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId);
+
+// Linhas do job com registro_id, em ordem de linha.
+Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);
+
+// "erro" -> "pendente" limpando erro e estagio (tentativas ficam); devolve quantas mudaram.
+Resultado<std::int64_t> reabrirErros(Banco& banco, std::int64_t jobId);
+
+// Novo payload (texto JSON) de uma linha. Com `reiniciar`, status "pendente" e
+// erro/estagio NULL; senão ficam. A chave de dedupe só muda quando `novaChave`
+// é passada. atualizado_em sempre vira agora.
+Resultado<void> atualizarPayloadLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const Json& payload,
+                                      bool reiniciar = true, std::optional<NovaChaveDedupe> novaChave = std::nullopt);
+
+// Linhas do job: "erro" primeiro, depois "pendente", depois as demais, cada
+// grupo em ordem de linha; com limite e deslocamento.
+Resultado<Registros> listarLinhasJob(Banco& banco, std::int64_t jobId, std::int64_t limite = 200,
+                                     std::int64_t deslocamento = 0);
+
+// União das chaves de primeiro nível de até 200 payloads do job (os que não são
+// objeto JSON válido não contam), ordenada pela colação do português do Brasil.
+Resultado<std::vector<std::string>> camposDosPayloads(Banco& banco, std::int64_t jobId);
+
+// Acrescenta uma entrada ao log do job (nível "info", "aviso" ou "erro").
+Resultado<void> registrarLog(Banco& banco, std::int64_t jobId, const std::string& nivel,
+                             const std::string& mensagem);
+
+// Entradas do log do job, mais novas primeiro, no máximo `limite`.
+Resultado<Registros> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite = 300);

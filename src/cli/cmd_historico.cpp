@@ -1,0 +1,161 @@
+// rozidurevo-cli historico [ID] [--json]: as importações guardadas no banco
+// local. Sem ID, as 200 mais recentes com suas contagens; com ID, as contagens
+// do job, suas linhas com erro (até 300) e as 100 entradas mais novas do log.
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "armazenamento/jobs.hpp"
+#include "cli/comandos.hpp"
+#include "comum/formatacao.hpp"
+#include "comum/numero_texto.hpp"
+#include "comum/texto.hpp"
+
+namespace {
+
+constexpr std::int64_t kJobsListados = 200;
+constexpr std::int64_t kLinhasComErro = 300;
+constexpr std::int64_t kEntradasLog = 100;
+
+template <class T>
+T ou(Resultado<T> r) {
+    if (!r) throw FalhaOperacao(r.error().mensagem);
+    return std::move(*r);
+}
+
+std::string texto(const Json& v) {
+    if (v.is_null()) return "-";
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
+// Data e hora locais no formato brasileiro; o texto guardado quando não é um instante.
+std::string dataHora(const Json& v) {
+    if (!v.is_string()) return "-";
+    const std::string s = v.get<std::string>();
+    std::tm utc{};
+    int ms = 0;
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
+                    &utc.tm_min, &utc.tm_sec, &ms) != 7)
+        return s;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    const std::time_t t = timegm(&utc);
+    std::tm local{};
+    if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &local)) return s;
+    char saida[32];
+    std::strftime(saida, sizeof saida, "%d/%m/%Y %H:%M:%S", &local);
+    return saida;
+}
+
+// Texto com no máximo `largura` unidades, completado com espaços.
+std::string coluna(const std::string& t, std::size_t largura) {
+    std::string r = comprimentoUtf16(t) > largura ? fatiarUtf16(t, 0, largura - 1) + "…" : t;
+    const std::size_t n = comprimentoUtf16(r);
+    if (n < largura) r.append(largura - n, ' ');
+    return r;
+}
+
+std::string aDireita(const std::string& t, std::size_t largura) {
+    const std::size_t n = comprimentoUtf16(t);
+    return n >= largura ? t : std::string(largura - n, ' ') + t;
+}
+
+std::string nomeDestino(const Registro& job) {
+    return job["destino_nome"].is_string() ? job["destino_nome"].get<std::string>() : texto(job["destino"]);
+}
+
+void listar(Banco& banco, bool comoJson) {
+    const Registros jobs = ou(listarJobs(banco, kJobsListados));
+    if (comoJson) {
+        Json saida = Json::array();
+        for (const auto& j : jobs) {
+            const auto id = j["id"].get<std::int64_t>();
+            saida.push_back({{"id", id},
+                             {"destino", j["destino"]},
+                             {"destino_nome", j["destino_nome"]},
+                             {"arquivo_nome", j["arquivo_nome"]},
+                             {"status", j["status"]},
+                             {"modo", j["modo"]},
+                             {"criado_em", j["criado_em"]},
+                             {"iniciado_em", j["iniciado_em"]},
+                             {"finalizado_em", j["finalizado_em"]},
+                             {"resumo", ou(resumoJob(banco, id)).paraJson()}});
+        }
+        std::cout << saida.dump(2) << '\n';
+        return;
+    }
+    if (jobs.empty()) {
+        std::cout << "Nenhuma importação registrada.\n";
+        return;
+    }
+    std::cout << fmt::format("{:>6}  {}  {}  {}  {:>9}  {:>9}  {:>9}  {:>9}  {:>9}  {}\n", "ID", coluna("Destino", 24),
+                             coluna("Arquivo", 24), coluna("Status", 10), "Linhas", "OK", "Duplic.", "Erros",
+                             "Pendentes", "Criado em");
+    for (const auto& j : jobs) {
+        const auto id = j["id"].get<std::int64_t>();
+        const ResumoJob r = ou(resumoJob(banco, id));
+        std::cout << aDireita(std::to_string(id), 6) << "  " << coluna(nomeDestino(j), 24) << "  "
+                  << coluna(texto(j["arquivo_nome"]), 24) << "  " << coluna(texto(j["status"]), 10);
+        for (auto n : {r.total, r.ok, r.duplicado, r.erro, r.pendente}) std::cout << "  " << aDireita(formatarInteiroBr(n), 9);
+        std::cout << "  " << formatarDataCurta(texto(j["criado_em"])) << '\n';
+    }
+}
+
+void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
+    auto job = ou(banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}));
+    if (!job) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    const ResumoJob resumo = ou(resumoJob(banco, id));
+    const Registros erros = ou(linhasPorStatus(banco, id, "erro", kLinhasComErro));
+    const Registros log = ou(listarLog(banco, id, kEntradasLog));
+    if (comoJson) {
+        std::cout << Json{{"job", *job}, {"resumo", resumo.paraJson()}, {"erros", erros}, {"log", log}}.dump(2) << '\n';
+        return;
+    }
+    const Registro& j = *job;
+    std::cout << fmt::format("Importação {} — {} ({})\n", id, nomeDestino(j), texto(j["destino"]));
+    std::cout << fmt::format("Arquivo: {}\n", texto(j["arquivo_nome"]));
+    std::cout << fmt::format("Status: {} · modo {}\n", texto(j["status"]), texto(j["modo"]));
+    std::cout << fmt::format("Criada em {} · iniciada em {} · finalizada em {}\n", dataHora(j["criado_em"]),
+                             dataHora(j["iniciado_em"]), dataHora(j["finalizado_em"]));
+    std::cout << fmt::format("Linhas: {} no total · {} pendentes · {} ok · {} duplicadas · {} com erro · {} ignoradas\n",
+                             formatarInteiroBr(resumo.total), formatarInteiroBr(resumo.pendente),
+                             formatarInteiroBr(resumo.ok), formatarInteiroBr(resumo.duplicado),
+                             formatarInteiroBr(resumo.erro), formatarInteiroBr(resumo.ignorado));
+    for (const auto& [status, n] : resumo.outros) std::cout << fmt::format("  {}: {}\n", status, formatarInteiroBr(n));
+
+    if (!erros.empty()) {
+        std::cout << (resumo.erro > static_cast<std::int64_t>(erros.size())
+                          ? fmt::format("\nLinhas com erro (as {} primeiras de {}):\n", erros.size(),
+                                        formatarInteiroBr(resumo.erro))
+                          : fmt::format("\nLinhas com erro ({}):\n", erros.size()));
+        for (const auto& l : erros)
+            std::cout << fmt::format("  linha {} [{}]: {}\n", texto(l["linha"]), texto(l["estagio"]), texto(l["erro"]));
+    }
+    if (!log.empty()) {
+        std::cout << "\nLog (mais recentes primeiro):\n";
+        for (const auto& e : log)
+            std::cout << fmt::format("  {}  {}  {}\n", dataHora(e["criado_em"]), coluna(texto(e["nivel"]), 5),
+                                     texto(e["mensagem"]));
+    }
+}
+
+const RegistroComando registro([](CLI::App& app) {
+    auto* cmd = app.add_subcommand("historico", "Lista as importações guardadas ou detalha uma delas");
+    auto id = std::make_shared<std::optional<std::int64_t>>();
+    auto comoJson = std::make_shared<bool>(false);
+    cmd->add_option("id", *id, "Número da importação a detalhar");
+    cmd->add_flag("--json", *comoJson, "Saída em JSON");
+    cmd->callback([id, comoJson] {
+        Banco& banco = abrirBanco();
+        if (*id) detalhar(banco, **id, *comoJson);
+        else listar(banco, *comoJson);
+    });
+});
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "nativo/io_posix.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+Descritor& Descritor::operator=(Descritor&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+}
+
+Descritor::~Descritor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string textoErroSistema(int erro) {
+    char buf[256];
+    // strerror_r GNU devolve o ponteiro para o texto (que pode não ser buf).
+    const char* texto = ::strerror_r(erro, buf, sizeof buf);
+    return texto ? std::string(texto) : std::string("erro ") + std::to_string(erro);
+}
+
+Descritor abrirLeitura(const std::string& caminho) {
+    int fd;
+    do {
+        fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return Descritor(fd);
+}
+
+std::int64_t lerUmaVez(int fd, void* destino, std::size_t tamanho, std::uint64_t posicao) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, destino, tamanho, static_cast<off_t>(posicao));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+std::int64_t lerCheio(int fd, void* destino, std::size_t tamanho, std::uint64_t posicao) {
+    auto* p = static_cast<unsigned char*>(destino);
+    std::size_t total = 0;
+    while (total < tamanho) {
+        std::int64_t n = lerUmaVez(fd, p + total, tamanho - total, posicao + total);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(total);
+}
+
+IdentidadeArquivo identidadeDe(const struct stat& st) {
+    return IdentidadeArquivo{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}

@@ -1,0 +1,53 @@
+#include "origem/grade.hpp"
+
+#include <algorithm>
+
+#include "origem/formato.hpp"
+
+namespace {
+
+class GradeMemoria final : public GradeOrigem {
+public:
+    GradeMemoria(InfoOrigem info, std::vector<std::string> cabecalhos, LinhasGrade linhas)
+        : linhas_(std::move(linhas)) {
+        info_ = std::move(info);
+        cabecalhos_ = std::move(cabecalhos);
+    }
+
+    Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) override {
+        if (inicio >= linhas_.size()) return LinhasGrade{};
+        std::size_t fim = inicio + std::min(quantidade, linhas_.size() - inicio);
+        return LinhasGrade(linhas_.begin() + static_cast<std::ptrdiff_t>(inicio),
+                           linhas_.begin() + static_cast<std::ptrdiff_t>(fim));
+    }
+
+    void fechar() override { LinhasGrade().swap(linhas_); }
+
+private:
+    LinhasGrade linhas_;
+};
+
+}  // namespace
+
+std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
+                                            std::vector<std::string> cabecalhos,
+                                            LinhasGrade linhas, InfoExtra extra) {
+    InfoOrigem info;
+    info.nome = config.nome.value_or("");
+    info.tamanho = extra.tamanho;
+    info.encoding = std::move(extra.encoding);
+    info.formato = config.formato.value_or("");
+    info.abas = std::move(extra.abas);
+    info.delimitador = std::move(extra.delimitador);
+    info.totalLinhas = static_cast<std::int64_t>(linhas.size());
+    info.estimado = false;
+    return std::make_unique<GradeMemoria>(std::move(info), std::move(cabecalhos), std::move(linhas));
+}
+
+Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config) {
+    const std::string formato = config.formato.value_or("");
+    if (formato == kFormatoPlanilha) return lerPlanilhaOrigem(config);
+    if (formato == kFormatoJson || formato == kFormatoJsonl) return lerJsonOrigem(config);
+    if (formato == kFormatoTxtPosicional) return lerPosicional(config);
+    return lerDelimitado(config);
+}

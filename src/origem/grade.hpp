@@ -1,0 +1,66 @@
+#pragma once
+// A grade de origem: todo formato vira nomes de coluna mais leitura de linhas
+// de dados em blocos, como listas de células de texto. Arquivos de texto são
+// lidos do disco a cada bloco (nada fica em memória além do cabeçalho e da
+// posição onde o bloco anterior terminou); planilhas e JSON ficam inteiros em
+// memória até `fechar`.
+//
+// Uma grade não é segura entre threads: um consumidor por vez, que lê blocos
+// em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode
+// recomeçar do início do arquivo).
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comum/erro.hpp"
+#include "origem/config_origem.hpp"
+
+using LinhasGrade = std::vector<std::vector<std::string>>;
+
+class GradeOrigem {
+public:
+    virtual ~GradeOrigem() = default;
+
+    const InfoOrigem& info() const { return info_; }
+    const std::vector<std::string>& cabecalhos() const { return cabecalhos_; }
+
+    // Linhas de dados [inicio, inicio + quantidade): menos no fim, nenhuma além.
+    // Falha só quando o host falha ao ler o arquivo (mensagem do host).
+    virtual Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) = 0;
+    // As primeiras n linhas de dados (o mesmo que lerBloco(0, n)).
+    Resultado<LinhasGrade> amostra(std::size_t n) { return lerBloco(0, n); }
+    // Planilhas e JSON: libera as linhas; depois disso as leituras vêm vazias.
+    virtual void fechar() {}
+
+protected:
+    InfoOrigem info_;
+    std::vector<std::string> cabecalhos_;
+};
+
+struct InfoExtra {
+    std::string encoding;
+    std::int64_t tamanho = 0;
+    std::vector<std::string> abas;
+    std::optional<std::string> delimitador;
+};
+
+// Grade sobre linhas já em memória (totalLinhas = número de linhas, estimado false).
+std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
+                                            std::vector<std::string> cabecalhos,
+                                            LinhasGrade linhas, InfoExtra extra);
+
+// Abre a origem pelo formato: planilha, json/jsonl, txt_posicional ou delimitado.
+// Falha com a mensagem para o usuário ("Nenhum arquivo informado." etc.).
+Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config);
+
+Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config);
+Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config);
+Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config);
+Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config);
+
+inline constexpr const char* kMsgSemArquivo = "Nenhum arquivo informado.";
+inline constexpr const char* kMsgSemLayout = "Defina o layout de colunas do arquivo posicional.";
+inline constexpr const char* kMsgSemArray =
+    "Nenhum array de registros encontrado. Informe o caminho do array (ex.: dados.registros).";

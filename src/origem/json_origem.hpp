@@ -1,0 +1,42 @@
+#pragma once
+// Documentos JSON e JSON Lines como registros e, achatados, como grade de
+// texto: objetos aninhados viram "a.b", elementos de lista "a[0]", listas de
+// escalares "x, y". Funções puras, seguras entre threads.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "comum/erro.hpp"
+#include "comum/json.hpp"
+
+// Aninhamento máximo aceito num documento (além disso: "JSON inválido: …").
+inline constexpr std::size_t kProfundidadeMaximaJson = 512;
+
+// Analisa um documento JSON; falha com "JSON inválido: " e a descrição do erro.
+// Nomes de membro repetidos ficam na primeira posição com o último valor.
+Resultado<Json> analisarJson(std::string_view texto);
+
+// A lista de registros do documento (talvez vazia), pelo caminho pontuado ou,
+// sem caminho, pelo próprio documento ou seu maior membro-lista de registros.
+std::vector<Json> localizarArrayRegistros(const Json& documento, std::string_view caminhoArray);
+
+// Nome da coluna -> texto, na ordem de inserção (nomes-índice canônicos primeiro).
+using ColunasAchatadas = std::vector<std::pair<std::string, std::string>>;
+ColunasAchatadas achatarJson(const Json& valor);
+
+struct GradeJson {
+    std::vector<std::string> cabecalhos;
+    std::vector<std::vector<std::string>> linhas;
+};
+GradeJson registrosParaGrade(const std::vector<Json>& registros);
+
+struct JsonLinhas {
+    std::vector<Json> registros;
+    std::vector<std::size_t> invalidas;   // números (1-based) das linhas inválidas
+};
+JsonLinhas lerJsonLinhas(std::string_view texto);
+
+// Texto de um escalar achatado: booleano "Sim"/"Não", número na forma curta do JavaScript.
+std::string textoEscalarJson(const Json& v);

@@ -1,0 +1,161 @@
+// Leitura de pastas de trabalho: reconhece o contêiner pelos primeiros bytes,
+// escolhe o leitor, monta a matriz de textos e traduz falhas em mensagens.
+#include "origem/planilha.hpp"
+
+#include <algorithm>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "origem/planilha/cfb.hpp"
+#include "origem/planilha/folha.hpp"
+#include "origem/planilha/leitor.hpp"
+#include "origem/planilha/utf8.hpp"
+#include "origem/planilha/zip.hpp"
+
+using planilha::Folha;
+
+namespace {
+
+bool pareceTexto(std::span<const unsigned char> b) {
+    const std::size_t n = std::min<std::size_t>(b.size(), 4096);
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] == 0 || (b[i] < 0x20 && b[i] != '\t' && b[i] != '\n' && b[i] != '\r')) return false;
+    return n > 0;
+}
+
+std::unique_ptr<planilha::LeitorPasta> abrir(std::span<const unsigned char> bytes) {
+    if (bytes.empty()) throw FalhaOperacao("O arquivo da planilha está vazio.");
+    if (bytes.size() > kLimiteBytesPlanilha)
+        throw FalhaOperacao(fmt::format("Planilha com {:.1f} MB excede o limite suportado.",
+                                        static_cast<double>(bytes.size()) / 1048576.0));
+    if (planilha::pareceZip(bytes)) {
+        planilha::ArquivoZip z(bytes);
+        if (z.existe("content.xml") && !z.existe("xl/workbook.xml") && !z.existe("xl/workbook.bin"))
+            return planilha::abrirOds(bytes);
+        if (z.existe("xl/workbook.bin")) return planilha::abrirXlsb(bytes);
+        return planilha::abrirXlsx(bytes);
+    }
+    if (planilha::pareceOle(bytes)) return planilha::abrirXls(bytes);
+    if (pareceTexto(bytes))
+        throw FalhaOperacao("O arquivo não é uma planilha (XLSX, XLS ou ODS): parece ser texto, como um CSV. "
+                            "Escolha o formato de texto delimitado.");
+    throw FalhaOperacao("Arquivo de planilha inválido ou corrompido.");
+}
+
+template <class F>
+auto protegido(F&& f) -> Resultado<decltype(f())> {
+    try {
+        return f();
+    } catch (const FalhaOperacao& e) {
+        return falha(e.what());
+    } catch (const std::bad_alloc&) {
+        return falha("Memória insuficiente para ler a planilha.");
+    } catch (const std::length_error&) {
+        return falha("Memória insuficiente para ler a planilha.");
+    }
+}
+
+}  // namespace
+
+class ConstrutorMatriz {
+public:
+    static MatrizPlanilha montar(std::shared_ptr<const Folha> folha, const planilha::Intervalo& r) {
+        MatrizPlanilha m;
+        m.coluna0_ = r.coluna0;
+        m.coluna1_ = r.coluna1;
+        m.indiceLinha_.assign(std::size_t{r.linha1} - r.linha0 + 1, MatrizPlanilha::kSemLinha);
+        for (std::size_t i = folha->buscarLinha(r.linha0); i < folha->quantidadeLinhas(); ++i) {
+            const std::uint32_t n = folha->numeroLinha(i);
+            if (n > r.linha1) break;
+            // Última célula da linha dentro das colunas do intervalo define a largura.
+            std::size_t fim = folha->fimLinha(i), ini = folha->inicioLinha(i);
+            while (fim > ini && folha->celulaEm(fim - 1).coluna > r.coluna1) --fim;
+            if (fim > ini && folha->celulaEm(fim - 1).coluna >= r.coluna0)
+                m.largura_ = std::max<std::size_t>(m.largura_, folha->celulaEm(fim - 1).coluna - r.coluna0 + 1u);
+            m.indiceLinha_[n - r.linha0] = static_cast<std::uint32_t>(i);
+        }
+        m.folha_ = std::move(folha);
+        return m;
+    }
+};
+
+std::string_view MatrizPlanilha::celula(std::size_t linha, std::size_t coluna) const {
+    if (linha >= indiceLinha_.size() || coluna >= largura_) return {};
+    const std::uint32_t i = indiceLinha_[linha];
+    if (i == kSemLinha) return {};
+    const std::size_t alvo = coluna0_ + coluna;
+    std::size_t a = folha_->inicioLinha(i), b = folha_->fimLinha(i);
+    // Linha densa: a célula está na posição da coluna, sem busca.
+    if (a < b && alvo >= folha_->celulaEm(a).coluna) {
+        const std::size_t palpite = a + (alvo - folha_->celulaEm(a).coluna);
+        if (palpite < b && folha_->celulaEm(palpite).coluna == alvo)
+            return textoCelula(folha_->textos().ver(folha_->celulaEm(palpite).texto));
+    }
+    while (a < b) {
+        const std::size_t m = (a + b) / 2;
+        if (folha_->celulaEm(m).coluna < alvo) a = m + 1;
+        else b = m;
+    }
+    if (a >= folha_->fimLinha(i) || folha_->celulaEm(a).coluna != alvo) return {};
+    return textoCelula(folha_->textos().ver(folha_->celulaEm(a).texto));
+}
+
+std::vector<std::string> MatrizPlanilha::linha(std::size_t l) const {
+    std::vector<std::string> r(largura_);
+    if (l >= indiceLinha_.size() || indiceLinha_[l] == kSemLinha) return r;
+    const std::uint32_t i = indiceLinha_[l];
+    for (std::size_t k = folha_->inicioLinha(i); k < folha_->fimLinha(i); ++k) {
+        const auto& c = folha_->celulaEm(k);
+        if (c.coluna < coluna0_ || c.coluna >= coluna0_ + largura_) continue;
+        r[c.coluna - coluna0_] = std::string(textoCelula(folha_->textos().ver(c.texto)));
+    }
+    return r;
+}
+
+std::string_view textoCelula(std::optional<std::string_view> valor) {
+    if (!valor) return {};
+    return planilha::apararBranco(*valor);
+}
+
+void preencherMesclagens(Folha& folha) { folha.preencherMesclagens(); }
+
+Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> bytes) {
+    return protegido([&] { return abrir(bytes)->abas(); });
+}
+
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
+                                    const std::optional<std::string>& intervalo) {
+    return protegido([&]() -> PlanilhaLida {
+        std::optional<planilha::Intervalo> pedido;
+        if (intervalo && !planilha::apararBranco(*intervalo).empty()) {
+            pedido = planilha::lerIntervalo(*intervalo);
+            if (!pedido)
+                throw FalhaOperacao("Intervalo inválido: \"" + *intervalo + "\". Use o formato A1:D100.");
+        }
+        auto leitor = abrir(bytes);
+        PlanilhaLida r;
+        r.abas = leitor->abas();
+        if (r.abas.empty()) return r;
+        std::size_t escolhida = 0;
+        if (aba)
+            if (auto it = std::find(r.abas.begin(), r.abas.end(), *aba); it != r.abas.end())
+                escolhida = static_cast<std::size_t>(it - r.abas.begin());
+        auto folha = std::make_shared<Folha>();
+        leitor->lerAba(escolhida, *folha);
+        leitor.reset();
+        folha->finalizar();
+        preencherMesclagens(*folha);
+        auto usado = folha->intervaloUsado();
+        if (!usado) return r;
+        planilha::Intervalo faixa = *usado;
+        if (pedido) {
+            // O intervalo pedido manda no início; o fim não passa da última linha usada.
+            faixa = *pedido;
+            faixa.linha1 = std::min(faixa.linha1, usado->linha1);
+            if (faixa.linha1 < faixa.linha0) return r;
+        }
+        r.matriz = ConstrutorMatriz::montar(std::move(folha), faixa);
+        return r;
+    });
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Pastas de trabalho (XLSX, XLSM, XLSB, XLS, ODS) lidas dos bytes do arquivo como
+// grade de textos exibidos: os nomes das abas e a aba escolhida linha a linha.
+// Funções seguras entre threads (cada chamada lê sua própria cópia); um arquivo
+// ilegível, protegido, grande demais ou que não é planilha dá Erro com mensagem.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comum/erro.hpp"
+
+namespace planilha {
+class Folha;
+}
+
+// Teto dos bytes de uma pasta de trabalho (o mesmo da leitura de arquivo inteiro).
+inline constexpr std::size_t kLimiteBytesPlanilha = 256u << 20;
+
+// Matriz de textos da aba lida: todas as linhas com a mesma largura, células já
+// aparadas (textoCelula), vazias além do fim de cada linha. Imutável e barata de
+// copiar (compartilha a aba lida).
+class MatrizPlanilha {
+public:
+    MatrizPlanilha() = default;
+    std::size_t linhas() const { return indiceLinha_.size(); }
+    std::size_t colunas() const { return largura_; }
+    std::string_view celula(std::size_t linha, std::size_t coluna) const;
+    std::vector<std::string> linha(std::size_t i) const;
+
+private:
+    friend class ConstrutorMatriz;
+    std::shared_ptr<const planilha::Folha> folha_;
+    std::vector<std::uint32_t> indiceLinha_;  // linha da folha (ou kSemLinha) por linha da matriz
+    std::uint32_t coluna0_ = 0, coluna1_ = 0;
+    std::size_t largura_ = 0;
+    static constexpr std::uint32_t kSemLinha = 0xFFFFFFFFu;
+};
+
+struct PlanilhaLida {
+    std::vector<std::string> abas;  // todas, na ordem da pasta
+    MatrizPlanilha matriz;          // a aba escolhida
+};
+
+// Nomes das abas na ordem da pasta, sem ler as células.
+Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> bytes);
+
+// A aba `aba` (nome exato; senão a primeira) sobre o intervalo usado ou sobre `intervalo`
+// ("A1:AZ9999"), com as áreas mescladas preenchidas pela célula do canto superior esquerdo.
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes,
+                                    const std::optional<std::string>& aba = std::nullopt,
+                                    const std::optional<std::string>& intervalo = std::nullopt);
+
+// Texto de uma célula: ausente dá vazio; texto é aparado (espaço em branco Unicode).
+std::string_view textoCelula(std::optional<std::string_view> valor);
+
+// Preenche as áreas mescladas da aba com a célula do canto superior esquerdo
+// (valor, tipo e texto exibido); uma área com esse canto vazio continua vazia.
+void preencherMesclagens(planilha::Folha& folha);

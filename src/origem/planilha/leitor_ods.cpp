@@ -1,0 +1,165 @@
+// Leitor de ODS: content.xml em fluxo. Cada célula usa o texto que o próprio
+// arquivo guarda para exibição (<text:p>); repetições de linhas e colunas só
+// geram células quando há conteúdo, e as áreas "spanned" viram mesclagens.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comum/erro.hpp"
+#include "origem/planilha/leitor.hpp"
+#include "origem/planilha/xml.hpp"
+#include "origem/planilha/zip.hpp"
+
+namespace planilha {
+
+namespace {
+
+std::uint64_t repeticao(const char** a, std::string_view nome) {
+    const char* v = atributo(a, nome);
+    if (!v) return 1;
+    const long long n = std::atoll(v);
+    return n < 1 ? 1 : static_cast<std::uint64_t>(n);
+}
+
+[[noreturn]] void foraDoLimite() {
+    throw FalhaOperacao("A planilha tem uma referência de célula fora dos limites (máximo XFD1048576).");
+}
+
+struct Conteudo : ManipuladorXml {
+    std::vector<std::string> nomes;
+    long alvo = -1;  // índice da aba a ler (-1: só os nomes)
+    Folha* folha = nullptr;
+
+    long abaAtual = -1;
+    std::uint64_t linha = 0, coluna = 0;
+    std::uint64_t repLinha = 1, repCelula = 1;
+    int profundidadeTabela = 0;
+    // célula atual
+    bool emCelula = false, temConteudo = false;
+    int paragrafos = 0, emP = 0;
+    std::string conteudo;
+    TipoCelula tipo = TipoCelula::Texto;
+    std::uint64_t spanC = 1, spanL = 1;
+    struct Pendente {
+        std::uint64_t coluna, rep;
+        TipoCelula tipo;
+        RefTexto ref;
+    };
+    std::vector<Pendente> linhaAtual;
+
+    bool lendo() const { return abaAtual == alvo && profundidadeTabela == 1; }
+
+    void inicio(std::string_view n, const char** a) override {
+        if (n == "table") {
+            if (++profundidadeTabela == 1) {
+                const char* nome = atributo(a, "name");
+                nomes.push_back(nome ? nome : "");
+                ++abaAtual;
+                linha = 0;
+            }
+            return;
+        }
+        if (!lendo()) return;
+        if (n == "table-row") {
+            repLinha = repeticao(a, "number-rows-repeated");
+            coluna = 0;
+            linhaAtual.clear();
+        } else if (n == "table-cell" || n == "covered-table-cell") {
+            emCelula = true;
+            temConteudo = false;
+            paragrafos = 0;
+            conteudo.clear();
+            repCelula = repeticao(a, "number-columns-repeated");
+            spanC = repeticao(a, "number-columns-spanned");
+            spanL = repeticao(a, "number-rows-spanned");
+            const char* t = atributo(a, "value-type");
+            std::string_view tv = t ? t : "";
+            tipo = tv == "float" || tv == "percentage" || tv == "currency" ? TipoCelula::Numero
+                 : tv == "date" || tv == "time" ? TipoCelula::Data
+                 : tv == "boolean" ? TipoCelula::Booleano : TipoCelula::Texto;
+        } else if (emCelula && n == "p") {
+            if (paragrafos++ > 0) conteudo += '\n';
+            ++emP;
+            temConteudo = true;
+        } else if (emCelula && emP && n == "s") {
+            conteudo.append(static_cast<std::size_t>(std::min<std::uint64_t>(repeticao(a, "c"), 1000)), ' ');
+        } else if (emCelula && emP && n == "tab") {
+            conteudo += '\t';
+        } else if (emCelula && emP && n == "line-break") {
+            conteudo += '\n';
+        }
+    }
+
+    void fim(std::string_view n) override {
+        if (n == "table") {
+            --profundidadeTabela;
+            return;
+        }
+        if (!lendo()) return;
+        if (n == "p") {
+            --emP;
+        } else if (n == "table-cell" || n == "covered-table-cell") {
+            emCelula = false;
+            if (temConteudo) {
+                if (coluna + repCelula > kMaxColunas) foraDoLimite();
+                linhaAtual.push_back({coluna, repCelula, tipo, folha->textos().guardar(conteudo)});
+                if (spanC > 1 || spanL > 1) {
+                    if (coluna + spanC > kMaxColunas || linha + spanL > kMaxLinhas) foraDoLimite();
+                    folha->mesclar({static_cast<std::uint32_t>(linha), static_cast<std::uint32_t>(coluna),
+                                    static_cast<std::uint32_t>(linha + spanL - 1),
+                                    static_cast<std::uint32_t>(coluna + spanC - 1)});
+                }
+            }
+            coluna += repCelula;
+        } else if (n == "table-row") {
+            if (!linhaAtual.empty()) {
+                if (linha + repLinha > kMaxLinhas) foraDoLimite();
+                for (std::uint64_t r = 0; r < repLinha; ++r)
+                    for (const auto& c : linhaAtual)
+                        for (std::uint64_t k = 0; k < c.rep; ++k)
+                            folha->adicionar(static_cast<std::uint32_t>(linha + r),
+                                             static_cast<std::uint32_t>(c.coluna + k), c.tipo, c.ref);
+            }
+            linha += repLinha;
+        }
+    }
+
+    void texto(const char* s, std::size_t n) override {
+        if (emCelula && emP) conteudo.append(s, n);
+    }
+};
+
+class LeitorOds final : public LeitorPasta {
+public:
+    explicit LeitorOds(std::span<const unsigned char> bytes) : zip_(bytes) {
+        Conteudo c;
+        ler(c);
+        nomes_ = c.nomes;
+    }
+    std::vector<std::string> abas() override { return nomes_; }
+    void lerAba(std::size_t i, Folha& folha) override {
+        Conteudo c;
+        c.alvo = static_cast<long>(i);
+        c.folha = &folha;
+        ler(c);
+    }
+
+private:
+    void ler(Conteudo& c) {
+        LeitorXml x(c);
+        if (!zip_.ler("content.xml", [&](const char* p, std::size_t n) { x.alimentar(p, n, false); }))
+            throw FalhaOperacao("Arquivo de planilha inválido ou corrompido (conteúdo ausente).");
+        x.alimentar("", 0, true);
+    }
+    ArquivoZip zip_;
+    std::vector<std::string> nomes_;
+};
+
+}  // namespace
+
+std::unique_ptr<LeitorPasta> abrirOds(std::span<const unsigned char> bytes) {
+    return std::make_unique<LeitorOds>(bytes);
+}
+
+}  // namespace planilha

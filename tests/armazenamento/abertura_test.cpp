@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "apoio.hpp"
+#include "armazenamento/jobs.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> instrucoesDaAbertura(const fs::path& arquivo) {
+    std::vector<std::string> vistas;
+    Banco banco(arquivo, Banco::Opcoes{{}, [&](std::string_view sql) { vistas.emplace_back(sql); }});
+    EXPECT_TRUE(banco.aberto());
+    return vistas;
+}
+
+// Nome do objeto criado por um CREATE ... IF NOT EXISTS nome ...
+std::string objetoCriado(const std::string& sql) {
+    const std::string marca = "IF NOT EXISTS ";
+    auto p = sql.find(marca);
+    if (p == std::string::npos) return sql;
+    p += marca.size();
+    return sql.substr(p, sql.find_first_of(" (", p) - p);
+}
+
+}  // namespace
+
+TEST(Abertura, RodaAsOpcoesEAsDezesseteInstrucoesNaOrdem) {
+    PastaTemporaria pasta;
+    auto vistas = instrucoesDaAbertura(pasta.caminho() / "rozidurevo.db");
+    ASSERT_EQ(vistas.size(), 20u);
+    EXPECT_EQ(vistas[0], "PRAGMA journal_mode = WAL");
+    EXPECT_EQ(vistas[1], "PRAGMA foreign_keys = ON");
+    EXPECT_EQ(vistas[2], "PRAGMA synchronous = NORMAL");
+    const std::vector<std::string> esperados{
+        "templates",          "ix_templates_destino",         "jobs",
+        "ix_jobs_status",     "ix_jobs_destino",              "job_linhas",
+        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_log",
+        "ix_job_log_job",     "conciliacoes",                 "ix_conciliacoes_tenant",
+        "conciliacao_cargas", "ix_conciliacao_cargas_ordem",  "conciliacao_vinculos",
+        "ix_conciliacao_vinculos_lote", "aliases_aprendidos"};
+    for (std::size_t i = 0; i < esperados.size(); ++i) {
+        EXPECT_TRUE(vistas[3 + i].starts_with("CREATE ")) << vistas[3 + i];
+        EXPECT_EQ(objetoCriado(vistas[3 + i]), esperados[i]);
+    }
+}
+
+TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
+    PastaTemporaria pasta;
+    Banco banco(pasta.caminho() / "rozidurevo.db");
+    ASSERT_TRUE(banco.aberto());
+    EXPECT_EQ((*banco.consultarUm("PRAGMA journal_mode"))->at("journal_mode"), "wal");
+    EXPECT_EQ((*banco.consultarUm("PRAGMA foreign_keys"))->at("foreign_keys"), 1);
+    EXPECT_EQ((*banco.consultarUm("PRAGMA synchronous"))->at("synchronous"), 1);
+    auto objetos = banco.consultarSql("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+    ASSERT_TRUE(objetos);
+    EXPECT_EQ(objetos->size(), 17u);
+    // Colunas com padrão declarado.
+    auto colunas = banco.consultarSql("SELECT name, dflt_value, \"notnull\" FROM pragma_table_info('jobs')");
+    ASSERT_TRUE(colunas);
+    std::map<std::string, Json> padroes;
+    for (auto& c : *colunas) padroes[c["name"].get<std::string>()] = c["dflt_value"];
+    EXPECT_EQ(padroes["ambiente"], "'producao'");
+    EXPECT_EQ(padroes["status"], "'rascunho'");
+    EXPECT_EQ(padroes["modo"], "'criar'");
+    EXPECT_EQ(padroes.size(), 23u);
+}
+
+TEST(Abertura, ReabrirNaoMudaNemPerdeNada) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "rozidurevo.db";
+    const std::string esquemaDump = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name";
+    Registros esquemaAntes;
+    {
+        Banco banco(arquivo);
+        ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
+        esquemaAntes = banco.consultarSql(esquemaDump).value();
+    }
+    Banco banco(arquivo);
+    ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
+    auto jobs = listarJobs(banco);
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_EQ((*jobs)[0]["destino"], "formandos");
+    EXPECT_EQ(banco.consultarSql(esquemaDump).value(), esquemaAntes);
+}
+
+TEST(Abertura, CriaAPastaQueFalta) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "a" / "b" / "rozidurevo.db";
+    Banco banco(arquivo);
+    ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
+    EXPECT_TRUE(fs::is_regular_file(arquivo));
+}
+
+TEST(Abertura, ArquivoQueNaoEBancoFalhaEAFalhaSeRepeteEmTodaOperacao) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "rozidurevo.db";
+    const std::string conteudo(4096, 'x');
+    std::ofstream(arquivo, std::ios::binary) << conteudo;
+
+    Banco banco(arquivo);
+    ASSERT_FALSE(banco.aberto());
+    const std::string mensagem = banco.erroAbertura()->mensagem;
+    EXPECT_NE(mensagem.find("file is not a database"), std::string::npos) << mensagem;
+    EXPECT_NE(mensagem.find(arquivo.string()), std::string::npos) << mensagem;
+
+    EXPECT_EQ(banco.executarSql("SELECT 1").error().mensagem, mensagem);
+    EXPECT_EQ(banco.consultarSql("SELECT 1").error().mensagem, mensagem);
+    EXPECT_EQ(criarJob(banco, {{"destino", "x"}, {"tenant_id", 1}}).error().mensagem, mensagem);
+    EXPECT_EQ(listarJobs(banco).error().mensagem, mensagem);
+    EXPECT_EQ(inserirLinhasJob(banco, 1, {LinhaPreparada{.linha = 1}}).error().mensagem, mensagem);
+    EXPECT_EQ(banco.emTransacao([]() -> Resultado<void> { return {}; }).error().mensagem, mensagem);
+
+    std::ifstream lido(arquivo, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lido), {}), conteudo);  // intacto
+}
+
+TEST(Abertura, PastaQueNaoPodeSerCriadaFalhaComMensagemClara) {
+    PastaTemporaria pasta;
+    std::ofstream(pasta.caminho() / "arquivo") << "x";
+    Banco banco(pasta.caminho() / "arquivo" / "sub" / "rozidurevo.db");
+    ASSERT_FALSE(banco.aberto());
+    EXPECT_TRUE(banco.erroAbertura()->mensagem.starts_with("Não foi possível abrir o banco de dados local"))
+        << banco.erroAbertura()->mensagem;
+}
+
+TEST(Abertura, PastaSomenteLeituraFalhaSemCriarNada) {
+    PastaTemporaria pasta;
+    const auto dir = pasta.caminho() / "protegida";
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(dir / "sonda")) {
+        fs::remove(dir / "sonda");
+        GTEST_SKIP() << "o usuário dos testes escreve mesmo em pasta sem permissão (root)";
+    }
+    Banco banco(dir / "rozidurevo.db");
+    ASSERT_FALSE(banco.aberto());
+    EXPECT_NE(banco.erroAbertura()->mensagem.find("unable to open database file"), std::string::npos)
+        << banco.erroAbertura()->mensagem;
+    EXPECT_FALSE(fs::exists(dir / "rozidurevo.db"));
+}
+
+TEST(Abertura, CaminhoPadraoPelasVariaveisDeAmbiente) {
+    struct Caso {
+        std::map<std::string, std::string> ambiente;
+        std::string esperado;  // vazio = falha
+    };
+    const std::vector<Caso> casos{
+        {{{"ROZIDUREVO_DADOS", "/dados"}, {"HOME", "/home/ana"}}, "/dados/rozidurevo.db"},
+        {{{"ROZIDUREVO_DADOS", ""}, {"HOME", "/home/ana"}}, "/home/ana/.config/br.com.velaro.rozidurevo/rozidurevo.db"},
+        {{{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/ana"}}, "/xdg/br.com.velaro.rozidurevo/rozidurevo.db"},
+        {{{"XDG_CONFIG_HOME", "relativa"}, {"HOME", "/home/ana"}},
+         "/home/ana/.config/br.com.velaro.rozidurevo/rozidurevo.db"},
+        {{}, ""},
+    };
+    for (const auto& caso : casos) {
+        auto caminho = caminhoBancoPadrao([&](const char* nome) -> std::optional<std::string> {
+            auto it = caso.ambiente.find(nome);
+            if (it == caso.ambiente.end()) return std::nullopt;
+            return it->second;
+        });
+        if (caso.esperado.empty()) {
+            EXPECT_FALSE(caminho);
+        } else {
+            ASSERT_TRUE(caminho) << caminho.error().mensagem;
+            EXPECT_EQ(caminho->string(), caso.esperado);
+        }
+    }
+}
+
+// O único teste do processo que toca o banco do processo.
+TEST(Abertura, BancoDoProcessoEhUmSoMesmoComChamadasSimultaneas) {
+    // A pasta sai no fim do processo: registrada antes da abertura, a limpeza
+    // roda depois que o banco do processo (estático) é fechado.
+    static const auto* pastaProcesso =
+        new fs::path(fs::temp_directory_path() / fmt::format("rozidurevo-processo-{}", ::getpid()));
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*pastaProcesso, ec);
+    });
+    const fs::path pasta = *pastaProcesso;
+    ::setenv("ROZIDUREVO_DADOS", pasta.c_str(), 1);
+    std::vector<Banco*> vistos(8, nullptr);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < vistos.size(); ++i) threads.emplace_back([&, i] { vistos[i] = &abrirBanco(); });
+    }
+    for (Banco* b : vistos) EXPECT_EQ(b, vistos[0]);
+    ASSERT_TRUE(vistos[0]->aberto()) << vistos[0]->erroAbertura()->mensagem;
+    EXPECT_EQ(vistos[0]->arquivo(), pasta / "rozidurevo.db");
+    EXPECT_TRUE(fs::is_regular_file(pasta / "rozidurevo.db"));
+}

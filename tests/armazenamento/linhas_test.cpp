@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "apoio.hpp"
+#include "armazenamento/jobs.hpp"
+
+namespace {
+
+class Linhas : public BancoTeste {
+protected:
+    void SetUp() override {
+        BancoTeste::SetUp();
+        job_ = criarJob(banco_, {{"destino", "formandos"}, {"tenant_id", 3}}).value();
+    }
+    Registro linha(std::int64_t n) {
+        return banco_.consultarUm("SELECT * FROM job_linhas WHERE job_id = ? AND linha = ?", {job_, n}).value().value();
+    }
+    static std::vector<std::int64_t> numeros(const Resultado<Registros>& linhas) {
+        EXPECT_TRUE(linhas) << linhas.error().mensagem;
+        std::vector<std::int64_t> r;
+        for (const auto& l : linhas.value()) r.push_back(l["linha"].get<std::int64_t>());
+        return r;
+    }
+    void inserir(const std::vector<LinhaPreparada>& linhas) {
+        auto r = inserirLinhasJob(banco_, job_, linhas);
+        ASSERT_TRUE(r) << r.error().mensagem;
+    }
+    std::int64_t job_ = 0;
+};
+
+using V = std::vector<std::int64_t>;
+
+}  // namespace
+
+TEST_F(Linhas, InsercaoGravaPadroesEOMesmoInstanteParaTodas) {
+    inserir({{.linha = 1, .chaveDedupe = "k1", .payload = Json{{"nome", "Ana"}}},
+             {.linha = 2, .payload = Json(nullptr), .status = "", .erro = "falta cpf", .estagio = "validacao"}});
+    const Registro um = linha(1);
+    const Registro dois = linha(2);
+    EXPECT_EQ(um["chave_dedupe"], "k1");
+    EXPECT_EQ(um["payload_json"], R"({"nome":"Ana"})");
+    EXPECT_EQ(um["status"], "pendente");
+    EXPECT_EQ(um["tentativas"], 0);
+    EXPECT_TRUE(um["registro_id"].is_null());
+    EXPECT_TRUE(dois["payload_json"].is_null());
+    EXPECT_TRUE(dois["chave_dedupe"].is_null());
+    EXPECT_EQ(dois["status"], "pendente");
+    EXPECT_EQ(dois["erro"], "falta cpf");
+    EXPECT_EQ(dois["estagio"], "validacao");
+    EXPECT_EQ(um["atualizado_em"], dois["atualizado_em"]);
+}
+
+TEST_F(Linhas, ReinserirSubstituiALinhaInteira) {
+    inserir({{.linha = 7, .payload = Json{{"a", 1}}}});
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 7, {.status = "ok", .registroId = "55", .incrementaTentativa = true}));
+    EXPECT_EQ(linha(7)["registro_id"], "55");
+    inserir({{.linha = 7, .payload = Json{{"a", 2}}}});
+    const Registro l = linha(7);
+    EXPECT_TRUE(l["registro_id"].is_null());
+    EXPECT_EQ(l["tentativas"], 0);
+    EXPECT_EQ(l["status"], "pendente");
+    EXPECT_EQ(l["payload_json"], R"({"a":2})");
+}
+
+TEST_F(Linhas, AtualizarLinhaLimpaOQueNaoVemEContaTentativas) {
+    inserir({{.linha = 1, .status = "erro", .erro = "falhou", .estagio = "gravacao"}});
+    const std::string antes = linha(1)["atualizado_em"];
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "ok", .incrementaTentativa = true}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "ok", .registroId = "9"}));
+    const Registro l = linha(1);
+    EXPECT_EQ(l["status"], "ok");
+    EXPECT_TRUE(l["erro"].is_null());
+    EXPECT_TRUE(l["estagio"].is_null());
+    EXPECT_EQ(l["registro_id"], "9");
+    EXPECT_EQ(l["tentativas"], 1);
+    EXPECT_NE(l["atualizado_em"], antes);
+}
+
+TEST_F(Linhas, ResumoContaPorStatus) {
+    EXPECT_EQ(resumoJob(banco_, job_)->paraJson().dump(),
+              R"({"total":0,"pendente":0,"ok":0,"duplicado":0,"erro":0,"ignorado":0})");
+    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = "ok"}, {.linha = 4, .status = "erro"},
+             {.linha = 5, .status = "duplicado"}, {.linha = 6, .status = "ignorado"}, {.linha = 7, .status = "outro"}});
+    auto r = resumoJob(banco_, job_);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->paraJson().dump(),
+              R"({"total":7,"pendente":2,"ok":1,"duplicado":1,"erro":1,"ignorado":1,"outro":1})");
+}
+
+TEST_F(Linhas, ConsultasPorStatusEmOrdemDeLinha) {
+    // Fora de ordem de propósito: a ordem é a do número da linha, não a de inserção.
+    inserir({{.linha = 9}, {.linha = 3, .status = "ok"}, {.linha = 5}, {.linha = 1}, {.linha = 4, .status = "ok"},
+             {.linha = 2, .status = "ok"}});
+    EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 10)), (V{1, 5, 9}));
+    EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 2)), (V{1, 5}));
+    EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 10, 1)), (V{5, 9}));
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "ok")), (V{2, 3, 4}));
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "ok", 1, 1)), (V{3}));
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "erro")), V{});
+}
+
+TEST_F(Linhas, ChavesPendentesDistintasENaoNulas) {
+    inserir({{.linha = 1, .chaveDedupe = "a"}, {.linha = 2, .chaveDedupe = "a"}, {.linha = 3},
+             {.linha = 4, .chaveDedupe = "b"}, {.linha = 5, .chaveDedupe = "c", .status = "ok"}});
+    auto chaves = listarChavesPendentes(banco_, job_);
+    ASSERT_TRUE(chaves);
+    std::sort(chaves->begin(), chaves->end());
+    EXPECT_EQ(*chaves, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Linhas, LinhasComRegistroEmOrdem) {
+    inserir({{.linha = 3}, {.linha = 1}, {.linha = 2}});
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 3, {.status = "ok", .registroId = "30"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10"}));
+    EXPECT_EQ(numeros(linhasComRegistro(banco_, job_)), (V{1, 3}));
+}
+
+TEST_F(Linhas, ReabrirErrosVoltaAPendenteMantendoTentativas) {
+    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = "ok"}});
+    EXPECT_EQ(reabrirErros(banco_, job_), 0);
+    for (std::int64_t n : {1, 2})
+        ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n,
+                                      {.status = "erro", .erro = "500", .estagio = "gravacao", .incrementaTentativa = true}));
+    EXPECT_EQ(reabrirErros(banco_, job_), 2);
+    const Registro l = linha(2);
+    EXPECT_EQ(l["status"], "pendente");
+    EXPECT_TRUE(l["erro"].is_null());
+    EXPECT_TRUE(l["estagio"].is_null());
+    EXPECT_EQ(l["tentativas"], 1);
+    EXPECT_EQ(linha(3)["status"], "ok");
+}
+
+TEST_F(Linhas, AtualizarPayloadReiniciaEChaveConformePedido) {
+    inserir({{.linha = 1, .chaveDedupe = "k", .status = "erro", .erro = "e", .estagio = "validacao"}});
+    ASSERT_TRUE(atualizarPayloadLinha(banco_, job_, 1, {{"x", 1}}, false));
+    Registro l = linha(1);
+    EXPECT_EQ(l["payload_json"], R"({"x":1})");
+    EXPECT_EQ(l["status"], "erro");
+    EXPECT_EQ(l["erro"], "e");
+    EXPECT_EQ(l["estagio"], "validacao");
+    EXPECT_EQ(l["chave_dedupe"], "k");
+
+    ASSERT_TRUE(atualizarPayloadLinha(banco_, job_, 1, {{"x", 2}}));
+    l = linha(1);
+    EXPECT_EQ(l["status"], "pendente");
+    EXPECT_TRUE(l["erro"].is_null());
+    EXPECT_TRUE(l["estagio"].is_null());
+    EXPECT_EQ(l["chave_dedupe"], "k");
+
+    ASSERT_TRUE(atualizarPayloadLinha(banco_, job_, 1, {{"x", 3}}, true, NovaChaveDedupe{"nova"}));
+    EXPECT_EQ(linha(1)["chave_dedupe"], "nova");
+    ASSERT_TRUE(atualizarPayloadLinha(banco_, job_, 1, {{"x", 4}}, true, NovaChaveDedupe{}));
+    EXPECT_TRUE(linha(1)["chave_dedupe"].is_null());
+}
+
+TEST_F(Linhas, ListarPoeErrosDepoisPendentesDepoisOResto) {
+    inserir({{.linha = 1, .status = "ok"}, {.linha = 2}, {.linha = 3, .status = "erro"}, {.linha = 4, .status = "ignorado"},
+             {.linha = 5, .status = "erro"}, {.linha = 6}});
+    EXPECT_EQ(numeros(listarLinhasJob(banco_, job_)), (V{3, 5, 2, 6, 1, 4}));
+    EXPECT_EQ(numeros(listarLinhasJob(banco_, job_, 2, 1)), (V{5, 2}));
+}
+
+TEST_F(Linhas, CamposDosPayloadsPelaColacaoPtBr) {
+    inserir({{.linha = 1, .payload = Json{{"Zeta", 1}, {"água", 1}}},
+             {.linha = 2, .payload = Json{{"abacate", 1}, {"Éter", 1}, {"b", 1}}},
+             {.linha = 3, .payload = Json::array({1, 2})},
+             {.linha = 4, .payload = Json{{"água", 2}, {"e", 1}}},
+             {.linha = 5}});
+    ASSERT_TRUE(banco_.executarSql("UPDATE job_linhas SET payload_json = '{quebrado' WHERE linha = 5"));
+    auto campos = camposDosPayloads(banco_, job_);
+    ASSERT_TRUE(campos) << campos.error().mensagem;
+    EXPECT_EQ(*campos, (std::vector<std::string>{"abacate", "água", "b", "e", "Éter", "Zeta"}));
+}
+
+TEST_F(Linhas, CamposDosPayloadsLeNoMaximo200) {
+    std::vector<LinhaPreparada> linhas;
+    for (int i = 1; i <= 250; ++i) linhas.push_back({.linha = i, .payload = Json{{fmt::format("c{:03}", i), 1}}});
+    inserir(linhas);
+    EXPECT_EQ(camposDosPayloads(banco_, job_)->size(), 200u);
+}
+
+TEST_F(Linhas, OitoThreadsAtualizamLinhasDistintas) {
+    constexpr int porThread = 250;
+    std::vector<LinhaPreparada> linhas;
+    for (int i = 0; i < 8 * porThread; ++i) linhas.push_back({.linha = i});
+    inserir(linhas);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = t * porThread; i < (t + 1) * porThread; ++i) {
+                    auto r = atualizarLinhaJob(banco_, job_, i,
+                                               {.status = "ok", .registroId = std::to_string(i), .incrementaTentativa = true});
+                    EXPECT_TRUE(r) << r.error().mensagem;
+                }
+            });
+    }
+    EXPECT_EQ(resumoJob(banco_, job_)->ok, 8 * porThread);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM job_linhas WHERE registro_id = CAST(linha AS TEXT) AND tentativas = 1"),
+              8 * porThread);
+}

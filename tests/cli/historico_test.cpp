@@ -1,0 +1,145 @@
+// rozidurevo-cli historico: roda o programa de verdade sobre um banco em pasta
+// temporária (ROZIDUREVO_DADOS) e confere saída, erros e código de saída.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "armazenamento/jobs.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Execucao {
+    int codigo = -1;
+    std::string saida;
+    std::string erros;
+};
+
+std::string lerArquivo(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Historico : public ::testing::Test {
+protected:
+    Historico() {
+        std::random_device rd;
+        pasta_ = fs::temp_directory_path() / fmt::format("rozidurevo-cli-{:08x}{:08x}", rd(), rd());
+        fs::create_directories(pasta_);
+    }
+    ~Historico() override {
+        std::error_code ec;
+        fs::remove_all(pasta_, ec);
+    }
+
+    Execucao rodar(const std::string& argumentos) {
+        const auto arquivoErros = pasta_ / "stderr.txt";
+        const std::string comando = fmt::format("ROZIDUREVO_DADOS='{}' TZ=UTC '{}' historico {} 2>'{}'", pasta_.string(),
+                                                ROZIDUREVO_CLI, argumentos, arquivoErros.string());
+        Execucao e;
+        FILE* p = ::popen(comando.c_str(), "r");
+        if (!p) return e;
+        char bloco[4096];
+        for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, p)) > 0;) e.saida.append(bloco, n);
+        const int status = ::pclose(p);
+        e.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        e.erros = lerArquivo(arquivoErros);
+        return e;
+    }
+
+    // Três jobs; o segundo com 301 linhas em erro, 2 pendentes e 105 entradas de log.
+    void semear() {
+        Banco banco(pasta_ / "rozidurevo.db");
+        ASSERT_TRUE(banco.aberto());
+        for (const char* destino : {"formandos", "turmas", "eventos"})
+            ASSERT_TRUE(criarJob(banco, {{"destino", destino}, {"destino_nome", std::string("Nome ") + destino},
+                                         {"tenant_id", 1}, {"arquivo_nome", "alunos.csv"}, {"status", "concluido"}}));
+        ASSERT_TRUE(banco.executarSql("UPDATE jobs SET criado_em = '2026-03-0' || id || 'T12:00:00.000Z'"));
+        std::vector<LinhaPreparada> linhas;
+        for (int i = 1; i <= 303; ++i)
+            linhas.push_back({.linha = i, .status = i <= 301 ? "erro" : "pendente", .erro = fmt::format("falha {}", i),
+                              .estagio = "validacao"});
+        ASSERT_TRUE(inserirLinhasJob(banco, 2, linhas));
+        for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
+    }
+
+    fs::path pasta_;
+};
+
+}  // namespace
+
+TEST_F(Historico, SemImportacoes) {
+    auto texto = rodar("");
+    EXPECT_EQ(texto.codigo, 0) << texto.erros;
+    EXPECT_EQ(texto.saida, "Nenhuma importação registrada.\n");
+    auto json = rodar("--json");
+    EXPECT_EQ(json.codigo, 0);
+    EXPECT_EQ(Json::parse(json.saida), Json::array());
+}
+
+TEST_F(Historico, ListaOsMaisRecentesComContagens) {
+    semear();
+    auto json = rodar("--json");
+    ASSERT_EQ(json.codigo, 0) << json.erros;
+    const Json lista = Json::parse(json.saida);
+    ASSERT_EQ(lista.size(), 3u);
+    EXPECT_EQ(lista[0]["id"], 3);
+    EXPECT_EQ(lista[1]["id"], 2);
+    EXPECT_EQ(lista[1]["resumo"].dump(), R"({"total":303,"pendente":2,"ok":0,"duplicado":0,"erro":301,"ignorado":0})");
+    EXPECT_EQ(lista[1]["arquivo_nome"], "alunos.csv");
+    EXPECT_EQ(lista[1]["criado_em"], "2026-03-02T12:00:00.000Z");
+
+    auto texto = rodar("");
+    ASSERT_EQ(texto.codigo, 0) << texto.erros;
+    EXPECT_NE(texto.saida.find("Nome turmas"), std::string::npos) << texto.saida;
+    EXPECT_NE(texto.saida.find("02 de mar. de 2026"), std::string::npos) << texto.saida;
+    EXPECT_LT(texto.saida.find("Nome eventos"), texto.saida.find("Nome formandos"));
+}
+
+TEST_F(Historico, DetalheTrazContagensErrosELogLimitados) {
+    semear();
+    auto json = rodar("2 --json");
+    ASSERT_EQ(json.codigo, 0) << json.erros;
+    const Json d = Json::parse(json.saida);
+    EXPECT_EQ(d["job"]["destino"], "turmas");
+    EXPECT_EQ(d["resumo"]["erro"], 301);
+    ASSERT_EQ(d["erros"].size(), 300u);
+    EXPECT_EQ(d["erros"][0]["linha"], 1);
+    EXPECT_EQ(d["erros"][299]["linha"], 300);
+    ASSERT_EQ(d["log"].size(), 100u);
+    EXPECT_EQ(d["log"][0]["mensagem"], "evento 105");
+
+    auto texto = rodar("2");
+    ASSERT_EQ(texto.codigo, 0) << texto.erros;
+    EXPECT_NE(texto.saida.find("Importação 2 — Nome turmas (turmas)"), std::string::npos) << texto.saida;
+    EXPECT_NE(texto.saida.find("Linhas com erro (as 300 primeiras de 301):"), std::string::npos);
+    EXPECT_NE(texto.saida.find("  linha 1 [validacao]: falha 1\n"), std::string::npos);
+    EXPECT_NE(texto.saida.find("evento 105"), std::string::npos);
+    EXPECT_EQ(texto.saida.find("evento 5\n"), std::string::npos);  // fora das 100 mais novas
+}
+
+TEST_F(Historico, ImportacaoInexistenteFalha) {
+    semear();
+    auto r = rodar("99");
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(r.erros, "Importação 99 não encontrada.\n");
+    EXPECT_EQ(r.saida, "");
+}
+
+TEST_F(Historico, BancoQueNaoEhBancoFalhaComAMensagemEFicaIntacto) {
+    const std::string conteudo = "isto não é um banco de dados SQLite, só texto qualquer\n";
+    std::ofstream(pasta_ / "rozidurevo.db", std::ios::binary) << conteudo;
+    for (const char* args : {"", "1 --json"}) {
+        auto r = rodar(args);
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_NE(r.erros.find("file is not a database"), std::string::npos) << r.erros;
+        EXPECT_EQ(r.saida, "");
+    }
+    EXPECT_EQ(lerArquivo(pasta_ / "rozidurevo.db"), conteudo);
+}

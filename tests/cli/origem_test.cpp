@@ -1,0 +1,83 @@
+// `inspecionar` e `ler` sobre os exemplos: opções que sobrepõem a detecção,
+// --config com um ConfigOrigem inteiro e a saída linha a linha.
+#include <gtest/gtest.h>
+
+#include "cli/executar_cli.hpp"
+#include "comum/json.hpp"
+
+namespace {
+
+using cli_teste::executar;
+
+const std::string kExemplos = std::string(DIR_RAIZ) + "/exemplos/";
+
+std::vector<std::string> linhasDe(const std::string& texto) {
+    std::vector<std::string> r;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        auto fim = texto.find('\n', i);
+        r.push_back(texto.substr(i, fim - i));
+        if (fim == std::string::npos) break;
+        i = fim + 1;
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(CliOrigem, InspecionarMostraDeteccaoEDados) {
+    auto s = executar({"inspecionar", kExemplos + "formandos-windows1252.csv", "--linhas", "2"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("Delimitador: \";\"\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Cabeçalho: linha 2\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Colunas (8): Nome | CPF |"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Linhas de dados: 48 (estimativa)\n"), std::string::npos) << s.out;
+
+    auto j = executar({"inspecionar", kExemplos + "formandos-windows1252.csv", "--json", "--cabecalho",
+                       "0", "--linhas", "1"});
+    ASSERT_EQ(j.codigo, 0) << j.err;
+    auto saida = Json::parse(j.out);
+    EXPECT_EQ(saida["config"]["linhaCabecalho"], 0);
+    EXPECT_EQ(saida["cabecalhos"][0], "Coluna 1");
+    EXPECT_EQ(saida["linhas"].size(), 1u);
+    EXPECT_EQ(saida["info"]["encoding"], "windows-1252");
+}
+
+TEST(CliOrigem, ConfigJsonComLayoutPosicional) {
+    const std::string config =
+        R"({"formato":"txt_posicional","linhaCabecalho":0,"colunasPosicionais":[)"
+        R"({"nome":"tipo","inicio":1,"tamanho":1}]})";
+    auto s = executar({"inspecionar", kExemplos + "parcelas-largura-fixa.txt", "--json", "--config",
+                       config});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    auto saida = Json::parse(s.out);
+    EXPECT_EQ(saida["config"]["formato"], "txt_posicional");
+    EXPECT_EQ(saida["cabecalhos"], Json::array({"tipo"}));
+
+    auto ruim = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{nao json"});
+    EXPECT_EQ(ruim.codigo, 1);
+    EXPECT_NE(ruim.err.find("JSON inválido"), std::string::npos) << ruim.err;
+}
+
+TEST(CliOrigem, LerEscreveCabecalhoETodasAsLinhas) {
+    auto csv = executar({"ler", kExemplos + "formandos-windows1252.csv"});
+    ASSERT_EQ(csv.codigo, 0) << csv.err;
+    auto linhas = linhasDe(csv.out);
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(linhas[0].rfind("Nome,CPF,Data de nascimento", 0), 0u) << linhas[0];
+
+    auto jsonl = executar({"ler", kExemplos + "contatos-utf8.csv", "--saida", "jsonl"});
+    ASSERT_EQ(jsonl.codigo, 0) << jsonl.err;
+    auto registros = linhasDe(jsonl.out);
+    ASSERT_GE(registros.size(), 2u);
+    auto cabecalho = Json::parse(registros[0]);
+    for (std::size_t i = 1; i < registros.size(); ++i)
+        EXPECT_EQ(Json::parse(registros[i]).size(), cabecalho.size()) << registros[i];
+
+    auto json = executar({"ler", kExemplos + "turmas.json", "--saida", "jsonl"});
+    EXPECT_EQ(json.codigo, 0) << json.err;
+
+    auto faltando = executar({"ler", "/nao/existe.csv"});
+    EXPECT_EQ(faltando.codigo, 1);
+    EXPECT_EQ(faltando.err, "Arquivo inacessível: No such file or directory\n");
+}
