@@ -1,0 +1,136 @@
+#include "api/sessao.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::optional<std::int64_t> idInteiro(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
+            return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s.empty() || s.size() > 18) return std::nullopt;
+        for (char c : s)
+            if (c < '0' || c > '9') return std::nullopt;
+        return std::stoll(s);
+    }
+    return std::nullopt;
+}
+
+std::optional<Sessao> montar(const Json& json, const char* campoToken) {
+    if (!json.is_object()) return std::nullopt;
+    auto token = json.find(campoToken);
+    auto user = json.find("user");
+    auto tenant = json.find("tenant");
+    if (token == json.end() || !token->is_string() || token->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    if (user == json.end() || !user->is_object()) return std::nullopt;
+    if (tenant == json.end() || !tenant->is_object()) return std::nullopt;
+    auto id = tenant->find("id");
+    if (id == tenant->end() || !idInteiro(*id)) return std::nullopt;
+    return Sessao{token->get<std::string>(), *user, *tenant};
+}
+
+std::string textoDe(const Json& obj, const char* nome) {
+    auto it = obj.find(nome);
+    if (it == obj.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+Json sessaoParaJson(const Sessao& s) {
+    return Json{{"token", s.token}, {"user", s.user}, {"tenant", s.tenant}};
+}
+
+std::optional<Sessao> sessaoDeJson(const Json& json) { return montar(json, "token"); }
+
+std::optional<Sessao> sessaoDeRespostaLogin(const Json& data) { return montar(data, "access_token"); }
+
+std::int64_t tenantIdDe(const Sessao& s) {
+    auto it = s.tenant.find("id");
+    if (it == s.tenant.end()) return 0;
+    return idInteiro(*it).value_or(0);
+}
+
+std::string nomeUsuario(const Sessao& s) {
+    if (auto n = textoDe(s.user, "name"); !n.empty()) return n;
+    std::string completo = textoDe(s.user, "first_name");
+    if (auto sobrenome = textoDe(s.user, "last_name"); !sobrenome.empty())
+        completo += (completo.empty() ? "" : " ") + sobrenome;
+    if (!completo.empty()) return completo;
+    if (auto u = textoDe(s.user, "username"); !u.empty()) return u;
+    return textoDe(s.user, "email");
+}
+
+void ProvedorSessao::restaurar() {
+    std::optional<Sessao> restaurada;
+    if (auto lido = cofre_.ler(chaveSessaoGuardada); lido && *lido) {
+        Json j = Json::parse(**lido, nullptr, false);
+        if (!j.is_discarded()) restaurada = sessaoDeJson(j);
+    }
+    std::lock_guard trava(mutex_);
+    sessao_ = restaurada;
+    if (sessao_) cliente_.definirSessao(SessaoApi{sessao_->token, tenantIdDe(*sessao_)});
+    carregando_ = false;
+}
+
+SessaoAplicada ProvedorSessao::aplicarSessao(const Json& respostaLogin) {
+    auto nova = sessaoDeRespostaLogin(respostaLogin);
+    if (!nova) throw FalhaOperacao(std::string(mensagemRespostaLoginInvalida));
+    SessaoAplicada resultado;
+    {
+        std::lock_guard trava(mutex_);
+        cliente_.definirSessao(SessaoApi{nova->token, tenantIdDe(*nova)});
+        sessao_ = *nova;
+    }
+    auto gravado = cofre_.gravar(chaveSessaoGuardada,
+                                 sessaoParaJson(*nova).dump(-1, ' ', false,
+                                                             Json::error_handler_t::replace));
+    if (!gravado) {
+        resultado.guardada = false;
+        resultado.aviso = "A sessão não foi guardada (" + gravado.error().mensagem +
+                          "): ela vale só enquanto o programa estiver aberto.";
+    }
+    return resultado;
+}
+
+SessaoAplicada ProvedorSessao::entrarComSenha(std::string_view email, std::string_view senha,
+                                              std::optional<std::string> codigoTenant) {
+    OpcoesRequisicao o;
+    o.method = "POST";
+    o.auth = false;
+    Json corpo{{"username", email}, {"password", senha}};
+    if (codigoTenant) corpo["tenant_code"] = *codigoTenant;
+    o.body = std::move(corpo);
+    Json resposta = cliente_.requisitar("/api/membership/auth/login", o);
+    Json data = resposta.is_object() && resposta.contains("data") ? resposta["data"] : Json();
+    return aplicarSessao(data);
+}
+
+Resultado<void> ProvedorSessao::sair() {
+    auto removido = cofre_.remover(chaveSessaoGuardada);
+    {
+        std::lock_guard trava(mutex_);
+        cliente_.definirSessao(std::nullopt);
+        sessao_.reset();
+    }
+    if (!removido) return falha(removido.error().mensagem);
+    return {};
+}
+
+std::optional<Sessao> ProvedorSessao::sessao() const {
+    std::lock_guard trava(mutex_);
+    return sessao_;
+}
+
+bool ProvedorSessao::carregando() const {
+    std::lock_guard trava(mutex_);
+    return carregando_;
+}

@@ -1,0 +1,217 @@
+// Subcomandos de sessão: `entrar` (senha ou código de acesso), `sair` e
+// `sessao`. A sessão fica no cofre de credenciais do sistema; o token nunca
+// é impresso.
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "api/entrada.hpp"
+#include "api/sessao.hpp"
+#include "cli/cofre_sistema.hpp"
+#include "cli/comandos.hpp"
+
+namespace {
+
+std::string aparado(std::string s) {
+    auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && branco(s.back())) s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && branco(s[i])) ++i;
+    return s.substr(i);
+}
+
+std::string lerLinha(const char* pergunta) {
+    std::cerr << pergunta << std::flush;
+    std::string linha;
+    if (!std::getline(std::cin, linha)) linha.clear();
+    if (linha.ends_with('\r')) linha.pop_back();
+    return linha;
+}
+
+// Terminal com eco desligado enquanto a senha é digitada; um Ctrl-C no meio
+// devolve o eco antes de encerrar.
+termios terminalOriginal;
+void restaurarEco(int sinal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
+    std::signal(sinal, SIG_DFL);
+    std::raise(sinal);
+}
+
+std::string lerSenha(const char* pergunta) {
+    if (!isatty(STDIN_FILENO)) return lerLinha(pergunta);
+    std::cerr << pergunta << std::flush;
+    tcgetattr(STDIN_FILENO, &terminalOriginal);
+    termios semEco = terminalOriginal;
+    semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    auto antesInt = std::signal(SIGINT, restaurarEco);
+    auto antesTerm = std::signal(SIGTERM, restaurarEco);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    std::string senha;
+    if (!std::getline(std::cin, senha)) senha.clear();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
+    std::signal(SIGINT, antesInt);
+    std::signal(SIGTERM, antesTerm);
+    std::cerr << '\n';
+    if (senha.ends_with('\r')) senha.pop_back();
+    return senha;
+}
+
+void apagar(std::string& segredo) {
+    explicit_bzero(segredo.data(), segredo.size());
+    segredo.clear();
+}
+
+int falhar(const std::string& mensagem) {
+    std::cerr << mensagem << '\n';
+    return 1;
+}
+
+std::string descreverSessao(const Sessao& s) {
+    std::string email;
+    if (auto it = s.user.find("email"); it != s.user.end() && it->is_string()) email = *it;
+    std::string tenant;
+    if (auto it = s.tenant.find("name"); it != s.tenant.end() && it->is_string()) tenant = *it;
+    std::string r = "Usuário: " + nomeUsuario(s);
+    if (!email.empty() && email != nomeUsuario(s)) r += " <" + email + ">";
+    r += "\nTenant: " + (tenant.empty() ? std::string("(sem nome)") : tenant) + " (id " +
+         std::to_string(tenantIdDe(s)) + ")";
+    return r;
+}
+
+int concluirEntrada(const SessaoAplicada& aplicada, const ProvedorSessao& provedor) {
+    if (auto s = provedor.sessao()) std::cout << "Entrou.\n" << descreverSessao(*s) << '\n';
+    if (!aplicada.guardada) return falhar(aplicada.aviso);
+    return 0;
+}
+
+int entrarComSenha(ProvedorSessao& provedor, const std::string& email) {
+    std::string senha = lerSenha("Senha: ");
+    try {
+        auto aplicada = provedor.entrarComSenha(email, senha);
+        apagar(senha);
+        return concluirEntrada(aplicada, provedor);
+    } catch (const ApiError& e) {
+        apagar(senha);
+        return falhar(e.what());
+    } catch (const std::exception&) {
+        apagar(senha);
+        return falhar("Não foi possível entrar.");
+    }
+}
+
+// Fluxo do código de acesso: pede o código, escolhe o canal quando o
+// servidor pergunta, lê os 9 dígitos e verifica.
+int entrarComCodigo(ProvedorSessao& provedor, ClienteApi& cliente, const std::string& email) {
+    if (!emailValido(email)) return falhar("Informe um e-mail válido.");
+    RespostaSolicitacaoCodigo r;
+    try {
+        r = solicitarCodigo(cliente, email);
+    } catch (const ApiError& e) {
+        return falhar(e.what());
+    } catch (const std::exception&) {
+        return falhar("Falha ao solicitar código.");
+    }
+    std::string emailFluxo = r.email.empty() ? email : r.email;
+    std::string canal = r.channel.empty() ? "email" : r.channel;
+    std::string destino = r.maskedTarget;
+    if (r.needsChannelSelection && !r.options.empty()) {
+        std::cerr << "Como deseja receber o código?\n";
+        for (std::size_t i = 0; i < r.options.size(); ++i) {
+            const auto& o = r.options[i];
+            std::cerr << "  " << i + 1 << ") " << rotuloCanal(o.type);
+            if (!o.masked.empty()) std::cerr << " (" << o.masked << ')';
+            std::cerr << '\n';
+        }
+        std::string escolha = aparado(lerLinha("Canal: "));
+        std::size_t n = 0;
+        try {
+            n = std::stoul(escolha);
+        } catch (...) {
+        }
+        if (n < 1 || n > r.options.size()) return falhar("Escolha um dos canais listados.");
+        canal = r.options[n - 1].type;
+        try {
+            auto enviado = solicitarCodigo(cliente, email, canal);
+            if (!enviado.email.empty()) emailFluxo = enviado.email;
+            destino = enviado.maskedTarget;
+        } catch (const ApiError& e) {
+            return falhar(e.what());
+        } catch (const std::exception&) {
+            return falhar("Falha ao enviar código.");
+        }
+    }
+    std::cerr << dicaCodigoEnviado(canal, destino) << '\n';
+    std::string codigo = digitosCodigo(lerLinha("Código de acesso: "));
+    if (codigo.size() < 9) return falhar("Digite o código de 9 dígitos.");
+    try {
+        Json data = verificarCodigo(cliente, emailFluxo, codigo);
+        return concluirEntrada(provedor.aplicarSessao(data), provedor);
+    } catch (const ApiError& e) {
+        return falhar(e.what());
+    } catch (const std::exception&) {
+        return falhar("Código inválido.");
+    }
+}
+
+struct OpcoesEntrar {
+    std::string email;
+    bool codigo = false;
+};
+
+const RegistroComando registroEntrar([](CLI::App& app) {
+    auto opcoes = std::make_shared<OpcoesEntrar>();
+    auto* cmd = app.add_subcommand("entrar", "Entra no sistema (senha ou código de acesso) e guarda a sessão");
+    cmd->add_option("--email", opcoes->email, "E-mail da conta");
+    cmd->add_flag("--codigo", opcoes->codigo, "Entra com um código de 9 dígitos enviado ao usuário");
+    cmd->callback([opcoes] {
+        auto cofre = criarCofreSistema();
+        ClienteApi& cliente = clienteApi();
+        ProvedorSessao provedor(cliente, *cofre);
+        std::string email = aparado(opcoes->email.empty() ? lerLinha("E-mail: ") : opcoes->email);
+        if (email.empty()) {
+            codigoSaidaCli() = falhar("Informe o e-mail.");
+            return;
+        }
+        codigoSaidaCli() = opcoes->codigo ? entrarComCodigo(provedor, cliente, email)
+                                          : entrarComSenha(provedor, email);
+    });
+});
+
+const RegistroComando registroSair([](CLI::App& app) {
+    auto* cmd = app.add_subcommand("sair", "Encerra a sessão guardada neste computador");
+    cmd->callback([] {
+        auto cofre = criarCofreSistema();
+        ProvedorSessao provedor(clienteApi(), *cofre);
+        if (auto r = provedor.sair(); !r) {
+            codigoSaidaCli() = falhar("Não foi possível apagar a sessão guardada: " + r.error().mensagem + ".");
+            return;
+        }
+        std::cout << "Sessão encerrada.\n";
+    });
+});
+
+const RegistroComando registroSessao([](CLI::App& app) {
+    auto json = std::make_shared<bool>(false);
+    auto* cmd = app.add_subcommand("sessao", "Mostra o usuário e o tenant da sessão guardada");
+    cmd->add_flag("--json", *json, "Saída em JSON (usuário e tenant, sem o token)");
+    cmd->callback([json] {
+        auto cofre = criarCofreSistema();
+        ProvedorSessao provedor(clienteApi(), *cofre);
+        provedor.restaurar();
+        auto s = provedor.sessao();
+        if (!s) {
+            codigoSaidaCli() = falhar("Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\".");
+            return;
+        }
+        if (*json)
+            std::cout << Json{{"user", s->user}, {"tenant", s->tenant}}.dump(2) << '\n';
+        else
+            std::cout << descreverSessao(*s) << '\n';
+    });
+});
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Rotas de escrita e consulta de cada destino do catálogo:
+// POST /api/admin/rozidurevo/{chave} e /lote, /existentes, /valores;
+// PUT e DELETE /api/admin/rozidurevo/{chave}/{id}. Uma rota que o destino
+// retira no catálogo responde 404, como um destino desconhecido.
+#include "servidor/contexto.hpp"
+
+namespace {
+
+enum class Operacao { criar, lote, existentes, valores, atualizar, excluir };
+
+bool rotaExiste(const Destino& d, Operacao op) {
+    switch (op) {
+        case Operacao::criar: return true;
+        case Operacao::lote: return d.endpoints.lote.has_value();
+        case Operacao::existentes: return d.endpoints.buscar.has_value();
+        case Operacao::valores: return d.endpoints.valores.has_value();
+        case Operacao::atualizar: return d.endpoints.atualizar.has_value();
+        case Operacao::excluir: return d.endpoints.excluir.has_value();
+    }
+    return false;
+}
+
+void atenderDestino(EstadoServidor& e, const httplib::Request& req, httplib::Response& res, Operacao op) {
+    const std::string chave = req.matches[1];
+    std::int64_t id = 0;
+    if (op == Operacao::atualizar || op == Operacao::excluir) id = std::stoll(req.matches[2]);
+    std::optional<Json> corpo;
+    if (op != Operacao::excluir) corpo = lerCorpo(req);
+    executarAutenticado(e, req, res, [&](SQLite::Database& db, const Autenticado& quem) -> RespostaJson {
+        const Destino* d = acharDestino(e.catalogo, chave);
+        if (!d) return {404, Json{{"message", "Destino desconhecido: " + chave}, {"code", "destino_desconhecido"}}};
+        if (!rotaExiste(*d, op))
+            return {404, Json{{"message", "Rota não disponível para o destino " + chave + "."}, {"code", "rota_ausente"}}};
+        if (modulosAusentes(db, quem.tenantId).contains(d->grupo))
+            return {404, Json{{"message", "O módulo " + d->grupo + " não está instalado nesta base."},
+                              {"code", "modulo_ausente"}}};
+        if (op != Operacao::excluir && !corpo) return corpoInvalido();
+        RepositorioRegistros repo(db, quem.tenantId, *d);
+        switch (op) {
+            case Operacao::criar: return repo.criar(*corpo);
+            case Operacao::lote: return repo.criarLote(*corpo);
+            case Operacao::existentes: return repo.existentes(*corpo);
+            case Operacao::valores: return repo.valores(*corpo);
+            case Operacao::atualizar: return repo.atualizar(id, *corpo);
+            case Operacao::excluir: return repo.excluir(id);
+        }
+        return {500, Json::object()};
+    });
+}
+
+}  // namespace
+
+void registrarRotasDestinos(httplib::Server& s, EstadoServidor& e) {
+    auto rota = [&e](Operacao op) {
+        return envolver(e, TipoRota::dados,
+                        [&e, op](const httplib::Request& req, httplib::Response& res) { atenderDestino(e, req, res, op); });
+    };
+    const std::string base = R"(/api/admin/rozidurevo/([a-z0-9_]+))";
+    s.Post(base, rota(Operacao::criar));
+    s.Post(base + "/lote", rota(Operacao::lote));
+    s.Post(base + "/existentes", rota(Operacao::existentes));
+    s.Post(base + "/valores", rota(Operacao::valores));
+    s.Put(base + R"(/(\d{1,18}))", rota(Operacao::atualizar));
+    s.Delete(base + R"(/(\d{1,18}))", rota(Operacao::excluir));
+}

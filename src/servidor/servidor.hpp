@@ -1,0 +1,42 @@
+#pragma once
+// Servidor local de desenvolvimento: faz as vezes do sistema de gestão para
+// o aplicativo, os testes e as demonstrações. HTTP (cpp-httplib) sobre um
+// banco SQLite próprio, só em 127.0.0.1. Atende entrada (senha, código, QR),
+// catálogo, turmas, listas de vínculo, registro de jobs, diagnóstico e, para
+// cada destino do catálogo embutido, criação, lote, existentes, valores,
+// atualização e exclusão, por tenant. Botões de teste: limite de requisições
+// por segundo (429 com Retry-After), fração de respostas 500/503 e latência.
+#include <cstddef>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+struct ConfigServidor {
+    std::filesystem::path dados;
+    std::string host = "127.0.0.1";
+    int porta = 6206;                           // 0: porta livre escolhida pelo sistema
+    double limiteReqPorSegundo = 0;             // 0: sem limite
+    double fracaoFalhas = 0;                    // 0 a 1
+    int latenciaMs = 0;
+    bool retryAfterComoData = false;            // Retry-After como data HTTP, não segundos
+    std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413
+    std::ostream* console = nullptr;            // códigos de acesso em desenvolvimento
+};
+
+class ServidorDesenvolvimento {
+public:
+    // Abre o banco; lança std::runtime_error quando não consegue.
+    explicit ServidorDesenvolvimento(ConfigServidor config);
+    ~ServidorDesenvolvimento();
+
+    // Liga o socket; devolve a porta (útil com porta 0). Lança quando não liga.
+    int ligar();
+    // Atende até parar() (de outra thread ou de um sinal).
+    void atender();
+    void parar();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
