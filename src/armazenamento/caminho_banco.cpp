@@ -27,7 +27,7 @@ std::optional<fs::path> pastaConfiguracaoUsuario(const LeitorAmbiente& ambiente)
     if (auto home = definida(ambiente, "HOME")) return fs::path(*home) / "Library" / "Application Support";
     return std::nullopt;
 #else
-    // A especificação XDG manda ignorar um XDG_CONFIG_HOME relativo.
+    // Pelo padrão XDG Base Directory, um XDG_CONFIG_HOME relativo é ignorado.
     if (auto xdg = definida(ambiente, "XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute())
         return fs::path(*xdg);
     if (auto home = definida(ambiente, "HOME")) return fs::path(*home) / ".config";
