@@ -1,17 +1,19 @@
 #pragma once
-// Testes diferenciais contra o Node.js: roda um script uma única vez com um
-// lote de entradas em JSON e devolve o JSON que ele escreveu.
-#include <optional>
+// Testes diferenciais dos valores contra o Node.js, sobre o executor comum a
+// todos os testes; aqui os scripts também têm bem(s) (toWellFormed) à mão.
 #include <string>
 
-#include "comum/json.hpp"
+#include "apoio/node.hpp"
 
 namespace valores_teste {
 
-bool temNode();
+using apoio_teste::temNode;
 
 // O script lê o lote com ler() e responde com escrever(v). Textos com
 // surrogates soltos devem ser passados por bem() (toWellFormed) antes.
-std::optional<Json> rodarNode(const std::string& script, const Json& entradas);
+inline std::optional<Json> rodarNode(const std::string& script, const Json& entradas) {
+    return apoio_teste::rodarNode(
+        "const bem = (s) => (typeof s === 'string' ? s.toWellFormed() : s);\n" + script, entradas);
+}
 
 }  // namespace valores_teste

@@ -1,5 +1,8 @@
-#include "texto_node.hpp"
-
+#pragma once
+// Apoio aos testes diferenciais contra o Node.js, comum a todas as pastas de
+// testes: roda um script uma única vez com um lote de entradas em JSON e
+// devolve o JSON que ele escreveu. Sem node no PATH, temNode() é false e o
+// teste deve chamar GTEST_SKIP().
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,24 +10,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "comum/json.hpp"
+
 extern char** environ;
 
-namespace texto_teste {
-namespace {
+namespace apoio_teste {
 
-namespace fs = std::filesystem;
-
-std::optional<fs::path> acharNode() {
+inline std::optional<std::filesystem::path> acharNode() {
     const char* path = std::getenv("PATH");
     if (!path) return std::nullopt;
     std::string_view resto(path);
     while (!resto.empty()) {
         const auto corte = resto.find(':');
-        const fs::path candidato = fs::path(std::string(resto.substr(0, corte))) / "node";
+        const auto candidato = std::filesystem::path(std::string(resto.substr(0, corte))) / "node";
         if (::access(candidato.c_str(), X_OK) == 0) return candidato;
         if (corte == std::string_view::npos) break;
         resto.remove_prefix(corte + 1);
@@ -32,34 +37,32 @@ std::optional<fs::path> acharNode() {
     return std::nullopt;
 }
 
-constexpr std::string_view kPreambulo =
-    "const fs = require('fs');\n"
-    "const ler = () => JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));\n"
-    "const escrever = (v) => fs.writeFileSync(process.argv[3], JSON.stringify(v));\n";
+inline bool temNode() { return acharNode().has_value(); }
 
-}  // namespace
-
-bool temNode() {
-    return acharNode().has_value();
-}
-
-std::optional<Json> rodarNode(const std::string& script, const Json& entradas,
-                              const std::map<std::string, std::string>& ambiente) {
+// O script lê o lote com ler() (process.argv[2]) e responde com escrever(v)
+// (process.argv[3]). `ambiente` acrescenta ou troca variáveis (ex.: TZ).
+// Texto inválido nas entradas vai como U+FFFD. nullopt quando o node falha.
+inline std::optional<Json> rodarNode(const std::string& script, const Json& entradas,
+                                     const std::map<std::string, std::string>& ambiente = {}) {
+    namespace fs = std::filesystem;
+    constexpr std::string_view kPreambulo =
+        "const fs = require('fs');\n"
+        "const ler = () => JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));\n"
+        "const escrever = (v) => fs.writeFileSync(process.argv[3], JSON.stringify(v));\n";
     const auto node = acharNode();
     if (!node) return std::nullopt;
-    std::string modelo = (fs::temp_directory_path() / "texto_node_XXXXXX").string();
+    std::string modelo = (fs::temp_directory_path() / "rozidurevo_node_XXXXXX").string();
     if (!::mkdtemp(modelo.data())) return std::nullopt;
     const fs::path pasta(modelo);
     const fs::path arqScript = pasta / "script.js", arqEntrada = pasta / "entrada.json",
                    arqSaida = pasta / "saida.json";
     std::ofstream(arqScript) << kPreambulo << script;
-    std::ofstream(arqEntrada) << entradas.dump();
+    std::ofstream(arqEntrada) << entradas.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     std::vector<std::string> variaveis;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
-        const auto nome = v.substr(0, v.find('='));
-        if (!ambiente.contains(std::string(nome))) variaveis.emplace_back(v);
+        if (!ambiente.contains(std::string(v.substr(0, v.find('='))))) variaveis.emplace_back(v);
     }
     for (const auto& [nome, valor] : ambiente) variaveis.push_back(nome + "=" + valor);
     std::vector<char*> envp;
@@ -79,12 +82,12 @@ std::optional<Json> rodarNode(const std::string& script, const Json& entradas,
         std::ifstream in(arqSaida);
         std::stringstream texto;
         texto << in.rdbuf();
-        resposta = Json::parse(texto.str(), nullptr, false);
-        if (resposta->is_discarded()) resposta.reset();
+        Json j = Json::parse(texto.str(), nullptr, false);
+        if (!j.is_discarded()) resposta = std::move(j);
     }
     std::error_code ignorado;
     fs::remove_all(pasta, ignorado);
     return resposta;
 }
 
-}  // namespace texto_teste
+}  // namespace apoio_teste
