@@ -121,7 +121,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
     const std::string& caminho = opcoes.arquivo;
     auto info = arquivoInfo(caminho, OpcoesLeitura{o.origem.encoding});
     if (!info) throw FalhaOperacao(info.error().mensagem);
-    ConfigOrigem config = montarConfigOrigem(opcoes);
+    ConfigOrigem config = montarConfigOrigem(opcoes, info->tamanho);
     auto grade = abrirOrigem(config);
     if (!grade) throw FalhaOperacao(grade.error().mensagem);
     auto linhas = (*grade)->amostra(o.origem.linhas);

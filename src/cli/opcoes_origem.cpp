@@ -58,10 +58,13 @@ void aplicarExplicitas(ConfigOrigem& c, const OpcoesOrigemCli& o) {
 
 }  // namespace
 
-ConfigOrigem montarConfigOrigem(const OpcoesOrigemCli& o) {
-    auto fatos = arquivoInfo(o.arquivo);
-    if (!fatos) throw FalhaOperacao(fatos.error().mensagem);
-    ConfigOrigem c = configInicial(o.arquivo, static_cast<std::int64_t>(fatos->tamanho));
+ConfigOrigem montarConfigOrigem(const OpcoesOrigemCli& o, std::optional<std::uint64_t> tamanho) {
+    if (!tamanho) {
+        auto fatos = arquivoInfo(o.arquivo);
+        if (!fatos) throw FalhaOperacao(fatos.error().mensagem);
+        tamanho = fatos->tamanho;
+    }
+    ConfigOrigem c = configInicial(o.arquivo, static_cast<std::int64_t>(*tamanho));
     std::optional<ConfigOrigem> doArquivo;
     if (o.config) doArquivo = configOrigemDeJson(lerConfigJson(*o.config));
     if (doArquivo && doArquivo->formato) c.formato = doArquivo->formato;

@@ -19,4 +19,7 @@ struct OpcoesOrigemCli {
 void adicionarOpcoesOrigem(CLI::App& comando, OpcoesOrigemCli& o);
 
 // Monta a ConfigOrigem final; lança FalhaOperacao com a mensagem para o usuário.
-ConfigOrigem montarConfigOrigem(const OpcoesOrigemCli& o);
+// `tamanho`: o do arquivo, quando quem chama já tem os fatos (evita contar as
+// linhas do arquivo de novo só para saber o tamanho).
+ConfigOrigem montarConfigOrigem(const OpcoesOrigemCli& o,
+                                std::optional<std::uint64_t> tamanho = std::nullopt);
