@@ -101,3 +101,23 @@ Resultado<void> registrarLog(Banco& banco, std::int64_t jobId, const std::string
 Resultado<Registros> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite) {
     return banco.consultarSql("SELECT * FROM job_log WHERE job_id = ? ORDER BY id DESC LIMIT ?", {jobId, limite});
 }
+
+Resultado<void> exigirPreparacaoCompleta(Banco& banco, std::int64_t jobId) {
+    auto job = banco.consultarUm(
+        "SELECT status, total_linhas, (SELECT COUNT(*) FROM job_linhas WHERE job_id = jobs.id) AS guardadas "
+        "FROM jobs WHERE id = ?",
+        {jobId});
+    if (!job) return std::unexpected(job.error());
+    if (!*job) return falha(fmt::format("Job {} não encontrado.", jobId));
+    const std::string status = (**job)["status"].get<std::string>();
+    const std::int64_t total = (**job)["total_linhas"].get<std::int64_t>();
+    const std::int64_t guardadas = (**job)["guardadas"].get<std::int64_t>();
+    if (status == "validando" || status == "rascunho")
+        return falha(fmt::format("A preparação do job {} não terminou ({} linha(s) guardada(s)): ele não pode ser "
+                                 "enviado. Prepare o arquivo de novo.",
+                                 jobId, guardadas));
+    if (guardadas < total)
+        return falha(fmt::format("O job {} está incompleto: {} de {} linhas preparadas. Prepare o arquivo de novo.",
+                                 jobId, guardadas, total));
+    return {};
+}

@@ -54,32 +54,6 @@ Json erroFormato(const char* campo, const char* mensagem) {
 
 }  // namespace
 
-std::string textoParaChave(const Json& v) {
-    std::string t;
-    if (v.is_string()) t = v.get<std::string>();
-    else if (v.is_number()) t = textoDeNumero(v.get<double>());
-    else if (v.is_boolean()) t = v.get<bool>() ? "true" : "false";
-    else if (!v.is_null()) t = compacto(v);
-    return minusculas(aparar(t));
-}
-
-std::vector<std::string> chavesNaturais(const Destino& destino, const Json& registro) {
-    std::vector<std::string> chaves;
-    for (const auto& campos : destino.chavesNaturais) {
-        std::string nomes, valores;
-        bool completa = !campos.empty();
-        for (std::size_t i = 0; i < campos.size() && completa; ++i) {
-            auto it = registro.find(campos[i]);
-            std::string valor = it == registro.end() ? std::string() : textoParaChave(*it);
-            completa = !valor.empty();
-            nomes += (i ? "+" : "") + campos[i];
-            valores += (i ? "|" : "") + valor;
-        }
-        if (completa) chaves.push_back(nomes + ":" + valores);
-    }
-    return chaves;
-}
-
 Json validarRegistro(const Destino& destino, const Json& registro, bool completo) {
     Json erros = Json::object();
     for (const auto& c : destino.campos) {
@@ -170,7 +144,7 @@ RepositorioRegistros::Criacao RepositorioRegistros::inserir(const Json& corpo) {
         it = it->is_null() ? registro.erase(it) : std::next(it);
     Json erros = validarRegistro(destino_, registro, true);
     if (!erros.empty()) return {422, 0, erros};
-    auto chaves = chavesNaturais(destino_, registro);
+    auto chaves = chavesNaturaisCompletas(destino_, registro);
     if (!chaves.empty())
         if (auto dono = donoDaChave(chaves.front())) return {409, dono, Json()};
     SQLite::Statement q(db_,
@@ -306,7 +280,7 @@ RespostaJson RepositorioRegistros::atualizar(std::int64_t id, const Json& corpo)
         if (vazio(v)) atual.erase(k);
         else atual[k] = v;
     }
-    auto chaves = chavesNaturais(destino_, atual);
+    auto chaves = chavesNaturaisCompletas(destino_, atual);
     if (!chaves.empty())
         if (auto dono = outroDonoDaChave(chaves.front(), id))
             return {409, Json{{"message", "Outro registro já tem esta chave."}, {"code", "duplicado"}, {"id", dono}}};

@@ -1,8 +1,8 @@
 #pragma once
 // Registros por destino do catálogo no servidor local: validação do payload,
-// chaves naturais calculadas como o cliente as calcula (valores aparados e em
-// caixa baixa, campos unidos por "+", valores por "|") e as operações de
-// gravação, consulta e exclusão. Quem chama segura a trava do banco e abre a
+// chaves naturais pela mesma regra do cliente (catalogo/chave_natural: todas
+// as chaves completas acham o registro; só a primeira decide se um novo é
+// repetido) e as operações de gravação, consulta e exclusão. Quem chama segura a trava do banco e abre a
 // transação; nada aqui lança por dado do cliente: erros voltam como resposta.
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogo/chave_natural.hpp"
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
 
@@ -17,14 +18,6 @@ struct RespostaJson {
     int status = 200;
     Json corpo = Json::object();
 };
-
-// Texto de um valor para a chave natural: aparado e em caixa baixa.
-std::string textoParaChave(const Json& valor);
-
-// Todas as chaves naturais completas do registro, na ordem de preferência do
-// destino; a primeira é a que o cliente calcula para a mesma linha. Todas
-// servem para achar o registro; só a primeira decide se um novo é repetido.
-std::vector<std::string> chavesNaturais(const Destino& destino, const Json& registro);
 
 // Erros por campo ({campo: [mensagens]}); objeto vazio quando o payload serve.
 // Com `completo`, campos obrigatórios ausentes contam (criação); sem, não (atualização).

@@ -123,3 +123,27 @@ TEST_F(Jobs, LogMaisNovoPrimeiroComLimite) {
     EXPECT_TRUE((*log)[0]["detalhe_json"].is_null());
     EXPECT_EQ(listarLog(banco_, id)->size(), 3u);
 }
+
+TEST_F(Jobs, SoUmaPreparacaoCompletaPodeSerEnviada) {
+    auto id = criarJob(banco_, {{"destino", "formandos"}, {"tenant_id", 1}, {"status", "validando"}, {"total_linhas", 3}});
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(inserirLinhasJob(banco_, *id, {LinhaPreparada{.linha = 2}, LinhaPreparada{.linha = 3}}));
+    // Preparação em curso, cancelada ou morta: continua "validando".
+    auto r = exigirPreparacaoCompleta(banco_, *id);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem, fmt::format("A preparação do job {} não terminou (2 linha(s) guardada(s)): ele não "
+                                              "pode ser enviado. Prepare o arquivo de novo.",
+                                              *id));
+    // "pronto" com menos linhas guardadas que o total também é recusado.
+    ASSERT_TRUE(atualizarJob(banco_, *id, {{"status", "pronto"}}));
+    r = exigirPreparacaoCompleta(banco_, *id);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem,
+              fmt::format("O job {} está incompleto: 2 de 3 linhas preparadas. Prepare o arquivo de novo.", *id));
+    ASSERT_TRUE(atualizarJob(banco_, *id, {{"total_linhas", 2}}));
+    EXPECT_TRUE(exigirPreparacaoCompleta(banco_, *id));
+    // Depois de iniciado o envio, o job continua aceito.
+    ASSERT_TRUE(atualizarJob(banco_, *id, {{"status", "pausado"}}));
+    EXPECT_TRUE(exigirPreparacaoCompleta(banco_, *id));
+    EXPECT_EQ(exigirPreparacaoCompleta(banco_, 999).error().mensagem, "Job 999 não encontrado.");
+}

@@ -42,10 +42,10 @@ TEST(ChavesNaturais, ComoOClienteCalcula) {
         {R"({"codigo":"  ","nome_turma":"A"})", {}},
         {R"({"nome_turma":"A","ano_formatura":null})", {}},
     };
-    for (const auto& c : casos) EXPECT_EQ(chavesNaturais(turmas, Json::parse(c.registro)), c.chaves) << c.registro;
+    for (const auto& c : casos) EXPECT_EQ(chavesNaturaisCompletas(turmas, Json::parse(c.registro)), c.chaves) << c.registro;
 
     // O campo da turma do escopo entra na chave como qualquer outro.
-    EXPECT_EQ(chavesNaturais(destino("subturmas"), Json::parse(R"({"turma_id":7,"nome":"Sala B"})")),
+    EXPECT_EQ(chavesNaturaisCompletas(destino("subturmas"), Json::parse(R"({"turma_id":7,"nome":"Sala B"})")),
               std::vector<std::string>{"turma_id+nome:7|sala b"});
 }
 
