@@ -40,12 +40,13 @@ std::string longo(char c, std::size_t n) { return std::string(n, c); }
 const std::vector<Caso>& casos() {
     static const std::vector<Caso> c{
         {"texto aparado e em caixa baixa", "turmas",
-         {{"codigo", "MED2026"}, {"nome_turma", "Medicina"}, {"curso", "Medicina"}, {"instituicao", "USP"},
+         {{"codigo", "Q7X-2026"}, {"nome_turma", "Medicina Q7X"}, {"curso", "Medicina"}, {"instituicao", "USP"},
           {"ano_formatura", "2026"}},
-         Json::object(), "codigo:med2026"},
-        {"inteiro recebido como double", "turmas",
-         {{"nome_turma", "Turma Á"}, {"curso", "Direito"}, {"instituicao", "PUC"}, {"ano_formatura", "2027"}},
-         Json::object(), "nome_turma+ano_formatura:turma á|2027", Json{{"ano_formatura", 2027.0}}},
+         Json::object(), "codigo:q7x-2026"},
+        {"inteiro recebido como double", "lancamentos_contabeis",
+         {{"numero", "1207"}, {"competencia", "2026-05-01"}, {"data_lancamento", "2026-05-03"},
+          {"historico", "Mensalidade"}},
+         Json::object(), "numero+competencia:1207|2026-05-01", Json{{"numero", 1207.0}}},
         {"data e hora", "eventos",
          {{"titulo", "Baile"}, {"tipo", "festa"}, {"data_inicio", "2026-08-15T19:00:00"}}, Json::object(),
          "titulo+data_inicio:baile|2026-08-15t19:00:00"},

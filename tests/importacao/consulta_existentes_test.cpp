@@ -125,7 +125,7 @@ TEST(BuscarExistentes, ObedeceAoLimiteDeRequisicoes) {
     teste::Conectado c(servidor);
     const Destino& formandos = teste::destino("formandos");
     auto ids = criarFormandos(c.cliente, {"52998224725"});
-    auto chaves = chavesCpf(1400);
+    auto chaves = chavesCpf(4000);  // 8 blocos a 2 requisições por segundo: algum leva 429
     chaves.back() = "cpf:52998224725";
     std::vector<std::chrono::milliseconds> esperas;
     auto r = buscarExistentes(c.cliente, formandos, chaves,
@@ -135,7 +135,7 @@ TEST(BuscarExistentes, ObedeceAoLimiteDeRequisicoes) {
                                }});
     ASSERT_TRUE(r) << r.error().mensagem;
     EXPECT_EQ(r->at("cpf:52998224725"), ids[0]);
-    ASSERT_FALSE(esperas.empty());  // o terceiro pedido na janela levou 429
+    ASSERT_FALSE(esperas.empty());
     EXPECT_EQ(esperas.front(), 1000ms);
 }
 
