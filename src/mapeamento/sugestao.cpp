@@ -33,6 +33,23 @@ struct Pontuacao {
     TipoCasamento casamento = TipoCasamento::conteudo;
 };
 
+// Teto da semelhança de textos com esses comprimentos (todos os caracteres
+// do menor casando, sem trocas, prefixo máximo): evita calcular a semelhança
+// de um cabeçalho enorme contra nomes curtos quando ela não pode chegar ao limiar.
+double tetoSimilaridade(std::size_t la, std::size_t lb) {
+    if (la == 0 || lb == 0) return 0;
+    const double m = static_cast<double>(std::min(la, lb));
+    const double jaro = (m / static_cast<double>(la) + m / static_cast<double>(lb) + 1.0) / 3.0;
+    return jaro + 0.4 * (1.0 - jaro);
+}
+
+constexpr double kLimiarSemelhanca = 0.86;
+
+double semelhancaAte(const std::string& n, const std::string& x, double melhor) {
+    if (tetoSimilaridade(n.size(), x.size()) < std::max(melhor, kLimiarSemelhanca)) return 0;
+    return similaridade(n, x);
+}
+
 Pontuacao pontuar(const std::string& n, TipoConteudo conteudo, const CampoPreparado& f) {
     Pontuacao p;
     if (n == f.nome || n == f.rotulo) {
@@ -40,9 +57,10 @@ Pontuacao pontuar(const std::string& n, TipoConteudo conteudo, const CampoPrepar
     } else if (std::find(f.aliases.begin(), f.aliases.end(), n) != f.aliases.end()) {
         p = {0.97, TipoCasamento::alias};
     } else {
-        double s = std::max(similaridade(n, f.nome), similaridade(n, f.rotulo));
-        for (const auto& a : f.aliases) s = std::max(s, similaridade(n, a));
-        if (s >= 0.86) p = {s * 0.92, TipoCasamento::nomeSemelhante};
+        double s = semelhancaAte(n, f.nome, 0);
+        s = std::max(s, semelhancaAte(n, f.rotulo, s));
+        for (const auto& a : f.aliases) s = std::max(s, semelhancaAte(n, a, s));
+        if (s >= kLimiarSemelhanca) p = {s * 0.92, TipoCasamento::nomeSemelhante};
     }
     const bool combina = conteudoCombina(conteudo, f.campo->tipo);
     if (p.valor > 0 && combina) p.valor = std::min(1.0, p.valor + 0.05);
