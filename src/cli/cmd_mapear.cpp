@@ -207,18 +207,17 @@ struct Mapear {
         std::cout << fmt::format("Destino: {} ({}) · {} coluna(s) no arquivo\n\n", d.nome, d.chave, cab.size());
         std::cout << fmt::format("{:<28} {:<44} {:<12} {}\n", "campo", "origem (posição · cabeçalho)", "casamento",
                                  "confiança");
-        for (const auto& c : d.campos) {
-            const auto* m = acharMapeamento(e.mapeamentos, c.campo);
-            std::string origem = m ? descreverOrigem(*m, cab) : std::string("—");
-            if (m && !m->estaAtivo()) origem += " (desligado)";
-            std::string casamento = "-";
-            if (const auto it = casamentos.find(c.campo); it != casamentos.end())
+        for (const auto& m : e.mapeamentos) {
+            const auto* c = acharCampo(d, m.campo);
+            std::string origem = descreverOrigem(m, cab);
+            if (!m.estaAtivo()) origem += " (desligado)";
+            std::string casamento = "manual";
+            if (const auto it = casamentos.find(m.campo); it != casamentos.end())
                 casamento = std::string(chaveTipoCasamento(it->second));
-            else if (m && m->origem.tipo == TipoOrigem::constante && !m->confianca && c.padrao) casamento = "padrão";
-            else if (m) casamento = "manual";
-            if (!m && c.obrigatorio && !c.padrao) casamento = "FALTA";
-            std::cout << fmt::format("{:<28} {:<44} {:<12} {}\n", nomeCurto(c.campo, 28), origem, casamento,
-                                     m ? confiancaTexto(m->confianca) : "-");
+            else if (m.origem.tipo == TipoOrigem::constante && !m.confianca && c && c->padrao)
+                casamento = "padrão";
+            std::cout << fmt::format("{:<28} {:<44} {:<12} {}\n", nomeCurto(m.campo, 28), origem, casamento,
+                                     confiancaTexto(m.confianca));
         }
         const auto lidas = colunasLidas(e.mapeamentos);
         std::vector<std::string> naoMapeadas;

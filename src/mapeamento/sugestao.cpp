@@ -166,7 +166,8 @@ std::vector<SugestaoMapeamento> sugerirMapeamento(const std::vector<std::string>
         if (livres.empty()) break;
         auto s = melhorCampo(cabecalhos[c], c, livres, segunda);
         if (!s) continue;
-        tomados[posicaoDoCampo(s->campo)] = Tomado{c, std::move(*s)};
+        const std::size_t f = posicaoDoCampo(s->campo);
+        if (f < preparados.size()) tomados[f] = Tomado{c, std::move(*s)};
     }
 
     std::vector<SugestaoMapeamento> saida;
