@@ -59,16 +59,17 @@ TEST_F(Mapear, PropostaEmJsonEEmTexto) {
     ASSERT_TRUE(cpf);
     EXPECT_EQ((*cpf)["origem"]["indice"], 2);
     EXPECT_EQ((*cpf)["transformacoes"][0]["tipo"], "cpf_limpar");
-    EXPECT_EQ(j["naoMapeadas"], Json::parse(R"([{"indice":5,"nome":"Obs"}])"));
+    EXPECT_EQ(j["naoMapeadas"], Json::array());  // «Obs» é alias de observacoes
     EXPECT_EQ(j["obrigatoriosSemColuna"], Json::parse(R"(["codigo_turma_id"])"));
-    EXPECT_EQ(j["casamentos"]["cpf"], "conteudo");
+    EXPECT_EQ(j["casamentos"]["cpf"], "semelhante");
+    EXPECT_EQ(j["casamentos"]["email_pessoal"], "conteudo");
 
     const auto texto = cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv")});
     EXPECT_EQ(texto.codigo, 0) << texto.err;
     EXPECT_NE(texto.out.find("nome_completo"), std::string::npos);
     EXPECT_NE(texto.out.find("0 · Nome"), std::string::npos) << texto.out;
     EXPECT_NE(texto.out.find("0,990"), std::string::npos);
-    EXPECT_NE(texto.out.find("Colunas não mapeadas (1): 5 · Obs"), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("\nObrigatórios sem coluna: codigo_turma_id\n"), std::string::npos) << texto.out;
 }
 
 TEST_F(Mapear, AprenderLembraNaProximaProposta) {
