@@ -149,6 +149,24 @@ void recusarOcupado(int fd) {
     [[maybe_unused]] auto n = ::send(fd, resposta.data(), resposta.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Fecha a escrita e descarta por um instante o que o cliente ainda manda
+// (o resto de um corpo recusado): fechar com dados por ler faria o sistema
+// responder com RST, e o cliente poderia perder a resposta já enviada.
+void fecharComCalma(int fd) {
+    ::shutdown(fd, SHUT_WR);
+    auto limite = Relogio::now() + milliseconds(500);
+    std::size_t descartados = 0;
+    char buf[16384];
+    while (descartados < (1u << 20)) {
+        auto resta = std::chrono::duration_cast<milliseconds>(limite - Relogio::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (resta <= 0 || ::poll(&p, 1, static_cast<int>(resta)) <= 0) break;
+        auto n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        descartados += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
 ServidorHttp::ServidorHttp(LimitesConexao limites) : limites_(limites) {
@@ -192,6 +210,7 @@ bool ServidorHttp::process_and_close_socket(socket_t sock) {
             if (!ok || fechada || fecharConexao) break;
         }
         liberar(cliente);
+        if (fecharConexao) fecharComCalma(sock);
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);

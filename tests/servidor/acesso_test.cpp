@@ -130,7 +130,7 @@ TEST(ServidorAcesso, IdDeOutroTenantResponde404EIdsSaoSoNumeros) {
 }
 
 TEST(ServidorAcesso, TokenVenceEASaidaORevoga) {
-    teste::ServidorLocal servidor({"--validade-token", "2"});
+    teste::ServidorLocal servidor({"--validade-token", "3"});
     const int porta = servidor.porta();
     const std::string catalogo = "/api/admin/rozidurevo/catalogo";
 
@@ -149,10 +149,10 @@ TEST(ServidorAcesso, TokenVenceEASaidaORevoga) {
     EXPECT_EQ(teste::requisitar(porta, "POST", "/api/membership/auth/logout", "{}", com(token)).status, 401);
 
     // Passada a validade, o token não vale mais.
-    std::this_thread::sleep_for(2500ms);
+    std::this_thread::sleep_for(3500ms);
     EXPECT_EQ(teste::requisitar(porta, "GET", catalogo, "", com(outro)).status, 401);
     auto novo = login(porta, teste::emailDemo, teste::senhaDemo);
-    EXPECT_EQ(Json::parse(novo.corpo)["data"]["expires_in"], 2);
+    EXPECT_EQ(Json::parse(novo.corpo)["data"]["expires_in"], 3);
 }
 
 TEST(ServidorAcesso, BancoDoServidorSoParaODono) {
@@ -164,7 +164,9 @@ TEST(ServidorAcesso, BancoDoServidorSoParaODono) {
     EXPECT_EQ(permissao(base / "a"), 0700u);
     EXPECT_EQ(permissao(pasta), 0700u);
     for (const char* nome : {"servidor.db", "servidor.db-wal", "servidor.db-shm"}) {
-        if (std::filesystem::exists(pasta / nome)) EXPECT_EQ(permissao(pasta / nome), 0600u) << nome;
+        if (std::filesystem::exists(pasta / nome)) {
+            EXPECT_EQ(permissao(pasta / nome), 0600u) << nome;
+        }
     }
     // Um banco antigo, legível por todos, fica só para o dono ao abrir.
     ::chmod((pasta / "servidor.db").c_str(), 0644);
