@@ -5,6 +5,8 @@
 // conta existe: a senha de uma conta desconhecida é conferida contra um hash
 // fictício (o mesmo tempo de uma conta real) e o pedido de código responde o
 // mesmo para qualquer identificador.
+#include <future>
+
 #include "comum/texto.hpp"
 #include "servidor/contexto.hpp"
 #include "servidor/seguranca.hpp"
@@ -112,9 +114,11 @@ std::string telefoneMascarado(SQLite::Database& db, const std::optional<Usuario>
 
 bool canalConhecido(const std::string& canal) { return canal == "email" || canal == "sms" || canal == "whatsapp"; }
 
-// Hash de uma senha que ninguém tem, para conferir contas desconhecidas.
-const std::string& hashFicticio() {
-    static const std::string hash = hashSenha(aleatorioHex(16));
+// Hash de uma senha que ninguém tem, para conferir contas desconhecidas;
+// calculado numa thread desde o registro das rotas (não atrasa a partida).
+const std::shared_future<std::string>& hashFicticio() {
+    static const std::shared_future<std::string> hash =
+        std::async(std::launch::async, [] { return hashSenha(aleatorioHex(16)); }).share();
     return hash;
 }
 
@@ -159,7 +163,7 @@ void login(EstadoServidor& e, const httplib::Request& req, httplib::Response& re
     }
     // A conferência da senha é lenta de propósito; roda fora da trava do banco,
     // e também para uma conta desconhecida, para levar o mesmo tempo.
-    bool confere = conferirSenha(u ? u->senhaHash : hashFicticio(), *senha);
+    bool confere = conferirSenha(u ? u->senhaHash : hashFicticio().get(), *senha);
     if (!u || !confere) return responder(res, credenciaisInvalidas);
     if (auto tc = texto(*corpo, "tenant_code"); tc && *tc != codigoTenant)
         return responder(res, credenciaisInvalidas);
@@ -321,7 +325,7 @@ void sair(EstadoServidor& e, const httplib::Request& req, httplib::Response& res
 }  // namespace
 
 void registrarRotasEntrada(Roteador& s, EstadoServidor& e) {
-    hashFicticio();  // calculado já, para não pesar no tempo do primeiro login
+    hashFicticio();  // começa já, para não pesar no tempo do primeiro login
     auto publica = [&e](auto f) {
         return envolver(e, TipoRota::publica, [&e, f](const httplib::Request& req, httplib::Response& res) { f(e, req, res); });
     };
