@@ -128,6 +128,7 @@ TEST(IdempotenciaServidor, RoteiroDeRespostasEFalhasDepoisDeGravar) {
     EXPECT_EQ(c.gravar(formando("22222222222"), "k2").status, 201);
     EXPECT_EQ(c.registros(), 2u);
 
-    auto [codigo, saida] = teste::rodar({ROZIDUREVO_SERVIDOR, "--roteiro", "abc"});
+    auto [codigo, saida] = teste::rodar(
+        {ROZIDUREVO_SERVIDOR, "--dados", (servidor.pasta() / "outro").string(), "--porta", "0", "--roteiro", "abc"});
     EXPECT_EQ(codigo, 1) << saida;
 }
