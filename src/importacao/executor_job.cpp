@@ -24,12 +24,15 @@ Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, 
     if (!cfg) return std::unexpected(cfg.error());
     const RegrasImportacao regras = regrasDoJob(job);
     if (regras.verificarExistentes && cfg->destino.endpoints.buscar && !opcoes.chavesPendentes.empty()) {
-        auto existentes = opcoes.consultarExistentes
-                              ? opcoes.consultarExistentes(cfg->destino, opcoes.chavesPendentes, opcoes.cancelar)
-                              : consultarExistentesExecucao(cliente, cfg->destino, opcoes.chavesPendentes,
-                                                            opcoes.cancelar);
-        if (!existentes) return std::unexpected(existentes.error());
-        cfg->existentes = std::move(*existentes);
+        ConsultaExistentes consultar = opcoes.consultarExistentes;
+        if (!consultar)
+            consultar = [&cliente](const Destino& d, const std::vector<std::string>& chaves, std::stop_token parar) {
+                return consultarExistentesExecucao(cliente, d, chaves, parar);
+            };
+        if (auto existentes = consultar(cfg->destino, opcoes.chavesPendentes, opcoes.cancelar))
+            cfg->existentes.swap(*existentes);
+        else
+            return std::unexpected(existentes.error());
     }
     return std::make_unique<ExecutorImportacao>(banco, cliente, std::move(*cfg), std::move(opcoes.callbacks));
 }
@@ -60,12 +63,11 @@ Resultado<std::unordered_map<std::string, std::string>> consultarExistentesExecu
             return falha(fmt::format("Não foi possível consultar os registros existentes no servidor ({}). Nada foi "
                                      "enviado; tente de novo.",
                                      resposta.erro.value_or(fmt::format("Erro {}", resposta.status))));
-        const Json& existentes = resposta.dados.is_object() && resposta.dados.contains("existentes")
-                                     ? resposta.dados["existentes"]
-                                     : Json::object();
-        if (existentes.is_object())
-            for (const auto& [chave, id] : existentes.items())
-                if (!id.is_null()) r[chave] = id.is_string() ? id.get<std::string>() : id.dump();
+        if (!resposta.dados.is_object()) continue;
+        auto existentes = resposta.dados.find("existentes");
+        if (existentes == resposta.dados.end() || !existentes->is_object()) continue;
+        for (const auto& [chave, id] : existentes->items())
+            if (!id.is_null()) r[chave] = id.is_string() ? id.get<std::string>() : id.dump();
     }
     return r;
 }

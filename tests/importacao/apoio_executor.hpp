@@ -88,7 +88,8 @@ struct Cenario {
     Registro job() { return **banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {jobId}); }
     std::vector<std::string> log() {
         std::vector<std::string> r;
-        for (const auto& l : *banco.consultarSql("SELECT mensagem FROM job_log WHERE job_id = ? ORDER BY id", {jobId}))
+        auto linhas = banco.consultarSql("SELECT mensagem FROM job_log WHERE job_id = ? ORDER BY id", {jobId});
+        for (const auto& l : *linhas)
             r.push_back(l["mensagem"].get<std::string>());
         return r;
     }

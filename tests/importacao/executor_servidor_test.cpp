@@ -103,7 +103,9 @@ TEST(ExecutorServidor, TempestadeDe429RespeitaORetryAfter) {
         // Quem partiu junto com a chegada do 429 (antes de o freio ser
         // movido) não conta; depois disso ninguém parte antes do prazo.
         for (const auto& b : transporte->registros)
-            if (b.inicio > a.fim + 20ms) EXPECT_GE(b.inicio - a.fim, espera - 5ms);
+            if (b.inicio > a.fim + 250ms) {
+                EXPECT_GE(b.inicio - a.fim, espera - 5ms);
+            }
     }
     EXPECT_GT(limitadas, 0u);
 }

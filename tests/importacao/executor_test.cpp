@@ -58,7 +58,9 @@ TEST(Executor, DecisaoSobreRegistroExistente) {
                   caso.erro);
         EXPECT_EQ(l["tentativas"], caso.tentativas);
         EXPECT_EQ(c.transporte->enviadas.size(), caso.requisicoes);
-        if (caso.existe && std::string(caso.status) != "ok") EXPECT_EQ(l["registro_id"], "77");
+        if (caso.existe && std::string(caso.status) != "ok") {
+            EXPECT_EQ(l["registro_id"], "77");
+        }
     }
 }
 

@@ -107,7 +107,8 @@ void matarERetomar(bool lote, int linhas, int mortes) {
     std::set<std::string> noServidor;
     for (const auto& item : lista.dados["itens"]) noServidor.insert(item["id"].dump());
     std::set<std::string> locais;
-    for (const auto& l : *linhasComRegistro(banco, jobId)) locais.insert(l["registro_id"].get<std::string>());
+    auto comRegistro = linhasComRegistro(banco, jobId);
+    for (const auto& l : *comRegistro) locais.insert(l["registro_id"].get<std::string>());
     EXPECT_EQ(locais, noServidor);
 }
 
