@@ -1,5 +1,6 @@
 // rozidurevo-servidor: o servidor local de desenvolvimento.
 //   rozidurevo-servidor [--porta N] [--dados DIR] [--limite-req-s N] [--falhas FRACAO] [--latencia MS]
+//                       [--limite-corpo BYTES] [--prazo-leitura S] [--conexoes-por-cliente N] [--validade-token S]
 //                       [--queda-apos-gravar F] [--erro-apos-gravar F] [--roteiro PASSOS] [--validade-chaves S]
 //   rozidurevo-servidor semear --dados DIR [--email E] [--senha-arquivo F] [--tenant NOME] [--sem-modulo M]...
 // A primeira linha da saída padrão é "Servidor em http://127.0.0.1:PORTA".
@@ -53,6 +54,14 @@ int main(int argc, char** argv) {
                    "Respostas das próximas gravações, em ordem (ex.: 503,503,201 ou 429:2,cair,travar:40000)");
     app.add_option("--validade-chaves", cfg.validadeChavesS, "Vida de uma X-Import-Key guardada, em segundos")
         ->check(CLI::PositiveNumber);
+    app.add_option("--prazo-leitura", cfg.prazoLeituraS,
+                   "Segundos de espera por cada leitura do socket e entre requisições de uma conexão")
+        ->check(CLI::Range(0.1, 600.0));
+    app.add_option("--conexoes-por-cliente", cfg.conexoesPorCliente,
+                   "Conexões simultâneas de um mesmo endereço antes de responder 503")
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--validade-token", cfg.validadeTokenS, "Segundos de validade de um token de acesso")
+        ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
 
     OpcoesSemear semearOpcoes;
     std::string senhaArquivo;
