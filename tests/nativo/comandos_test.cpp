@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "nativo/arquivos.hpp"
 #include "pasta_temporaria.hpp"
 
@@ -214,4 +220,42 @@ TEST(Comandos, ArquivoWindows1252QueTerminaEmLetraAcentuadaNaoViraUtf8) {
     EXPECT_EQ(janela->linhas[1], "José");
     EXPECT_EQ(*arquivoLerTexto(c), "nome\nJosé");
     EXPECT_EQ(*arquivoAmostraBruta(c), "nome\nJosé");
+}
+
+TEST(Comandos, ArquivoUtf8CortadoDentroDoUltimoCaractereContinuaUtf8) {
+    PastaTemporaria pasta;
+    const std::string c = pasta.escrever("cortado.csv", "Nome;Cidade\nZo\xC3\xA9;Macei\xC3\xB3\nAna;Jos\xC3");
+    EXPECT_EQ(arquivoInfo(c)->encoding, "UTF-8");
+    auto janela = arquivoLerLinhas(c, 0, 10);
+    ASSERT_TRUE(janela);
+    EXPECT_EQ(janela->linhas[1], "Zoé;Maceió");
+    EXPECT_EQ(janela->linhas[2], "Ana;Jos\xEF\xBF\xBD");
+    EXPECT_EQ(*arquivoLerTexto(c), "Nome;Cidade\nZoé;Maceió\nAna;Jos\xEF\xBF\xBD");
+}
+
+// Um FIFO sem escritor prenderia o open para sempre; /dev/zero nunca acaba.
+// Cada comando de leitura recusa os dois antes de abrir, e depressa: a chamada
+// roda numa thread à parte para que uma regressão falhe em vez de travar.
+TEST(Comandos, ArquivoQueNaoEhComumEhRecusadoSemTravar) {
+    PastaTemporaria pasta;
+    const std::string fifo = pasta.caminho("fila.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string naoComum = "não é um arquivo comum (pipe, soquete ou dispositivo)";
+    for (const std::string& c : {fifo, std::string("/dev/zero")}) {
+        using Chamada = std::function<std::string()>;
+        const std::pair<Chamada, std::string> casos[] = {
+            {[&] { return arquivoInfo(c).error().mensagem; }, "Não foi possível abrir o arquivo: "},
+            {[&] { return arquivoLerLinhas(c, 0, 1).error().mensagem; }, "Não foi possível abrir o arquivo: "},
+            {[&] { return arquivoLerTexto(c).error().mensagem; }, "Não foi possível abrir: "},
+            {[&] { return arquivoLerBytes(c).error().mensagem; }, "Não foi possível abrir: "},
+            {[&] { return arquivoAmostraBruta(c).error().mensagem; }, "Não foi possível abrir o arquivo: "},
+        };
+        for (const auto& [chamada, prefixo] : casos) {
+            auto promessa = std::make_shared<std::promise<std::string>>();
+            auto futuro = promessa->get_future();
+            std::thread([promessa, chamada] { promessa->set_value(chamada()); }).detach();
+            ASSERT_EQ(futuro.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c;
+            EXPECT_EQ(futuro.get(), prefixo + naoComum) << c;
+        }
+    }
 }
