@@ -2,7 +2,8 @@
 // Roda um caso num processo filho com teto de tempo (SIGALRM) e de memória
 // (RLIMIT_AS): um limite que deixou de valer aparece como falha do teste, não
 // como uma máquina travada ou sem memória. O caso devolve true quando deu o
-// resultado esperado. Sob AddressSanitizer o teto de memória não se aplica (a
+// resultado esperado. `crescimentoMb` limita quanto o pico de memória residente
+// do filho pode subir durante o caso. Sob AddressSanitizer o teto de memória não se aplica (a
 // sombra do ASan reserva terabytes de endereços); o de tempo continua.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,8 +28,16 @@ inline constexpr bool kComAsan = false;
 inline constexpr bool kComAsan = false;
 #endif
 
-// "ok", ou o que deu errado: "caso falhou", "passou de N s", "sinal N".
-inline std::string rodarComTetos(const std::function<bool()>& caso, unsigned segundos, std::size_t megabytes) {
+inline long picoRssKb() {
+    rusage uso{};
+    ::getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+// "ok", ou o que deu errado: "caso falhou", "memória subiu demais",
+// "passou de N s", "sinal N".
+inline std::string rodarComTetos(const std::function<bool()>& caso, unsigned segundos, std::size_t megabytes,
+                                 std::size_t crescimentoMb = 0) {
     const pid_t pid = ::fork();
     if (pid < 0) return "fork falhou";
     if (pid == 0) {
@@ -38,17 +47,22 @@ inline std::string rodarComTetos(const std::function<bool()>& caso, unsigned seg
             ::setrlimit(RLIMIT_AS, &teto);
         }
         ::alarm(segundos);
+        const long antes = picoRssKb();
         bool ok = false;
         try {
             ok = caso();
         } catch (...) {
             ok = false;
         }
+        if (ok && crescimentoMb > 0 && !kComAsan &&
+            static_cast<std::size_t>(picoRssKb() - antes) > crescimentoMb * 1024)
+            ::_exit(2);
         ::_exit(ok ? 0 : 1);
     }
     int estado = 0;
     ::waitpid(pid, &estado, 0);
-    if (WIFEXITED(estado)) return WEXITSTATUS(estado) == 0 ? "ok" : "caso falhou";
+    if (WIFEXITED(estado))
+        return WEXITSTATUS(estado) == 0 ? "ok" : WEXITSTATUS(estado) == 2 ? "memória subiu demais" : "caso falhou";
     if (WIFSIGNALED(estado) && WTERMSIG(estado) == SIGALRM) return "passou de " + std::to_string(segundos) + " s";
     return WIFSIGNALED(estado) ? "sinal " + std::to_string(WTERMSIG(estado)) : "estado " + std::to_string(estado);
 }
