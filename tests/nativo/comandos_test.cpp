@@ -233,29 +233,34 @@ TEST(Comandos, ArquivoUtf8CortadoDentroDoUltimoCaractereContinuaUtf8) {
     EXPECT_EQ(*arquivoLerTexto(c), "Nome;Cidade\nZoé;Maceió\nAna;Jos\xEF\xBF\xBD");
 }
 
+namespace {
+
+// Roda a chamada numa thread à parte e devolve o que ela devolveu, ou "TRAVOU"
+// se não voltar em 5 s: uma regressão falha em vez de prender o teste.
+std::string semTravar(std::function<std::string()> chamada) {
+    auto promessa = std::make_shared<std::promise<std::string>>();
+    auto futuro = promessa->get_future();
+    std::thread([promessa, chamada = std::move(chamada)] { promessa->set_value(chamada()); }).detach();
+    if (futuro.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return "TRAVOU";
+    return futuro.get();
+}
+
+}  // namespace
+
 // Um FIFO sem escritor prenderia o open para sempre; /dev/zero nunca acaba.
-// Cada comando de leitura recusa os dois antes de abrir, e depressa: a chamada
-// roda numa thread à parte para que uma regressão falhe em vez de travar.
+// Cada comando de leitura recusa os dois antes de abrir (arquivo_ler_bytes abre
+// pelo mesmo abrirLeitura que arquivo_ler_texto).
 TEST(Comandos, ArquivoQueNaoEhComumEhRecusadoSemTravar) {
     PastaTemporaria pasta;
     const std::string fifo = pasta.caminho("fila.csv");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string naoComum = "não é um arquivo comum (pipe, soquete ou dispositivo)";
+    const std::string amostra = "Não foi possível abrir o arquivo: " + naoComum;
+    const std::string inteiro = "Não foi possível abrir: " + naoComum;
     for (const std::string& c : {fifo, std::string("/dev/zero")}) {
-        using Chamada = std::function<std::string()>;
-        const std::pair<Chamada, std::string> casos[] = {
-            {[&] { return arquivoInfo(c).error().mensagem; }, "Não foi possível abrir o arquivo: "},
-            {[&] { return arquivoLerLinhas(c, 0, 1).error().mensagem; }, "Não foi possível abrir o arquivo: "},
-            {[&] { return arquivoLerTexto(c).error().mensagem; }, "Não foi possível abrir: "},
-            {[&] { return arquivoLerBytes(c).error().mensagem; }, "Não foi possível abrir: "},
-            {[&] { return arquivoAmostraBruta(c).error().mensagem; }, "Não foi possível abrir o arquivo: "},
-        };
-        for (const auto& [chamada, prefixo] : casos) {
-            auto promessa = std::make_shared<std::promise<std::string>>();
-            auto futuro = promessa->get_future();
-            std::thread([promessa, chamada] { promessa->set_value(chamada()); }).detach();
-            ASSERT_EQ(futuro.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c;
-            EXPECT_EQ(futuro.get(), prefixo + naoComum) << c;
-        }
+        EXPECT_EQ(semTravar([c] { return arquivoInfo(c).error().mensagem; }), amostra) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoLerLinhas(c, 0, 1).error().mensagem; }), amostra) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoLerTexto(c).error().mensagem; }), inteiro) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoAmostraBruta(c).error().mensagem; }), amostra) << c;
     }
 }
