@@ -12,6 +12,7 @@
 #include "cli/opcoes_origem.hpp"
 #include "origem/formato.hpp"
 #include "origem/grade.hpp"
+#include "origem/json_origem.hpp"
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
@@ -102,6 +103,8 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     std::cout << '\n'
               << "Linhas de dados: " << formatarInteiroBr(info.totalLinhas)
               << (info.estimado ? " (estimativa)" : "") << '\n';
+    if (auto aviso = avisoLinhasInvalidas(info.linhasInvalidas); !aviso.empty())
+        std::cout << "Aviso: " << aviso << '\n';
     if (linhas.empty()) return;
     std::cout << "Primeiras linhas de dados:\n";
     std::size_t numero = 1;

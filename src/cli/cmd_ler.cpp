@@ -6,6 +6,7 @@
 #include "cli/opcoes_origem.hpp"
 #include "comum/json.hpp"
 #include "origem/grade.hpp"
+#include "origem/json_origem.hpp"
 
 namespace {
 
@@ -50,6 +51,8 @@ struct Ler {
             for (const auto& linha : *bloco) escrever(std::cout, linha);
         }
         std::cout.flush();
+        if (auto aviso = avisoLinhasInvalidas((*grade)->info().linhasInvalidas); !aviso.empty())
+            std::cerr << "Aviso: " << aviso << '\n';
     }
 };
 

@@ -38,7 +38,7 @@ Json lerConfigJson(const std::string& valor) {
         auto j = Json::parse(texto);
         if (!j.is_object()) throw FalhaOperacao("--config deve ser um objeto JSON.");
         return j;
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // sintaxe ou número além do double (1e400)
         throw FalhaOperacao(std::string("--config: JSON inválido: ") + e.what());
     }
 }
