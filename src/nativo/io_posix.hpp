@@ -29,7 +29,8 @@ class Descritor {
     int fd_ = -1;
 };
 
-// Descrição do erro do sistema para errno ("No such file or directory").
+// Descrição do erro do sistema para errno, em português ("arquivo ou pasta
+// não encontrado"); um errno raro sai como "erro do sistema N (texto)".
 std::string textoErroSistema(int erro);
 
 // open(O_RDONLY | O_CLOEXEC), repetindo em EINTR. Inválido em falha (errno preservado).

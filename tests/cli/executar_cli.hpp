@@ -1,15 +1,23 @@
 #pragma once
 // Roda o rozidurevo-cli de verdade (ROZIDUREVO_CLI) com argumentos e devolve o
-// código de saída, a saída padrão e a de erros.
+// código de saída, a saída padrão e a de erros. É o único jeito de rodar o
+// programa nos testes (de qualquer pasta: #include "cli/executar_cli.hpp").
+// Opcional: texto para a entrada padrão, variáveis de ambiente a mais
+// ("NOME=valor", que substituem as de mesmo nome) e um sinal mandado ao
+// programa depois de `sinalAposMs` milissegundos.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,6 +29,13 @@ struct Saida {
     std::string out, err;
 };
 
+struct Opcoes {
+    std::optional<std::string> entrada;
+    std::vector<std::string> ambiente;
+    int sinal = 0;
+    int sinalAposMs = 0;
+};
+
 inline std::string lerArquivo(const std::string& c) {
     std::ifstream f(c, std::ios::binary);
     std::stringstream s;
@@ -28,12 +43,18 @@ inline std::string lerArquivo(const std::string& c) {
     return s.str();
 }
 
-inline Saida executar(const std::vector<std::string>& args) {
-    const auto base =
-        std::filesystem::temp_directory_path() / ("rozidurevo-cli-" + std::to_string(::getpid()));
-    const std::string out = base.string() + ".out", err = base.string() + ".err";
+inline Saida executar(const std::vector<std::string>& args, const Opcoes& opcoes = {}) {
+    static int contador = 0;
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("rozidurevo-cli-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
+    const std::string out = base.string() + ".out", err = base.string() + ".err", in = base.string() + ".in";
+    {
+        std::ofstream f(in, std::ios::binary);
+        f << opcoes.entrada.value_or("");
+    }
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 0, opcoes.entrada ? in.c_str() : "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&acoes, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&acoes, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
@@ -42,9 +63,26 @@ inline Saida executar(const std::vector<std::string>& args) {
     std::vector<std::string> copia = args;
     for (auto& a : copia) argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    std::vector<std::string> ambiente = opcoes.ambiente;
+    for (char** e = environ; *e; ++e) {
+        std::string v(*e);
+        const std::string nome = v.substr(0, v.find('=') + 1);
+        bool substituida = false;
+        for (const auto& a : opcoes.ambiente) substituida |= a.rfind(nome, 0) == 0;
+        if (!substituida) ambiente.push_back(std::move(v));
+    }
+    std::vector<char*> envp;
+    for (auto& a : ambiente) envp.push_back(a.data());
+    envp.push_back(nullptr);
+
     pid_t pid;
     Saida s;
-    if (posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), envp.data()) == 0) {
+        if (opcoes.sinal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(opcoes.sinalAposMs));
+            ::kill(pid, opcoes.sinal);
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -54,6 +92,7 @@ inline Saida executar(const std::vector<std::string>& args) {
     s.err = lerArquivo(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+    std::filesystem::remove(in);
     return s;
 }
 

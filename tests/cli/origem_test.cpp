@@ -79,7 +79,7 @@ TEST(CliOrigem, LerEscreveCabecalhoETodasAsLinhas) {
 
     auto faltando = executar({"ler", "/nao/existe.csv"});
     EXPECT_EQ(faltando.codigo, 1);
-    EXPECT_EQ(faltando.err, "Arquivo inacessível: No such file or directory\n");
+    EXPECT_EQ(faltando.err, "Arquivo inacessível: arquivo ou pasta não encontrado\n");
 }
 
 TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
