@@ -59,6 +59,11 @@ struct Ler {
     bool excel = false;
 
     void executar() {
+        struct sigaction acao {};
+        acao.sa_handler = aoInterromper;
+        sigemptyset(&acao.sa_mask);
+        sigaction(SIGINT, &acao, nullptr);
+        sigaction(SIGTERM, &acao, nullptr);
         if (excel && saida != "csv") throw ErroUso("--excel vale só com --saida csv.");
         if (saida == "xlsx" && !arquivo)
             throw ErroUso("--saida xlsx precisa de --arquivo SAIDA.xlsx (uma planilha não vai para o terminal).");
@@ -89,12 +94,6 @@ struct Ler {
             }
             escritor = escritorTexto(fd, o);
         }
-
-        struct sigaction acao {};
-        acao.sa_handler = aoInterromper;
-        sigemptyset(&acao.sa_mask);
-        sigaction(SIGINT, &acao, nullptr);
-        sigaction(SIGTERM, &acao, nullptr);
 
         Progresso progresso(isatty(STDERR_FILENO) == 1);
         escritor->linha((*grade)->cabecalhos());

@@ -187,8 +187,13 @@ std::string traduzirErroCli(const CLI::App& app, const CLI::ParseError& erro) {
     static const std::regex exclui(R"(^(.*) excludes (.*)$)");
 
     if (dynamic_cast<const CLI::RequiredError*>(&erro)) {
-        if (m == "A subcommand is required" || m.starts_with("Requires at least"))
+        if (m == "A subcommand is required" || m.starts_with("Requires at least")) {
+            const auto sobras = sub->remaining();
+            if (!sobras.empty() && !sobras.front().starts_with("-"))
+                return "Subcomando desconhecido: " + sobras.front() + ". Subcomandos: " +
+                       juntar(nomesSubcomandos(sub)) + ".";
             return "Informe um subcomando: " + juntar(nomesSubcomandos(sub)) + ".";
+        }
         if (std::regex_match(m, g, obrigatorio)) {
             std::string nome = g[1];
             return nome.starts_with("-") ? "Falta a opção obrigatória " + nome + "."

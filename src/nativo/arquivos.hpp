@@ -11,7 +11,7 @@
 // que o rótulo diga outra coisa; `encoding` continua sendo o escolhido.
 // Janelas contíguas continuam de onde a anterior parou (ver cache_continuacao.hpp).
 // Uma pasta passa pelos metadados e pela abertura e falha na leitura, com
-// "Falha ao ler: é uma pasta, não um arquivo"; gravar nunca cria pastas.
+// "Falha ao ler: Is a directory"; gravar nunca cria pastas.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -29,8 +29,7 @@ class Descritor {
     int fd_ = -1;
 };
 
-// Descrição do erro do sistema para errno, em português ("arquivo ou pasta
-// não encontrado"); um errno raro sai como "erro do sistema N (texto)".
+// Descrição do erro do sistema para errno ("No such file or directory").
 std::string textoErroSistema(int erro);
 
 // open(O_RDONLY | O_CLOEXEC), repetindo em EINTR. Inválido em falha (errno preservado).

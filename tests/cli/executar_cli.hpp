@@ -4,7 +4,9 @@
 // programa nos testes (de qualquer pasta: #include "cli/executar_cli.hpp").
 // Opcional: texto para a entrada padrão, variáveis de ambiente a mais
 // ("NOME=valor", que substituem as de mesmo nome) e um sinal mandado ao
-// programa depois de `sinalAposMs` milissegundos.
+// programa depois de `sinalAposMs` milissegundos. Com sinal, a saída padrão é
+// um pipe que só é lido depois do sinal: o programa fica parado numa escrita
+// (pipe cheio) até lá, então o sinal chega no meio do trabalho.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -55,7 +57,14 @@ inline Saida executar(const std::vector<std::string>& args, const Opcoes& opcoes
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_addopen(&acoes, 0, opcoes.entrada ? in.c_str() : "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeSaida[2] = {-1, -1};
+    if (opcoes.sinal && ::pipe(pipeSaida) == 0) {
+        posix_spawn_file_actions_adddup2(&acoes, pipeSaida[1], 1);
+        posix_spawn_file_actions_addclose(&acoes, pipeSaida[0]);
+        posix_spawn_file_actions_addclose(&acoes, pipeSaida[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&acoes, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&acoes, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     std::string programa = ROZIDUREVO_CLI;
@@ -82,13 +91,22 @@ inline Saida executar(const std::vector<std::string>& args, const Opcoes& opcoes
         if (opcoes.sinal) {
             std::this_thread::sleep_for(std::chrono::milliseconds(opcoes.sinalAposMs));
             ::kill(pid, opcoes.sinal);
+            if (pipeSaida[0] >= 0) {
+                ::close(pipeSaida[1]);
+                pipeSaida[1] = -1;
+                char buf[65536];
+                ssize_t n;
+                while ((n = ::read(pipeSaida[0], buf, sizeof buf)) > 0) s.out.append(buf, static_cast<std::size_t>(n));
+            }
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
         s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&acoes);
-    s.out = lerArquivo(out);
+    for (int fd : pipeSaida)
+        if (fd >= 0) ::close(fd);
+    if (pipeSaida[0] < 0) s.out = lerArquivo(out);
     s.err = lerArquivo(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);

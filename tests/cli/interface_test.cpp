@@ -231,27 +231,31 @@ TEST(CliLer, CtrlCTerminaALinhaESai130) {
     {
         std::ofstream f(grande);
         f << "a;b;c\n";
-        for (int i = 0; i < 3'000'000; ++i) f << i << ";texto " << i << ";\"x;y\"\n";
+        for (int i = 0; i < 300'000; ++i) f << i << ";texto " << i << ";\"x;y\"\n";
     }
-    const auto saida = pasta / "saida.csv";
-    auto s = executar({"ler", grande, "--arquivo", saida}, {.sinal = SIGINT, .sinalAposMs = 400});
-    if (s.codigo == 0) GTEST_SKIP() << "a conversão terminou antes do sinal";
+    // A saída é um pipe que só é lido depois do Ctrl-C: o sinal chega no meio.
+    auto s = executar({"ler", grande}, {.sinal = SIGINT, .sinalAposMs = 1500});
     ASSERT_EQ(s.codigo, 130) << s.err;
     EXPECT_TRUE(contem(s.err, "Interrompido: ")) << s.err;
-    const std::string escrito = cli_teste::lerArquivo(saida);
+    EXPECT_TRUE(contem(s.err, "linha(s) de dados gravada(s), todas inteiras.")) << s.err;
+    const std::string& escrito = s.out;
     ASSERT_FALSE(escrito.empty());
     EXPECT_EQ(escrito.back(), '\n');
-    // Toda linha gravada está inteira: três campos, o último entre aspas.
+    // Toda linha gravada está inteira: três campos, o último "x;y".
     std::size_t linhas = 0, inicio = escrito.find('\n') + 1;
     while (inicio < escrito.size()) {
         auto fim = escrito.find('\n', inicio);
         const std::string linha = escrito.substr(inicio, fim - inicio);
-        ASSERT_TRUE(linha.ends_with(",\"x;y\"")) << linha;
+        ASSERT_TRUE(linha.ends_with(",x;y")) << linha;
         ++linhas;
         inicio = fim + 1;
     }
-    EXPECT_TRUE(contem(s.err, "Interrompido: ")) << s.err;
     EXPECT_GT(linhas, 0u);
+    EXPECT_LT(linhas, 300'000u);
+    std::string contagem = std::to_string(linhas);  // com o ponto de milhar
+    for (auto i = static_cast<std::ptrdiff_t>(contagem.size()) - 3; i > 0; i -= 3)
+        contagem.insert(static_cast<std::size_t>(i), ".");
+    EXPECT_TRUE(contem(s.err, "Interrompido: " + contagem + " linha(s)")) << s.err << " linhas=" << linhas;
 }
 
 TEST(CliModelo, RecusaSobrescreverEExtensaoErrada) {

@@ -55,7 +55,7 @@ TEST(CliOrigem, ConfigJsonComLayoutPosicional) {
     EXPECT_EQ(saida["cabecalhos"], Json::array({"tipo"}));
 
     auto ruim = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{nao json"});
-    EXPECT_EQ(ruim.codigo, 1);
+    EXPECT_EQ(ruim.codigo, 2);  // uso incorreto
     EXPECT_NE(ruim.err.find("JSON inválido"), std::string::npos) << ruim.err;
 }
 
@@ -95,5 +95,6 @@ TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
     EXPECT_EQ(recorte["config"]["aba"], ultima);
     EXPECT_LE(recorte["cabecalhos"].size(), 2u);
     auto texto = executar({"inspecionar", xls});
-    EXPECT_NE(texto.out.find("Abas:     "), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Abas ("), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Aba lida: "), std::string::npos) << texto.out;
 }
