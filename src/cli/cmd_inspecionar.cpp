@@ -120,6 +120,8 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     std::cout << '\n'
               << "Linhas de dados: " << formatarInteiroBr(info.totalLinhas)
               << (info.estimado ? " (estimativa)" : "") << '\n';
+    if (auto aviso = avisoLinhasInvalidas(info.linhasInvalidas); !aviso.empty())
+        std::cout << "Aviso: " << aviso << '\n';
     if (linhas.empty()) return;
     std::cout << "Primeiras linhas de dados:\n";
     std::size_t numero = 1;

@@ -17,6 +17,7 @@
 #include "comum/numero_texto.hpp"
 #include "nativo/io_posix.hpp"
 #include "origem/grade.hpp"
+#include "origem/json_origem.hpp"
 #include "origem/saida_grade.hpp"
 
 namespace {
@@ -122,6 +123,8 @@ struct Ler {
                       << " linha(s) de dados gravada(s), todas inteiras.\n";
             codigoSaidaCli() = codigo_saida::kInterrompido;
         }
+        if (auto aviso = avisoLinhasInvalidas((*grade)->info().linhasInvalidas); !aviso.empty())
+            std::cerr << "Aviso: " << aviso << '\n';
     }
 };
 

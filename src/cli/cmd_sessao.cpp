@@ -1,11 +1,6 @@
 // Subcomandos de sessão: `entrar` (senha ou código de acesso), `sair` e
 // `sessao`. A sessão fica no cofre de credenciais do sistema; o token nunca
 // é impresso.
-#include <termios.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -13,6 +8,7 @@
 #include "api/sessao.hpp"
 #include "cli/cofre_sistema.hpp"
 #include "cli/comandos.hpp"
+#include "cli/sessao_cli.hpp"
 
 namespace {
 
@@ -24,46 +20,9 @@ std::string aparado(std::string s) {
     return s.substr(i);
 }
 
-std::string lerLinha(const char* pergunta) {
-    std::cerr << pergunta << std::flush;
-    std::string linha;
-    if (!std::getline(std::cin, linha)) linha.clear();
-    if (linha.ends_with('\r')) linha.pop_back();
-    return linha;
-}
-
-// Terminal com eco desligado enquanto a senha é digitada; um Ctrl-C no meio
-// devolve o eco antes de encerrar.
-termios terminalOriginal;
-void restaurarEco(int sinal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
-    std::signal(sinal, SIG_DFL);
-    std::raise(sinal);
-}
-
-std::string lerSenha(const char* pergunta) {
-    if (!isatty(STDIN_FILENO)) return lerLinha(pergunta);
-    std::cerr << pergunta << std::flush;
-    tcgetattr(STDIN_FILENO, &terminalOriginal);
-    termios semEco = terminalOriginal;
-    semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    auto antesInt = std::signal(SIGINT, restaurarEco);
-    auto antesTerm = std::signal(SIGTERM, restaurarEco);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
-    std::string senha;
-    if (!std::getline(std::cin, senha)) senha.clear();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
-    std::signal(SIGINT, antesInt);
-    std::signal(SIGTERM, antesTerm);
-    std::cerr << '\n';
-    if (senha.ends_with('\r')) senha.pop_back();
-    return senha;
-}
-
-void apagar(std::string& segredo) {
-    explicit_bzero(segredo.data(), segredo.size());
-    segredo.clear();
-}
+std::string lerLinha(const char* pergunta) { return lerLinhaTerminal(pergunta); }
+std::string lerSenha(const char* pergunta) { return lerSenhaTerminal(pergunta); }
+void apagar(std::string& segredo) { apagarSegredo(segredo); }
 
 int falhar(const std::string& mensagem) {
     std::cerr << mensagem << '\n';

@@ -102,7 +102,7 @@ Json lerConfigJson(const std::string& valor) {
         auto j = Json::parse(texto);
         if (!j.is_object()) throw ErroUso("--config deve ser um objeto JSON.");
         return j;
-    } catch (const Json::exception& e) {
+    } catch (const Json::exception& e) {  // sintaxe ou número além do double (1e400)
         throw ErroUso(std::string("--config: JSON inválido: ") + e.what());
     }
 }

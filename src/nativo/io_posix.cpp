@@ -19,6 +19,7 @@ Descritor::~Descritor() {
 }
 
 std::string textoErroSistema(int erro) {
+    if (erro == kErroNaoRegular) return "não é um arquivo comum (pipe, soquete ou dispositivo)";
     // Os erros que um usuário encontra com arquivos, em português; os demais
     // ficam com o texto do sistema e o número, para quem for investigar.
     switch (erro) {
@@ -55,11 +56,32 @@ std::string textoErroSistema(int erro) {
     return std::string("erro do sistema ") + std::to_string(erro) + (texto ? std::string(" (") + texto + ")" : "");
 }
 
+namespace {
+// Arquivo comum; uma pasta também passa (abrir não prende, e a leitura falha com
+// "Is a directory", como sempre).
+bool aceitavel(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+}  // namespace
+
 Descritor abrirLeitura(const std::string& caminho) {
+    struct stat st;
+    if (::stat(caminho.c_str(), &st) != 0) return Descritor();
+    if (!aceitavel(st)) {
+        errno = kErroNaoRegular;
+        return Descritor();
+    }
     int fd;
     do {
-        fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Descritor();
+    // Trocado por outro tipo entre o stat e o open?
+    if (::fstat(fd, &st) != 0 || !aceitavel(st)) {
+        ::close(fd);
+        errno = kErroNaoRegular;
+        return Descritor();
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return Descritor(fd);
 }
 
