@@ -108,7 +108,7 @@ struct Mapear {
             estado.selecionarDestino(d);
         }
 
-        const ConfigOrigem config = montarConfigOrigem(opcoes);
+        const ConfigOrigem config = montarConfigOrigem(opcoes).config;
         auto grade = abrirOrigem(config);
         if (!grade) throw FalhaOperacao(grade.error().mensagem);
         estado.setConfigOrigem(config);

@@ -41,13 +41,23 @@ std::string descreverSessao(const Sessao& s) {
     return r;
 }
 
+// Sem cofre para guardar a sessão a entrada ainda deu certo: avisa que ela
+// vale só para este comando e sai com 0.
 int concluirEntrada(const SessaoAplicada& aplicada, const ProvedorSessao& provedor) {
     if (auto s = provedor.sessao()) std::cout << "Entrou.\n" << descreverSessao(*s) << '\n';
-    if (!aplicada.guardada) return falhar(aplicada.aviso);
+    if (!aplicada.guardada)
+        std::cerr << aplicada.aviso << "\nA sessão vale só para este comando: o próximo comando pedirá a "
+                     "entrada de novo.\n";
     return 0;
 }
 
-int entrarComSenha(ProvedorSessao& provedor, const std::string& email) {
+// Falha de rede: diz com qual servidor se tentou falar.
+int falharApi(const ApiError& e, const ClienteApi& cliente) {
+    if (e.status() == 0) return falhar(std::string(e.what()) + " (servidor: " + cliente.enderecoBase() + ")");
+    return falhar(e.what());
+}
+
+int entrarComSenha(ProvedorSessao& provedor, const ClienteApi& cliente, const std::string& email) {
     std::string senha = lerSenha("Senha: ");
     try {
         auto aplicada = provedor.entrarComSenha(email, senha);
@@ -55,7 +65,7 @@ int entrarComSenha(ProvedorSessao& provedor, const std::string& email) {
         return concluirEntrada(aplicada, provedor);
     } catch (const ApiError& e) {
         apagar(senha);
-        return falhar(e.what());
+        return falharApi(e, cliente);
     } catch (const std::exception&) {
         apagar(senha);
         return falhar("Não foi possível entrar.");
@@ -70,7 +80,7 @@ int entrarComCodigo(ProvedorSessao& provedor, ClienteApi& cliente, const std::st
     try {
         r = solicitarCodigo(cliente, email);
     } catch (const ApiError& e) {
-        return falhar(e.what());
+        return falharApi(e, cliente);
     } catch (const std::exception&) {
         return falhar("Falha ao solicitar código.");
     }
@@ -130,13 +140,14 @@ const RegistroComando registroEntrar([](CLI::App& app) {
         auto cofre = criarCofreSistema();
         ClienteApi& cliente = clienteApi();
         ProvedorSessao provedor(cliente, *cofre);
+        std::cerr << "Servidor: " << cliente.enderecoBase() << '\n';
         std::string email = aparado(opcoes->email.empty() ? lerLinha("E-mail: ") : opcoes->email);
         if (email.empty()) {
             codigoSaidaCli() = falhar("Informe o e-mail.");
             return;
         }
         codigoSaidaCli() = opcoes->codigo ? entrarComCodigo(provedor, cliente, email)
-                                          : entrarComSenha(provedor, email);
+                                          : entrarComSenha(provedor, cliente, email);
     });
 });
 

@@ -1,7 +1,9 @@
 #pragma once
 // Registro dos subcomandos do rozidurevo-cli. Cada arquivo cmd_*.cpp declara
 // um RegistroComando estático que acrescenta seu subcomando ao App; o main só
-// monta o App e despacha. Saída: 0 sucesso, 1 falha com a mensagem em stderr.
+// monta o App e despacha. Ajuda e erros em português e a convenção de códigos
+// de saída (0 sucesso, 1 falha, 2 uso incorreto, 3/4 importação, 130 Ctrl-C)
+// valem para todo subcomando sem nada a fazer: ver cli/interface_pt.hpp.
 #include <CLI/CLI.hpp>
 #include <functional>
 

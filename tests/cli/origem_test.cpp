@@ -58,7 +58,7 @@ TEST(CliOrigem, ConfigJsonComLayoutPosicional) {
     EXPECT_EQ(saida["cabecalhos"], Json::array({"tipo"}));
 
     auto ruim = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{nao json"});
-    EXPECT_EQ(ruim.codigo, 1);
+    EXPECT_EQ(ruim.codigo, 2);  // uso incorreto
     EXPECT_NE(ruim.err.find("JSON inválido"), std::string::npos) << ruim.err;
 }
 
@@ -82,7 +82,7 @@ TEST(CliOrigem, LerEscreveCabecalhoETodasAsLinhas) {
 
     auto faltando = executar({"ler", "/nao/existe.csv"});
     EXPECT_EQ(faltando.codigo, 1);
-    EXPECT_EQ(faltando.err, "Arquivo inacessível: No such file or directory\n");
+    EXPECT_EQ(faltando.err, "Arquivo inacessível: arquivo ou pasta não encontrado\n");
 }
 
 TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
@@ -98,7 +98,8 @@ TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
     EXPECT_EQ(recorte["config"]["aba"], ultima);
     EXPECT_LE(recorte["cabecalhos"].size(), 2u);
     auto texto = executar({"inspecionar", xls});
-    EXPECT_NE(texto.out.find("Abas:     "), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Abas ("), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Aba lida: "), std::string::npos) << texto.out;
 }
 
 namespace {

@@ -87,8 +87,8 @@ TEST(Comandos, ErrosDoSistemaComOTextoDeCadaComando) {
     const std::string semPasta = pasta.caminho("nao-existe/saida.xlsx");
     const std::string pastaCaminho = pasta.caminho("pasta.csv");
     std::filesystem::create_directory(pastaCaminho);
-    const std::string enoent = "No such file or directory";
-    const std::string eisdir = "Is a directory";
+    const std::string enoent = "arquivo ou pasta não encontrado";
+    const std::string eisdir = "é uma pasta, não um arquivo";
     const unsigned char um[] = {1};
 
     EXPECT_EQ(arquivoInfo(falta).error().mensagem, "Arquivo inacessível: " + enoent);
@@ -115,7 +115,7 @@ TEST(Comandos, SemPermissaoDeLeitura) {
     PastaTemporaria pasta;
     const std::string c = pasta.escrever("fechado.csv", "a\n");
     ::chmod(c.c_str(), 0);
-    const std::string eacces = "Permission denied";
+    const std::string eacces = "permissão negada";
     EXPECT_EQ(arquivoInfo(c).error().mensagem, "Não foi possível abrir o arquivo: " + eacces);
     EXPECT_EQ(arquivoLerLinhas(c, 0, 1).error().mensagem,
               "Não foi possível abrir o arquivo: " + eacces);
