@@ -142,8 +142,9 @@ TEST(CliOrigem, NumeroAlemDoDoubleNaoDerrubaOPrograma) {
     EXPECT_EQ(ler.codigo, 1);
     EXPECT_EQ(ler.err.rfind("JSON inválido: number overflow", 0), 0u) << ler.err;
 
+    // Um --config que não se lê é uso incorreto (saída 2), com a mensagem do leitor de JSON.
     auto config = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{\"pularFim\":1e400}"});
-    EXPECT_EQ(config.codigo, 1);
+    EXPECT_EQ(config.codigo, 2);
     EXPECT_NE(config.err.find("JSON inválido"), std::string::npos) << config.err;
     // Dentro da faixa do double, mas não de um inteiro: ignorado como valor de tipo errado.
     auto enorme = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{\"pularFim\":1e300}"});
