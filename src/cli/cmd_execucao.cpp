@@ -19,12 +19,6 @@
 
 namespace {
 
-template <class T>
-T ou(Resultado<T> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
-
 struct OpcoesJob {
     std::int64_t jobId = 0;
     std::shared_ptr<std::string> email = std::make_shared<std::string>();

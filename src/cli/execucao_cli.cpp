@@ -1,3 +1,4 @@
+#include "cli/comandos.hpp"
 #include "cli/execucao_cli.hpp"
 
 #include <fmt/format.h>
@@ -15,12 +16,6 @@
 #include "importacao/executor_job.hpp"
 
 namespace {
-
-template <class T>
-T ou(Resultado<T> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
 
 std::mutex mutexTela;
 std::chrono::steady_clock::time_point ultimoDesenho;
