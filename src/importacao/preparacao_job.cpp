@@ -1,0 +1,140 @@
+#include "importacao/preparacao_job.hpp"
+
+#include <fmt/format.h>
+
+#include "armazenamento/jobs.hpp"
+#include "comum/texto.hpp"
+#include "importacao/conjunto_chaves.hpp"
+#include "importacao/vigia_arquivo.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxErro = 500;
+
+Json linhaJob(const DadosJob& d, std::int64_t totalLinhas) {
+    auto ouNulo = [](const auto& v) { return v ? Json(*v) : Json(); };
+    return {{"template_id", ouNulo(d.templateId)},
+            {"template_nome", ouNulo(d.templateNome)},
+            {"destino", d.destino},
+            {"destino_nome", d.destinoNome},
+            {"tenant_id", d.tenantId},
+            {"tenant_nome", ouNulo(d.tenantNome)},
+            {"turma_id", d.turmaId ? *d.turmaId : Json()},
+            {"turma_nome", ouNulo(d.turmaNome)},
+            {"ambiente", d.ambiente},
+            {"arquivo_nome", d.arquivoNome},
+            {"arquivo_caminho", d.arquivoCaminho},
+            {"arquivo_hash", d.hashArquivo},
+            {"arquivo_tamanho", d.arquivoTamanho},
+            {"total_linhas", totalLinhas},
+            {"modo", chaveModo(d.modo)},
+            {"status", "validando"},
+            {"config_json", paraJson(d.config).dump(-1, ' ', false, Json::error_handler_t::replace)},
+            {"usuario_nome", ouNulo(d.usuarioNome)}};
+}
+
+}  // namespace
+
+std::string textoErroLinha(const ResultadoLinha& r) {
+    std::string texto;
+    for (const auto& m : r.mensagensErro()) {
+        if (!texto.empty()) texto += " | ";
+        texto += m;
+    }
+    if (comprimentoUtf16(texto) > kMaxErro) texto = fatiarUtf16(texto, 0, kMaxErro);
+    return texto;
+}
+
+Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, const ContextoProcessamento& contexto,
+                                           const DadosJob& dados, const OpcoesPreparacao& opcoes) {
+    const std::int64_t totalOrigem = origem.info().totalLinhas;
+    auto id = criarJob(banco, linhaJob(dados, totalOrigem));
+    if (!id) return std::unexpected(id.error());
+    ResultadoPreparacao r;
+    r.jobId = *id;
+
+    // Falha depois de criado: o job fica "validando" e o log diz por quê.
+    auto interromper = [&](Erro erro) -> Resultado<ResultadoPreparacao> {
+        (void)registrarLog(banco, r.jobId, "erro",
+                           fmt::format("Preparação interrompida depois de {} linha(s): {}", r.total, erro.mensagem));
+        return std::unexpected(std::move(erro));
+    };
+
+    PreparadorLinhas preparador(contexto);
+    VigiaArquivo vigia(origem.info().estimado ? dados.arquivoCaminho : std::string());
+    ConjuntoChaves vistas;
+    const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.bloco, 1);
+    std::vector<LinhaPreparada> linhas;
+    bool fimDosDados = false, cancelada = false;
+    for (std::int64_t posicao = 0;;) {
+        if (opcoes.cancelar.stop_requested()) {
+            cancelada = true;
+            break;
+        }
+        auto bloco = origem.lerBloco(static_cast<std::size_t>(posicao), tamanhoBloco);
+        // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
+        if (auto ok = vigia.conferir(); !ok) return interromper(ok.error());
+        if (!bloco) return interromper(bloco.error());
+        if (bloco->empty()) {
+            fimDosDados = true;
+            break;
+        }
+        linhas.clear();
+        linhas.reserve(bloco->size());
+        for (const auto& celulas : *bloco) {
+            ResultadoLinha l = preparador.processar(celulas, posicao++);
+            ++r.total;
+            LinhaPreparada p;
+            p.linha = l.numeroLinha;
+            if (l.ignorada) {
+                p.status = "ignorado";
+                p.estagio = "filtro";
+                p.erro = "Linha descartada pelo filtro configurado";
+                ++r.ignoradas;
+            } else if (l.chaveDedupe && vistas.registrar(*l.chaveDedupe, l.numeroLinha)) {
+                p.status = "duplicado";
+                p.estagio = "validacao";
+                p.erro = "Registro repetido na própria planilha";
+                p.chaveDedupe = std::move(l.chaveDedupe);
+                ++r.duplicadas;
+            } else if (l.temErro()) {
+                p.status = "erro";
+                p.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
+                p.erro = textoErroLinha(l);
+                p.payload = std::move(l.payload);
+                p.chaveDedupe = std::move(l.chaveDedupe);
+                ++r.comErro;
+            } else {
+                p.payload = std::move(l.payload);
+                p.chaveDedupe = std::move(l.chaveDedupe);
+                ++r.prontas;
+            }
+            linhas.push_back(std::move(p));
+        }
+        if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return interromper(gravado.error());
+        if (opcoes.onProgresso) opcoes.onProgresso(r.total, std::max(totalOrigem, r.total));
+        if (bloco->size() < tamanhoBloco) {
+            fimDosDados = true;
+            break;
+        }
+    }
+
+    if (cancelada || !fimDosDados) {
+        (void)registrarLog(banco, r.jobId, "aviso",
+                           fmt::format("Preparação cancelada depois de {} linha(s): o job ficou incompleto e não "
+                                       "pode ser enviado.",
+                                       r.total));
+        return r;
+    }
+    // Origem com contagem exata (planilha, JSON) que entregou menos linhas: algo se perdeu.
+    if (!origem.info().estimado && r.total < totalOrigem)
+        return interromper(Erro{fmt::format("A origem terminou antes do esperado: {} de {} linhas lidas.", r.total,
+                                            totalOrigem)});
+    if (auto ok = atualizarJob(banco, r.jobId, Json{{"status", "pronto"}, {"total_linhas", r.total}}); !ok)
+        return interromper(ok.error());
+    r.completa = true;
+    (void)registrarLog(banco, r.jobId, "info",
+                       fmt::format("Preparação concluída: {} prontas, {} com erro, {} ignoradas", r.prontas,
+                                   r.comErro, r.ignoradas));
+    return r;
+}

@@ -1,0 +1,155 @@
+#include "importacao/processar_linha.hpp"
+
+#include <unordered_map>
+
+#include "importacao/configuracao_regras.hpp"
+#include "mapeamento/avaliacao.hpp"
+#include "mapeamento/sugestao.hpp"
+#include "valores/normalizacao.hpp"
+#include "valores/tratativas.hpp"
+#include "valores/validacao.hpp"
+
+Json montarEscopo(const Destino& destino, const std::optional<Json>& turmaId) {
+    Json escopo = Json::object();
+    if (destino.escopo && !destino.escopo->campoTurma.empty() && turmaId && !turmaId->is_null())
+        escopo[destino.escopo->campoTurma] = *turmaId;
+    return escopo;
+}
+
+namespace {
+
+// Uma entrada ativa já resolvida contra o destino.
+struct EntradaPronta {
+    std::string campo;
+    int indiceCampo = -1;  // posição em destino.campos; -1 quando o destino não tem o campo
+    CadeiaTratativas cadeia;
+};
+
+}  // namespace
+
+struct PreparadorLinhas::Dados {
+    const ContextoProcessamento& ctx;
+    const Destino& destino;
+    MapeamentosCompilados mapeamentos;
+    std::vector<EntradaPronta> entradas;                  // ativas, na ordem da lista
+    std::vector<const TabelaVinculos*> vinculos;          // por campo do destino (nullptr: sem lookup/tabela)
+    std::vector<std::optional<std::string>> padroes;      // por campo do destino
+    std::unordered_map<std::string, int> posicaoCampo;    // nome -> posição
+
+    explicit Dados(const ContextoProcessamento& c)
+        : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos) {
+        for (std::size_t i = 0; i < destino.campos.size(); ++i)
+            posicaoCampo.emplace(destino.campos[i].campo, static_cast<int>(i));
+        for (const auto& m : c.config.mapeamentos) {
+            if (!m.estaAtivo()) continue;
+            auto it = posicaoCampo.find(m.campo);
+            entradas.push_back({m.campo, it == posicaoCampo.end() ? -1 : it->second, CadeiaTratativas(m.transformacoes)});
+        }
+        vinculos.assign(destino.campos.size(), nullptr);
+        padroes.resize(destino.campos.size());
+        for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+            const auto& campo = destino.campos[i];
+            if (campo.lookup) {
+                static const TabelaVinculos vazia;
+                auto t = c.lookups.find(campo.campo);
+                vinculos[i] = t == c.lookups.end() ? &vazia : &t->second;
+            }
+            if (campo.padrao) padroes[i] = textoDoPadrao(*campo.padrao);
+        }
+    }
+};
+
+PreparadorLinhas::PreparadorLinhas(const ContextoProcessamento& contexto)
+    : dados_(std::make_unique<Dados>(contexto)) {}
+PreparadorLinhas::~PreparadorLinhas() = default;
+PreparadorLinhas::PreparadorLinhas(PreparadorLinhas&&) noexcept = default;
+const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_->ctx; }
+
+ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice) const {
+    const Dados& d = *dados_;
+    const Destino& destino = d.destino;
+    ResultadoLinha r;
+    r.indice = indice;
+    r.numeroLinha = indice + 2;
+
+    // 1. Filtros.
+    if (!linhaPassaFiltros(celulas, d.ctx.config.filtros)) {
+        r.ignorada = true;
+        return r;
+    }
+
+    // 2. Origens dos valores (com dePara).
+    ValoresMapeados mapeados;
+    d.mapeamentos.avaliar(celulas, mapeados);
+    for (const auto& e : mapeados.erros) {
+        r.problemas.push_back({e.campo, e.campo, Severidade::erro, "expressao", e.mensagem, {}, std::nullopt});
+        if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
+    }
+
+    // 3. Tratativas e forma normal, na ordem das entradas.
+    r.textos.assign(destino.campos.size(), std::string());
+    for (std::size_t i = 0; i < d.entradas.size(); ++i) {
+        const EntradaPronta& e = d.entradas[i];
+        if (e.indiceCampo < 0) continue;
+        const std::string* bruto = i < mapeados.valores.size() && mapeados.valores[i].first == e.campo
+                                       ? &mapeados.valores[i].second
+                                       : mapeados.valor(e.campo);
+        if (!bruto) continue;
+        const CampoDestino& campo = destino.campos[e.indiceCampo];
+        std::string texto = normalizarPorTipo(e.cadeia.vazia() ? *bruto : e.cadeia.aplicar(*bruto), campo);
+
+        // 4. Vínculo com registro do sistema.
+        if (const TabelaVinculos* tabela = d.vinculos[e.indiceCampo]; tabela && !texto.empty()) {
+            if (auto id = resolverVinculo(*tabela, texto)) {
+                texto = std::move(*id);
+            } else {
+                if (campo.obrigatorio) {
+                    r.problemas.push_back({campo.campo, campo.rotulo, Severidade::erro, "lookup_nao_encontrado",
+                                           mensagemLookupNaoEncontrado(texto, campo.rotulo), texto, std::nullopt});
+                    if (!r.estagioErro) r.estagioErro = EstagioErro::lookup;
+                }
+                r.lookupsPendentes.push_back({campo.campo, std::move(texto)});
+                texto.clear();
+            }
+        }
+        r.textos[e.indiceCampo] = std::move(texto);
+    }
+
+    // 5. Padrões dos campos que ficaram sem texto.
+    for (std::size_t i = 0; i < destino.campos.size(); ++i)
+        if (r.textos[i].empty() && d.padroes[i]) r.textos[i] = *d.padroes[i];
+
+    // 6. Validação em ordem do catálogo, com as correções automáticas.
+    for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+        const CampoDestino& campo = destino.campos[i];
+        std::string& texto = r.textos[i];
+        if (texto.empty() && !campo.obrigatorio) continue;
+        // O campo da turma vem do escopo, que o payload já leva: não falta.
+        if (texto.empty() && d.ctx.escopo.contains(campo.campo) && !d.ctx.escopo[campo.campo].is_null()) continue;
+        auto problemas = validarCampo(campo, texto.empty() ? std::nullopt : std::optional<std::string_view>(texto));
+        if (problemas.empty()) continue;
+        if (d.ctx.aplicarCorrecoes) {
+            CampoCorrigido c = aplicarCorrecoes(campo.campo, texto, std::move(problemas));
+            texto = std::move(c.texto);
+            for (auto& correcao : c.correcoes) r.correcoes.push_back(std::move(correcao));
+            problemas = std::move(c.problemas);
+        }
+        for (auto& p : problemas) {
+            if (p.severidade == Severidade::erro && !r.estagioErro) r.estagioErro = EstagioErro::validacao;
+            r.problemas.push_back(std::move(p));
+        }
+    }
+
+    // 7. Payload e 8. chave.
+    r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    r.chaveDedupe = calcularChaveDedupe(r.textos, destino, d.ctx.escopo, [&](const std::string& nome) {
+        auto it = d.posicaoCampo.find(nome);
+        return it == d.posicaoCampo.end() ? -1 : it->second;
+    });
+    return r;
+}
+
+ResultadoLinha processarLinha(const std::vector<std::string>& celulas, std::int64_t indice,
+                              const ContextoProcessamento& contexto) {
+    return PreparadorLinhas(contexto).processar(celulas, indice);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Preparação de uma linha da origem: filtros, origens dos valores (com
+// dePara), cadeia de tratativas, forma normal do tipo, vínculo com registros,
+// valores padrão, validação com correções automáticas, payload e chave de
+// de-duplicação, nessa ordem. É o que a simulação e a preparação do job rodam
+// para cada linha.
+//
+// Desenho: PreparadorLinhas compila o contexto uma vez (fórmulas, cadeias de
+// tratativas, posições dos campos) e depois processa muitas linhas;
+// processarLinha é o atalho de uma linha só.
+// Erros: nada lança; o que há de errado numa linha vira Problema. Uma fórmula
+// que falha afeta só o seu campo (problema "expressao") e a linha segue.
+// Threads: um PreparadorLinhas é imutável depois de montado e pode processar
+// linhas em várias threads ao mesmo tempo. Ele guarda referências ao contexto,
+// que precisa viver mais que ele.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogo/modelo.hpp"
+#include "comum/json.hpp"
+#include "importacao/configuracao.hpp"
+#include "importacao/resultado_linha.hpp"
+#include "vinculos/vinculos.hpp"
+
+struct ContextoProcessamento {
+    const Destino* destino = nullptr;
+    std::vector<std::string> cabecalhos;
+    ConfiguracaoImportacao config;   // mapeamentos e filtros
+    Lookups lookups;                 // campo -> tabela de vínculos
+    Json escopo = Json::object();    // valores fixos do payload (o campo da turma)
+    bool aplicarCorrecoes = false;   // das regras
+};
+
+// O escopo de um destino: {campoTurma: id da turma} quando o destino tem
+// campoTurma e uma turma foi escolhida; senão vazio.
+Json montarEscopo(const Destino& destino, const std::optional<Json>& turmaId);
+
+class PreparadorLinhas {
+public:
+    explicit PreparadorLinhas(const ContextoProcessamento& contexto);
+    ~PreparadorLinhas();
+    PreparadorLinhas(PreparadorLinhas&&) noexcept;
+
+    // `indice` é a posição 0-based entre as linhas de dados; numeroLinha = indice + 2.
+    ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice) const;
+
+    const ContextoProcessamento& contexto() const;
+
+    struct Dados;
+
+private:
+    std::unique_ptr<Dados> dados_;
+};
+
+ResultadoLinha processarLinha(const std::vector<std::string>& celulas, std::int64_t indice,
+                              const ContextoProcessamento& contexto);

@@ -1,0 +1,138 @@
+// Simulação sobre grades em memória e arquivos: contagens, grupos, repetidos,
+// correções, limite, cancelamento e arquivo alterado no meio.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "apoio_preparacao.hpp"
+#include "importacao/simulacao.hpp"
+
+namespace {
+
+const Destino& formandos() { return teste::destino("formandos"); }
+
+// Turma 12 escolhida; o e-mail sem a cadeia padrão (que já trocaria o domínio).
+ContextoProcessamento ctx() {
+    auto c = teste::contexto(formandos(), {"cpf", "nome", "email"},
+                             teste::colunas(formandos(), {{"cpf", 0}, {"nome_completo", 1}, {"email_pessoal", 2}}));
+    c.escopo = montarEscopo(formandos(), Json(12));
+    acharMapeamento(c.config.mapeamentos, "email_pessoal")->transformacoes.clear();
+    return c;
+}
+
+const GrupoProblema* grupo(const Simulacao& s, std::string_view codigo) {
+    for (const auto& g : s.grupos)
+        if (g.codigo == codigo) return &g;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Simulacao, ContagensGruposERepetidos) {
+    auto g = teste::grade({"cpf", "nome", "email"}, {{"52998224725", "Ana", "ana@gmail.con"},
+                                                    {"111.111.111-11", "Bia", "bia@x.com"},
+                                                    {"529.982.247-25", "Ana de novo", "ana@y.com"},
+                                                    {"", "", "c@x.com"}});
+    auto s = simularImportacao(*g, ctx());
+    ASSERT_TRUE(s) << s.error().mensagem;
+    EXPECT_EQ(s->total, 4);
+    EXPECT_EQ(s->validas, 2);  // a repetida conta como válida
+    EXPECT_EQ(s->comAviso, 1);
+    EXPECT_EQ(s->comErro, 2);
+    EXPECT_EQ(s->duplicadasNoArquivo, 1);
+    // Erros primeiro, depois avisos; por ocorrências.
+    ASSERT_GE(s->grupos.size(), 4u);
+    EXPECT_EQ(s->grupos[0].severidade, Severidade::erro);
+    EXPECT_EQ(s->grupos.back().severidade, Severidade::aviso);
+    const auto* dup = grupo(*s, "duplicado_arquivo");
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(dup->campo, "__dedupe");
+    EXPECT_EQ(dup->rotulo, "Registro duplicado");
+    EXPECT_EQ(dup->mensagem, "Registro repetido na planilha (primeira ocorrência na linha 2)");
+    EXPECT_EQ(dup->exemplos, std::vector<std::string>{"52998224725"});
+    EXPECT_EQ(dup->linhas, std::vector<std::int64_t>{4});
+    const auto* dominio = grupo(*s, "email_dominio");
+    ASSERT_TRUE(dominio);
+    EXPECT_EQ(dominio->corrigiveis, 1);
+    ASSERT_EQ(s->linhasComErro.size(), 2u);
+    EXPECT_EQ(s->linhasComErro[0].linha, 3);
+    EXPECT_EQ(s->chavesDedupe, (std::vector<std::string>{"cpf:52998224725", "cpf:52998224725"}));
+    EXPECT_EQ(s->amostra.size(), 4u);
+    EXPECT_TRUE(std::ranges::any_of(s->alertas, [](const auto& a) { return a.tipo == "duplicado_arquivo"; }));
+}
+
+TEST(Simulacao, CorrecoesAplicadasContam) {
+    auto c = ctx();
+    c.aplicarCorrecoes = true;
+    auto g = teste::grade({"cpf", "nome", "email"},
+                          {{"52998224725", "Ana", "ana@gmail.con"}, {"11144477735", "Bia", "bia@hotmail.con"}});
+    auto s = simularImportacao(*g, c);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->totalCorrecoes, 2);
+    EXPECT_EQ(s->linhasCorrigidas, 2);
+    ASSERT_EQ(s->correcoes.size(), 1u);
+    EXPECT_EQ(s->correcoes[0].rotulo, acharCampo(formandos(), "email_pessoal")->rotulo);
+    EXPECT_EQ(s->correcoes[0].exemplos.size(), 2u);
+    EXPECT_EQ(grupo(*s, "email_dominio"), nullptr);
+}
+
+TEST(Simulacao, PrimeiraLinhaDeDadosELinha2MesmoComTituloAntesDoCabecalho) {
+    ConfigOrigem config = configInicial(std::string(DIR_DADOS_TESTE) + "/com_titulo.csv", 0);
+    config.linhaCabecalho = 3;
+    auto g = abrirOrigem(config);
+    ASSERT_TRUE(g) << g.error().mensagem;
+    auto s = simularImportacao(**g, ctx());
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(s->amostra.empty());
+    EXPECT_EQ(s->amostra[0].numeroLinha, 2);
+    EXPECT_EQ(s->amostra[0].payload["nome_completo"], "Ana Souza");
+}
+
+class SimulacaoArquivo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        caminho_ = std::filesystem::temp_directory_path() /
+                   ("rozidurevo-sim-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
+        std::ofstream f(caminho_);
+        f << "cpf;nome;email\n";
+        for (int i = 0; i < 5000; ++i) f << 10000000000LL + i << ";Pessoa " << i << ";p" << i << "@x.com\n";
+    }
+    void TearDown() override { std::filesystem::remove(caminho_); }
+    std::unique_ptr<GradeOrigem> abrir() {
+        auto g = abrirOrigem(configInicial(caminho_.string(), static_cast<std::int64_t>(std::filesystem::file_size(caminho_))));
+        if (!g) throw std::runtime_error(g.error().mensagem);
+        return std::move(*g);
+    }
+    std::filesystem::path caminho_;
+};
+
+TEST_F(SimulacaoArquivo, LimiteCancelamentoEArquivoAlterado) {
+    auto g = abrir();
+    auto limitada = simularImportacao(*g, ctx(), {.blocoLeitura = 2000, .limite = 10});
+    ASSERT_TRUE(limitada);
+    EXPECT_EQ(limitada->total, 10);
+
+    std::stop_source parar;
+    std::vector<std::int64_t> progresso;
+    auto g2 = abrir();
+    auto cancelada = simularImportacao(*g2, ctx(), {.blocoLeitura = 1000, .limite = 0, .cancelar = parar.get_token(),
+                                                   .onProgresso = [&](auto feitas, auto) {
+                                                       progresso.push_back(feitas);
+                                                       parar.request_stop();
+                                                   }});
+    ASSERT_TRUE(cancelada);
+    EXPECT_TRUE(cancelada->cancelada);
+    EXPECT_EQ(cancelada->total, 1000);
+    EXPECT_EQ(progresso, std::vector<std::int64_t>{1000});
+
+    auto g3 = abrir();
+    auto alterada = simularImportacao(*g3, ctx(), {.blocoLeitura = 1000, .limite = 0, .cancelar = {},
+                                                  .onProgresso = [&](auto, auto) {
+                                                      std::ofstream(caminho_, std::ios::app) << "1;x;y\n";
+                                                  },
+                                                  .caminhoVigiado = caminho_.string()});
+    ASSERT_FALSE(alterada);
+    EXPECT_NE(alterada.error().mensagem.find("foi alterado durante a leitura"), std::string::npos);
+}
