@@ -33,6 +33,7 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
     if (textoColuna(job, "status") == "validando")
         return falha("Este job não chegou a ser preparado por inteiro (a preparação foi interrompida) e não pode "
                      "ser enviado. Importe o arquivo de novo.");
+    if (auto completa = exigirPreparacaoCompleta(banco, jobId); !completa) return std::unexpected(completa.error());
     if (!opcoes.permitirCargaConciliacao) {
         auto carga = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_cargas WHERE job_id = ?", {jobId});
         if (!carga) return std::unexpected(carga.error());

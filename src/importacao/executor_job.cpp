@@ -2,10 +2,8 @@
 
 #include "api/entrada.hpp"
 #include "comum/formatacao.hpp"
+#include "importacao/consulta_existentes.hpp"
 #include <fmt/format.h>
-
-#include <cmath>
-#include <thread>
 
 namespace {
 
@@ -27,7 +25,7 @@ Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, 
         ConsultaExistentes consultar = opcoes.consultarExistentes;
         if (!consultar)
             consultar = [&cliente](const Destino& d, const std::vector<std::string>& chaves, std::stop_token parar) {
-                return consultarExistentesExecucao(cliente, d, chaves, parar);
+                return buscarExistentes(cliente, d, chaves, {ModoConsulta::execucao, parar, {}});
             };
         if (auto existentes = consultar(cfg->destino, opcoes.chavesPendentes, opcoes.cancelar))
             cfg->existentes.swap(*existentes);
@@ -35,41 +33,6 @@ Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, 
             return std::unexpected(existentes.error());
     }
     return std::make_unique<ExecutorImportacao>(banco, cliente, std::move(*cfg), std::move(opcoes.callbacks));
-}
-
-Resultado<std::unordered_map<std::string, std::string>> consultarExistentesExecucao(
-    const ClienteApi& cliente, const Destino& destino, const std::vector<std::string>& chaves,
-    std::stop_token cancelar) {
-    std::unordered_map<std::string, std::string> r;
-    if (!destino.endpoints.buscar) return r;
-    for (std::size_t i = 0; i < chaves.size(); i += 500) {
-        if (cancelar.stop_requested()) return falha("Consulta de registros existentes cancelada.");
-        OpcoesRequisicao op;
-        op.method = "POST";
-        op.body = Json{{"chaves", std::vector<std::string>(chaves.begin() + static_cast<std::ptrdiff_t>(i),
-                                                           chaves.begin() + static_cast<std::ptrdiff_t>(
-                                                                                std::min(chaves.size(), i + 500)))}};
-        op.signal = cancelar;
-        RespostaApi resposta;
-        for (int tentativa = 1; tentativa <= kTentativasRequisicao; ++tentativa) {
-            resposta = cliente.chamar(*destino.endpoints.buscar, op);
-            if (resposta.ok || (resposta.status != 0 && resposta.status != 429 && resposta.status < 500)) break;
-            const auto espera = resposta.status == 429
-                                    ? (resposta.aguardar ? std::llround(*resposta.aguardar * 1000) : kEspera429PadraoMs)
-                                    : kEsperaBaseMs << (tentativa - 1);
-            if (tentativa < kTentativasRequisicao) std::this_thread::sleep_for(std::chrono::milliseconds(espera));
-        }
-        if (!resposta.ok)
-            return falha(fmt::format("Não foi possível consultar os registros existentes no servidor ({}). Nada foi "
-                                     "enviado; tente de novo.",
-                                     resposta.erro.value_or(fmt::format("Erro {}", resposta.status))));
-        if (!resposta.dados.is_object()) continue;
-        auto existentes = resposta.dados.find("existentes");
-        if (existentes == resposta.dados.end() || !existentes->is_object()) continue;
-        for (const auto& [chave, id] : existentes->items())
-            if (!id.is_null()) r[chave] = id.is_string() ? id.get<std::string>() : id.dump();
-    }
-    return r;
 }
 
 std::optional<std::string> abrirJobServidor(const ClienteApi& cliente, const Registro& job) {

@@ -26,7 +26,7 @@ using ConsultaExistentes = std::function<Resultado<std::unordered_map<std::strin
 
 struct OpcoesExecutorJob {
     std::vector<std::string> chavesPendentes;
-    ConsultaExistentes consultarExistentes;  // vazio: consultarExistentesExecucao
+    ConsultaExistentes consultarExistentes;  // vazio: buscarExistentes no modo de execução
     CallbacksExecutor callbacks;
     OpcoesConfigJob config;
     std::stop_token cancelar;  // interrompe a consulta de existentes
@@ -35,12 +35,6 @@ struct OpcoesExecutorJob {
 Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,
                                                                   const Registro& job, const Catalogo& catalogo,
                                                                   OpcoesExecutorJob opcoes = {});
-
-// POST à rota `buscar` em blocos de 500 chaves; um bloco que falha (depois de
-// 3 tentativas em 0/5xx, esperando o Retry-After num 429) encerra com erro.
-Resultado<std::unordered_map<std::string, std::string>> consultarExistentesExecucao(
-    const ClienteApi& cliente, const Destino& destino, const std::vector<std::string>& chaves,
-    std::stop_token cancelar = {});
 
 // POST do registro de execução no servidor; o id dele, ou nullopt quando a
 // abertura falha (a execução segue sem ele).
