@@ -1,0 +1,200 @@
+// rozidurevo-cli simular DESTINO ARQUIVO [opções de leitura] [--template NOME |
+// --config-importacao ARQ] [--turma ID] [--limite N] [--json]: passa todas as
+// linhas pelo caminho da preparação sem gravar nada e mostra o que aconteceria.
+// Sem template nem configuração, usa o mapeamento automático (o de `mapear`).
+// Com sessão (guardada, ou --email com a senha pela entrada padrão), confere
+// no servidor os registros que já existem; sem, avisa e pula. Sai com 0 sempre que a simulação rodou, com ou sem problemas.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "api/cliente_api.hpp"
+#include "api/sessao.hpp"
+#include "catalogo/embutido.hpp"
+#include "cli/cofre_sistema.hpp"
+#include "cli/comandos.hpp"
+#include "cli/interface_pt.hpp"
+#include "cli/preparo_cli.hpp"
+#include "cli/sessao_cli.hpp"
+#include "comum/numero_texto.hpp"
+#include "importacao/comparacao.hpp"
+#include "importacao/consulta_existentes.hpp"
+#include "importacao/simulacao.hpp"
+
+namespace {
+
+std::string n(std::int64_t v) { return formatarInteiroBr(v); }
+
+// Barra de progresso em stderr (num terminal), só depois de 1 s e no máximo a cada 100 ms.
+class Progresso {
+public:
+    void operator()(std::int64_t feitas, std::int64_t total) {
+        if (!terminal_) return;
+        auto agora = std::chrono::steady_clock::now();
+        if (agora - inicio_ < std::chrono::seconds(1) || agora - ultima_ < std::chrono::milliseconds(100)) return;
+        ultima_ = agora;
+        const int largura = 30;
+        const double fracao = total > 0 ? std::min(1.0, static_cast<double>(feitas) / static_cast<double>(total)) : 0;
+        const int cheios = static_cast<int>(fracao * largura);
+        std::cerr << fmt::format("\rSimulando [{}{}] {:3d}% ({} de {} linhas)", std::string(cheios, '#'),
+                                 std::string(largura - cheios, '.'), static_cast<int>(fracao * 100), n(feitas), n(total))
+                  << std::flush;
+        mostrada_ = true;
+    }
+    ~Progresso() {
+        if (mostrada_) std::cerr << "\r\033[K" << std::flush;
+    }
+
+private:
+    std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now(), ultima_{};
+    bool mostrada_ = false;
+    bool terminal_ = isatty(STDERR_FILENO) == 1;
+};
+
+struct Simular {
+    OpcoesPreparoCli preparo;
+    std::int64_t limite = 0;
+    std::shared_ptr<std::string> email = std::make_shared<std::string>();
+    bool json = false;
+
+    void executar() {
+        PreparoCli p = montarPreparoCli(preparo, false);
+        OpcoesSimulacao opcoes;
+        opcoes.limite = limite;
+        opcoes.caminhoVigiado = p.caminhoVigiado;
+        Resultado<Simulacao> sim;
+        {
+            Progresso progresso;
+            opcoes.onProgresso = std::ref(progresso);
+            sim = simularImportacao(*p.grade, p.contexto, opcoes);
+        }
+        if (!sim) throw FalhaOperacao(sim.error().mensagem);
+        auto servidor = conferirServidor(*p.destino, p.contexto.config.regras, *sim);
+        if (json) {
+            Json j = paraJson(*sim, *p.destino);
+            j["servidor"] = servidor;
+            std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        } else {
+            mostrar(*p.destino, *sim, servidor);
+        }
+    }
+
+    // Existentes e o que muda, quando há sessão; senão {"conferido": false, "aviso": ...}.
+    Json conferirServidor(const Destino& d, const RegrasImportacao& regras, const Simulacao& sim) const {
+        if (!d.endpoints.buscar || d.chavesNaturais.empty())
+            return {{"conferido", false}, {"aviso", "Este destino não permite consultar registros existentes."}};
+        if (!email->empty()) {
+            entrarParaComando(*email);
+        } else {
+            auto cofre = criarCofreSistema();
+            ProvedorSessao provedor(clienteApi(), *cofre);
+            provedor.restaurar();
+            if (!provedor.sessao())
+                return {{"conferido", false},
+                        {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada "
+                                  "(use \"rozidurevo-cli entrar\" ou --email)."}};
+        }
+        auto existentes = buscarExistentes(clienteApi(), d, sim.chavesDedupe);
+        Json r{{"conferido", true}, {"existentes", existentes ? existentes->size() : 0}};
+        const bool compara = d.endpoints.valores &&
+                             (regras.modo != ModoImportacao::criar || regras.aoDuplicar == AoDuplicar::atualizar);
+        if (!existentes || !compara) return r;
+        std::vector<const AmostraComparacao*> achadas;
+        std::vector<std::string> ids, campos;
+        for (const auto& a : sim.amostraComparacao)
+            if (auto it = existentes->find(a.chaveDedupe); it != existentes->end()) {
+                achadas.push_back(&a);
+                ids.push_back(it->second);
+            }
+        r["comparados"] = achadas.size();
+        if (achadas.empty()) return r;
+        for (const auto& c : d.campos)
+            if (!c.auxiliar) campos.push_back(c.campo);
+        auto valores = buscarValoresAtuais(clienteApi(), d, ids, campos);
+        std::vector<ComparacaoRegistro> comparacoes;
+        for (std::size_t i = 0; i < achadas.size(); ++i) {
+            const Json vazio = Json::object();
+            const Json* guardados = valores && valores->contains(ids[i]) ? &(*valores)[ids[i]] : &vazio;
+            comparacoes.push_back(compararRegistro(achadas[i]->numeroLinha, ids[i], achadas[i]->payload, *guardados, d,
+                                                   {regras.camposAtualizaveis, regras.naoSobrescreverComVazio}));
+        }
+        Json mudancas = Json::array();
+        for (const auto& m : resumirMudancas(comparacoes)) mudancas.push_back(paraJson(m));
+        r["mudancas"] = std::move(mudancas);
+        return r;
+    }
+
+    void mostrar(const Destino& d, const Simulacao& s, const Json& servidor) const {
+        auto& o = std::cout;
+        o << fmt::format("Simulação: {} ({})\n", d.nome, d.chave);
+        o << fmt::format("Linhas lidas: {}{}\n", n(s.total), s.cancelada ? " (interrompida)" : "");
+        o << fmt::format("  Prontas: {} (com aviso: {})\n", n(s.validas), n(s.comAviso));
+        o << fmt::format("  Com erro: {}\n", n(s.comErro));
+        o << fmt::format("  Ignoradas pelos filtros: {}\n", n(s.ignoradas));
+        o << fmt::format("  Repetidas no próprio arquivo: {}\n", n(s.duplicadasNoArquivo));
+        if (!s.alertas.empty()) {
+            o << "\nAvisos da configuração:\n";
+            for (const auto& a : s.alertas)
+                o << fmt::format("  ! {}{}\n", a.mensagem, a.detalhe ? ": " + *a.detalhe : std::string());
+        }
+        if (!s.grupos.empty()) {
+            o << "\nProblemas por campo:\n";
+            for (const auto& g : s.grupos) {
+                o << fmt::format("  [{}] {} — {} ({}): {} ocorrência(s)\n", chaveSeveridade(g.severidade), g.rotulo,
+                                 g.codigo, g.campo, n(g.ocorrencias));
+                o << fmt::format("      {}\n", g.mensagem);
+                std::vector<std::string> linhas;
+                for (auto l : g.linhas) linhas.push_back(n(l));
+                o << fmt::format("      Linhas: {}{}\n", fmt::join(linhas, ", "),
+                                 g.ocorrencias > static_cast<std::int64_t>(g.linhas.size()) ? ", …" : "");
+                if (!g.exemplos.empty()) {
+                    std::vector<std::string> ex;
+                    for (const auto& e : g.exemplos) ex.push_back("\"" + e + "\"");
+                    o << fmt::format("      Exemplos: {}\n", fmt::join(ex, ", "));
+                }
+                if (g.corrigiveis)
+                    o << fmt::format("      {} com correção automática disponível\n", n(g.corrigiveis));
+            }
+        }
+        if (s.totalCorrecoes) {
+            o << fmt::format("\nCorreções aplicadas: {} em {} linha(s)\n", n(s.totalCorrecoes), n(s.linhasCorrigidas));
+            for (const auto& c : s.correcoes) {
+                std::vector<std::string> ex;
+                for (const auto& [de, para] : c.exemplos) ex.push_back(fmt::format("\"{}\" → \"{}\"", de, para));
+                o << fmt::format("  {} ({}): {} — {}\n", c.rotulo, c.codigo, n(c.ocorrencias), fmt::join(ex, "; "));
+            }
+        }
+        if (!s.lookupsPendentes.empty()) {
+            o << "\nValores sem vínculo definido:\n";
+            for (const auto& p : s.lookupsPendentes)
+                o << fmt::format("  {}: {}\n", p.campo, fmt::join(p.valores, ", "));
+        }
+        o << "\nServidor: ";
+        if (!servidor.value("conferido", false)) {
+            o << servidor.value("aviso", std::string()) << '\n';
+        } else {
+            o << fmt::format("{} registro(s) já existem no sistema.\n", n(servidor.value("existentes", 0)));
+            if (servidor.contains("mudancas")) {
+                o << "O que muda nos registros existentes:\n";
+                for (const auto& m : servidor["mudancas"])
+                    o << fmt::format("  {}: muda em {} registro(s)\n", m["rotulo"].get<std::string>(),
+                                     n(m["linhas"].get<std::int64_t>()));
+            }
+        }
+        o << fmt::format("\nTempo: {} ms\n", n(s.duracaoMs));
+    }
+};
+
+RegistroComando registro([](CLI::App& app) {
+    auto s = std::make_shared<Simular>();
+    auto* c = app.add_subcommand("simular", "Simula a importação de um arquivo sem gravar nada");
+    adicionarOpcoesPreparo(*c, s->preparo);
+    c->add_option("--limite", s->limite, "Simula só as primeiras N linhas")->check(inteiroNaoNegativo());
+    adicionarOpcaoEntrada(c, s->email);
+    c->add_flag("--json", s->json, "Escreve a simulação em JSON");
+    c->callback([s] { s->executar(); });
+});
+
+}  // namespace

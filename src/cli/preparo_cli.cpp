@@ -1,0 +1,125 @@
+#include "cli/preparo_cli.hpp"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "armazenamento/banco.hpp"
+#include "catalogo/embutido.hpp"
+#include "cli/comandos.hpp"
+#include "importacao/assistente.hpp"
+#include "mapeamento/avaliacao.hpp"
+#include "mapeamento/religar.hpp"
+#include "mapeamento/sugestao.hpp"
+
+namespace {
+
+constexpr std::size_t kLinhasAmostra = 200;
+
+Json lerArquivoJson(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) throw FalhaOperacao("Não foi possível ler a configuração de importação: " + caminho);
+    std::ostringstream s;
+    s << f.rdbuf();
+    Json j = Json::parse(s.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        throw FalhaOperacao("A configuração de importação em " + caminho + " não é um objeto JSON válido.");
+    return j;
+}
+
+// Id da turma como o servidor o guarda: número quando é só dígitos.
+Json idTurma(const std::string& texto) {
+    const bool numero = !texto.empty() && texto.size() < 16 && texto.find_first_not_of("0123456789") == std::string::npos;
+    return numero ? Json(std::stoll(texto)) : Json(texto);
+}
+
+}  // namespace
+
+void adicionarOpcoesPreparo(CLI::App& c, OpcoesPreparoCli& o) {
+    c.add_option("destino", o.destino, "Chave do destino (ex.: formandos)")->required();
+    adicionarOpcoesOrigem(c, o.origem);
+    auto* t = c.add_option("--template", o.templateNome, "Nome de um template salvo do destino");
+    c.add_option("--config-importacao", o.configImportacao,
+                 "Arquivo JSON com a configuração de importação (mapeamentos, filtros, regras)")
+        ->excludes(t);
+    c.add_option("--turma", o.turma, "Id da turma (destinos ligados a uma turma)");
+}
+
+PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
+    const Catalogo& catalogo = catalogoEmbutido();
+    PreparoCli p;
+    p.destino = acharDestino(catalogo, o.destino);
+    if (!p.destino) throw FalhaOperacao(fmt::format("O destino \"{}\" não existe no catálogo.", o.destino));
+    Banco& banco = abrirBanco();
+    EstadoAssistente estado(catalogo);
+    OpcoesOrigemCli origem = o.origem;
+    std::vector<std::string> avisos;
+
+    if (o.templateNome) {
+        auto t = ou(acharTemplatePorNome(banco, *o.templateNome));
+        if (!t || t->destino != p.destino->chave)
+            throw FalhaOperacao(
+                fmt::format("Template \"{}\" não encontrado para o destino {}.", *o.templateNome, p.destino->chave));
+        // As opções de leitura do template ficam por baixo das dadas na linha de comando.
+        const Json guardado = Json::parse(t->configJson, nullptr, false);
+        if (!origem.config && guardado.is_object() && guardado.contains("origem") && guardado["origem"].is_object())
+            origem.config = guardado["origem"].dump();
+        const auto aplicado = aplicarTemplate(estado, *t, contarUsoTemplate ? &banco : nullptr);
+        if (aplicado.configIlegivel)
+            avisos.push_back(fmt::format("A configuração guardada do template \"{}\" está ilegível; foi aplicado só o "
+                                         "destino.",
+                                         t->nome));
+        p.templateId = t->id;
+        p.templateNome = t->nome;
+    } else {
+        estado.selecionarDestino(p.destino);
+    }
+
+    p.configOrigem = montarConfigOrigem(origem).config;
+    auto grade = abrirOrigem(p.configOrigem);
+    if (!grade) throw FalhaOperacao(grade.error().mensagem);
+    avisarAbaLida(p.configOrigem, (*grade)->info());
+    p.grade = std::move(*grade);
+    const auto& cabecalhos = p.grade->cabecalhos();
+
+    if (o.configImportacao) {
+        const ConfiguracaoImportacao c = configuracaoDeJson(lerArquivoJson(*o.configImportacao));
+        estado.setMapeamentos(c.mapeamentos);
+        estado.setFiltros(c.filtros);
+        estado.regras = c.regras;
+    } else if (estado.mapeamentosPendentes) {
+        const auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
+        estado.setMapeamentos(religacao.mapeamentos);
+        for (const auto& campo : religacao.camposSemColuna)
+            avisos.push_back(fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou sem "
+                                         "mapeamento.",
+                                         campo));
+        for (const auto& r : religacao.porPosicao)
+            avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira se "
+                                         "elas continuam no mesmo lugar.",
+                                         r.campo, rotuloTipoOrigem(r.tipo)));
+    } else if (!o.templateNome) {
+        const auto amostra = ou(p.grade->amostra(kLinhasAmostra));
+        const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));
+        estado.setMapeamentos(mapearAutomaticamente(*p.destino, cabecalhos, amostra, aprendidos));
+    }
+
+    const MapeamentosCompilados compilados(estado.mapeamentos, cabecalhos);
+    for (const auto& e : compilados.errosDeCompilacao())
+        avisos.push_back(fmt::format("A fórmula do campo \"{}\" não compila: {}", e.campo, e.mensagem));
+    for (const auto& a : avisos) std::cerr << "Aviso: " << a << '\n';
+
+    p.contexto.destino = p.destino;
+    p.contexto.cabecalhos = cabecalhos;
+    p.contexto.config = estado.config();
+    p.contexto.lookups = estado.lookups;
+    p.contexto.aplicarCorrecoes = estado.regras.aplicarCorrecoes;
+    if (o.turma) {
+        p.turmaId = idTurma(*o.turma);
+        p.contexto.escopo = montarEscopo(*p.destino, p.turmaId);
+    }
+    if (p.grade->info().estimado && p.configOrigem.caminho) p.caminhoVigiado = *p.configOrigem.caminho;
+    return p;
+}

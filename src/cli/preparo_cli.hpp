@@ -1,0 +1,46 @@
+#pragma once
+// O que `simular` e `importar` montam antes de passar as linhas pela
+// preparação: o destino, a origem aberta, a configuração (um template
+// guardado religado às colunas do arquivo, um JSON de configuração, ou a
+// proposta automática de `mapear` com os aliases aprendidos), a turma e o
+// contexto de processamento das linhas.
+//
+// Erros: destino ou template inexistente, configuração ilegível e falha ao
+// abrir a origem lançam FalhaOperacao (saída 1); opções de leitura erradas
+// lançam ErroUso (saída 2). Avisos (colunas do template que sumiram, fórmulas
+// que não compilam, aba lida) vão para stderr.
+// Custos: abre a origem e lê uma amostra de 200 linhas para a proposta.
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/opcoes_origem.hpp"
+#include "importacao/processar_linha.hpp"
+#include "origem/grade.hpp"
+
+struct OpcoesPreparoCli {
+    std::string destino;
+    OpcoesOrigemCli origem;
+    std::optional<std::string> templateNome, configImportacao, turma;
+};
+
+// DESTINO (posicional), as opções de leitura (ARQUIVO…), --template,
+// --config-importacao e --turma.
+void adicionarOpcoesPreparo(CLI::App& comando, OpcoesPreparoCli& o);
+
+struct PreparoCli {
+    const Destino* destino = nullptr;  // do catálogo embutido
+    ConfigOrigem configOrigem;
+    std::unique_ptr<GradeOrigem> grade;
+    ContextoProcessamento contexto;
+    std::optional<std::int64_t> templateId;
+    std::optional<std::string> templateNome;
+    std::optional<Json> turmaId;
+    std::string caminhoVigiado;  // arquivo lido em fluxo: conferido a cada bloco
+};
+
+// contarUsoTemplate: a importação conta um uso do template; a simulação não.
+PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate);
