@@ -34,6 +34,16 @@ inline ContextoProcessamento contexto(const Destino& d, std::vector<std::string>
     return c;
 }
 
+// Formandos com as colunas cpf, nome e email, turma 12 escolhida e o e-mail
+// sem a cadeia padrão (que já trocaria o domínio digitado errado).
+inline ContextoProcessamento contextoFormandos() {
+    const Destino& d = destino("formandos");
+    auto c = contexto(d, {"cpf", "nome", "email"}, colunas(d, {{"cpf", 0}, {"nome_completo", 1}, {"email_pessoal", 2}}));
+    c.escopo = montarEscopo(d, Json(12));
+    acharMapeamento(c.config.mapeamentos, "email_pessoal")->transformacoes.clear();
+    return c;
+}
+
 inline std::unique_ptr<GradeOrigem> grade(std::vector<std::string> cabecalhos, LinhasGrade linhas) {
     return gradeEmMemoria(ConfigOrigem{}, std::move(cabecalhos), std::move(linhas), InfoExtra{});
 }

@@ -18,16 +18,7 @@
 
 namespace {
 
-const Destino& formandos() { return teste::destino("formandos"); }
-
-// Turma 12 escolhida; o e-mail sem a cadeia padrão (que já trocaria o domínio).
-ContextoProcessamento ctx() {
-    auto c = teste::contexto(formandos(), {"cpf", "nome", "email"},
-                             teste::colunas(formandos(), {{"cpf", 0}, {"nome_completo", 1}, {"email_pessoal", 2}}));
-    c.escopo = montarEscopo(formandos(), Json(12));
-    acharMapeamento(c.config.mapeamentos, "email_pessoal")->transformacoes.clear();
-    return c;
-}
+ContextoProcessamento ctx() { return teste::contextoFormandos(); }
 
 DadosJob dadosJob() {
     DadosJob d;
