@@ -65,6 +65,10 @@ ServidorDesenvolvimento::ServidorDesenvolvimento(ConfigServidor config) {
     registrarRotasEntrada(http, estado);
     registrarRotasAdmin(http, estado);
     registrarRotasDestinos(http, estado);
+    // Feed de atualizações de desenvolvimento: os arquivos da pasta, como
+    // estão, sob /rozidurevo-updates/ (o httplib recusa caminhos com "..").
+    if (!estado.config.feed.empty() && !http.set_mount_point("/rozidurevo-updates", estado.config.feed.string()))
+        throw std::runtime_error("pasta do feed não encontrada: " + estado.config.feed.string());
 }
 
 ServidorDesenvolvimento::~ServidorDesenvolvimento() = default;

@@ -6,6 +6,7 @@
 // cada destino do catálogo embutido, criação, lote, existentes, valores,
 // atualização e exclusão, por tenant. Botões de teste: limite de requisições
 // por segundo (429 com Retry-After), fração de respostas 500/503 e latência.
+// Com `feed`, serve também os arquivos de atualização de uma pasta.
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
@@ -22,6 +23,7 @@ struct ConfigServidor {
     bool retryAfterComoData = false;            // Retry-After como data HTTP, não segundos
     std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413
     std::ostream* console = nullptr;            // códigos de acesso em desenvolvimento
+    std::filesystem::path feed;                 // pasta servida em /rozidurevo-updates/; vazia: sem feed
 };
 
 class ServidorDesenvolvimento {
