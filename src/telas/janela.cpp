@@ -121,7 +121,7 @@ void JanelaPrincipal::sessaoMudou() {
         entrar_->recarregar();
         paginas_->setCurrentWidget(entrar_);
     }
-    if (!verificouAtualizacao_) {
+    if (!verificouAtualizacao_ && servicos_.atualizador) {
         verificouAtualizacao_ = true;
         atualizacao_->verificarAgora(true);
     }

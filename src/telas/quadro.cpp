@@ -4,7 +4,8 @@
 #include <QLocale>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QShortcut>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -125,9 +126,9 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     connect(paleta, &PaletaComandos::executar, this, &Quadro::executar);
     connect(configuracoes, &DialogoConfiguracoes::sairPedido, sessao_, &AdaptadorSessao::sair);
     connect(busca, &QPushButton::clicked, this, &Quadro::abrirPaleta);
-    auto* atalho = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
-    atalho->setContext(Qt::WindowShortcut);
-    connect(atalho, &QShortcut::activated, this, &Quadro::abrirPaleta);
+    // Ctrl+K (⌘K no Mac) em qualquer ponto da janela, antes do widget em
+    // foco: um campo de texto usaria a combinação para apagar até o fim.
+    qApp->installEventFilter(this);
 
     // Menu do usuário: cabeça com nome e e-mail, " Configurações" e " Sair".
     auto* menu = new QMenu(usuario);
@@ -257,6 +258,16 @@ void Quadro::irPara(const QString& secao) {
 }
 
 void Quadro::abrirPaleta() { paleta->abrirPaleta(); }
+
+bool Quadro::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !isVisible()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    auto* w = qobject_cast<QWidget*>(o);
+    if (k->key() != Qt::Key_K || !(k->modifiers() & Qt::ControlModifier) || !w || w->window() != window())
+        return false;
+    abrirPaleta();
+    return true;
+}
 
 void Quadro::abrirConfiguracoes() {
     if (sessao_->sessao()) configuracoes->abrirCom(*sessao_->sessao());

@@ -68,7 +68,7 @@ TEST(ControleAtualizacao, VerificacoesSilenciosasEPedidas) {
     c.verificarAgora(true);  // ignorada: já há uma em curso
     ASSERT_TRUE(esperar([&] { return !c.verificando(); }));
     EXPECT_TRUE(avisos.empty());
-    EXPECT_EQ(servico->verificacoes, 1);
+    EXPECT_EQ(servico->verificacoes.load(), 1);
     c.verificarAgora(false);
     ASSERT_TRUE(esperar([&] { return !c.verificando(); }));
     ASSERT_EQ(avisos.size(), 1u);
