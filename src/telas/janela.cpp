@@ -111,6 +111,7 @@ void JanelaPrincipal::sessaoMudou() {
         }
         modoJanela(ModoJanela::app);
         paginas_->setCurrentWidget(quadro_);
+        quadro_->setFocus();
     } else {
         modoJanela(ModoJanela::login);
         if (quadro_) {

@@ -58,7 +58,8 @@ PaletaComandos::PaletaComandos(const Catalogo& catalogo, QWidget* janela)
     corpo()->addWidget(vazio_);
 
     auto* rodape = new QFrame(painel());
-    rodape->setStyleSheet(QStringLiteral("QFrame { border-top: 1px solid palette(mid); }"));
+    rodape->setObjectName("rodapePaleta");
+    rodape->setStyleSheet(QStringLiteral("QFrame#rodapePaleta { border-top: 1px solid palette(mid); }"));
     auto* lr = new QHBoxLayout(rodape);
     lr->setContentsMargins(12, 8, 12, 8);
     lr->setSpacing(6);

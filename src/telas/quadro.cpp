@@ -39,6 +39,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     : QWidget(pai), sessao_(sessao), armazenamento_(armazenamento) {
     setProperty("papel", "pagina");
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::ClickFocus);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -69,6 +70,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
         b->setAccessibleName(QString::fromUtf8(secao.rotulo));
         b->setToolTip(QString::fromUtf8(secao.rotulo));
         b->setIconSize(QSize(16, 16));
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QString chave = QString::fromLatin1(secao.chave);
         connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
         lb->addWidget(b);
@@ -148,7 +150,9 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     connect(acaoConfig, &QAction::triggered, this, &Quadro::abrirConfiguracoes);
     connect(acaoSair, &QAction::triggered, sessao_, &AdaptadorSessao::sair);
     usuario->setMenu(menu);
-    usuario->setText(exibido);
+    usuario->setProperty("nomeCompleto", exibido);
+    usuario->setToolTip(exibido);
+    usuario->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     usuario->setAccessibleName(QStringLiteral("Menu do usuário: ") + exibido);
     usuario->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
     usuario->setProperty("iniciais", qtexto(iniciais(exibido.toStdString())));
@@ -316,14 +320,16 @@ void Quadro::resizeEvent(QResizeEvent* e) {
 void Quadro::ajustarBarra() {
     const int w = width();
     const bool buscaCompacta = w < 1440;
-    const bool secoesCompactas = w < 1240;
+    const bool secoesCompactas = w < 1280;
     busca->setText(buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
     busca->setMinimumWidth(buscaCompacta ? 96 : 250);
     const auto& secoes = secoesQuadro();
     for (std::size_t i = 0; i < secoes.size(); ++i)
         botoesSecao_[i]->setText(secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
-    tenant->setMaximumWidth(secoesCompactas ? 120 : 150);
+    tenant->setMaximumWidth(buscaCompacta ? 110 : 150);
     QFontMetrics fm(tenant->font());
+    QFontMetrics fmu(usuario->font());
+    usuario->setText(fmu.elidedText(usuario->property("nomeCompleto").toString(), Qt::ElideRight, buscaCompacta ? 96 : 160));
     const auto& s = sessao_->sessao();
     QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
     tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, tenant->maximumWidth()));

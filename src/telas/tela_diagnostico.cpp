@@ -71,6 +71,7 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     todos_ = botao(QStringLiteral("Todos"), "segmento", painel);
     for (auto* b : {soPendencias_, todos_}) {
         b->setCheckable(true);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 48);
         barra->addWidget(b);
     }
     barra->setSpacing(0);
