@@ -23,6 +23,12 @@ namespace {
 
 teste::ServidorLocal* servidor = nullptr;
 
+// Espera a condição rodando o laço de eventos; esgotado o prazo, a medida falha.
+template <class F>
+void esperar(benchmark::State& estado, F condicao) {
+    if (!QTest::qWaitFor(condicao, 10000)) estado.SkipWithError("tempo esgotado esperando a tela");
+}
+
 ServicosAplicativo servicos() {
     ServicosAplicativo s;
     s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), servidor->url(),
@@ -57,7 +63,7 @@ void BM_PartidaAteEntrarDesenhada(benchmark::State& estado) {
         JanelaPrincipal janela(servicos());
         janela.show();
         janela.iniciar();
-        QTest::qWaitFor([&] { return !janela.naAbertura(); }, 10000);
+        esperar(estado, [&] { return !janela.naAbertura(); });
         janela.repaint();
         estado.PauseTiming();
         delete tema;
@@ -71,7 +77,7 @@ void BM_EntradaAteMolduraDesenhada(benchmark::State& estado) {
     JanelaPrincipal janela(servicos());
     janela.show();
     janela.iniciar();
-    QTest::qWaitFor([&] { return !janela.naAbertura(); }, 10000);
+    esperar(estado, [&] { return !janela.naAbertura(); });
     qint64 bloqueio = 0;
     for (auto _ : estado) {
         VigiaBloqueio vigia;
@@ -79,12 +85,12 @@ void BM_EntradaAteMolduraDesenhada(benchmark::State& estado) {
         aba->email->setText(teste::emailDemo);
         aba->senha->setText(teste::senhaDemo);
         aba->entrar();
-        QTest::qWaitFor([&] { return janela.quadro() != nullptr; }, 10000);
+        esperar(estado, [&] { return janela.quadro() != nullptr; });
         janela.repaint();
         bloqueio = std::max(bloqueio, vigia.maiorMs());
         estado.PauseTiming();
         janela.sessao()->sair();
-        QTest::qWaitFor([&] { return janela.quadro() == nullptr; }, 10000);
+        esperar(estado, [&] { return janela.quadro() == nullptr; });
         QTest::qWait(50);
         estado.ResumeTiming();
     }
@@ -99,12 +105,12 @@ void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
     JanelaPrincipal janela(servicos());
     janela.show();
     janela.iniciar();
-    QTest::qWaitFor([&] { return !janela.naAbertura(); }, 10000);
+    esperar(estado, [&] { return !janela.naAbertura(); });
     auto* aba = janela.telaEntrar()->senha;
     aba->email->setText(teste::emailDemo);
     aba->senha->setText(teste::senhaDemo);
     aba->entrar();
-    QTest::qWaitFor([&] { return janela.quadro() != nullptr; }, 10000);
+    esperar(estado, [&] { return janela.quadro() != nullptr; });
     qint64 bloqueio = 0;
     for (auto _ : estado) {
         VigiaBloqueio vigia;
@@ -115,7 +121,7 @@ void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
         bool pronto = false;
         auto conexao = QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
         janela.quadro()->diagnostico->verificar();
-        QTest::qWaitFor([&] { return pronto; }, 10000);
+        esperar(estado, [&] { return pronto; });
         QObject::disconnect(conexao);
         bloqueio = std::max(bloqueio, vigia.maiorMs());
     }

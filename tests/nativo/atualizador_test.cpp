@@ -32,7 +32,7 @@ struct ChaveDeTeste {
                             std::string(reinterpret_cast<const char*>(pk), 32);
         std::string linha = paraBase64(bytes);
         if (!arquivo) return linha;
-        return paraBase64("untrusted comment: minisign public key TESTE\n" + linha + "\n");
+        return paraBase64("untrusted comment: minisign public key 0123456789ABCDEF\n" + linha + "\n");
     }
     std::string assinar(std::string_view msg, bool preHash = true, std::string comentario = "timestamp:1") const {
         unsigned char sig[crypto_sign_BYTES];

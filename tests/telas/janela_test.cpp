@@ -6,6 +6,7 @@
 
 #include "apoio_telas.hpp"
 #include "api/entrada.hpp"
+#include "telas/paleta_comandos.hpp"
 #include "telas/quadro.hpp"
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"

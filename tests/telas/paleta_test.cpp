@@ -63,7 +63,7 @@ TEST(PaletaComandos, TeclasESelecao) {
 
     // Cada abertura começa de uma consulta vazia.
     paleta.abrirPaleta();
-    QTest::keyClicks(paleta.consulta, "histórico");
+    paleta.consulta->setText(QStringLiteral("histórico"));
     paleta.abrirPaleta();
     EXPECT_TRUE(paleta.consulta->text().isEmpty());
 
