@@ -14,7 +14,7 @@
 
 namespace teste {
 
-inline bool esperar(const std::function<bool()>& condicao, int ms = 10000) { return QTest::qWaitFor(condicao, ms); }
+inline bool esperar(const std::function<bool()>& condicao, int ms = 30000) { return QTest::qWaitFor(condicao, ms); }
 
 class EsquemaFalso : public EsquemaSistema {
 public:

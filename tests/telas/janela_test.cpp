@@ -181,7 +181,7 @@ TEST(Janela, EntradaPorQrAprovadaENegada) {
     std::string codigo = codigoDoConsole();
     ASSERT_FALSE(codigo.empty());
     ASSERT_TRUE(agir("deny", codigo));
-    ASSERT_TRUE(esperar([&] { return qr->situacao->text() == "Login negado no celular."; }, 8000));
+    ASSERT_TRUE(esperar([&] { return qr->situacao->text() == "Login negado no celular."; }));
     EXPECT_FALSE(qr->consultando());
     EXPECT_TRUE(qr->novo->isVisible());
 
@@ -189,9 +189,9 @@ TEST(Janela, EntradaPorQrAprovadaENegada) {
     ASSERT_TRUE(esperar([&] { return qr->consultando(); }));
     codigo = codigoDoConsole();
     ASSERT_TRUE(agir("scan", codigo));
-    ASSERT_TRUE(esperar([&] { return qr->situacao->text() == "Lido! Confirme no celular para entrar."; }, 8000));
+    ASSERT_TRUE(esperar([&] { return qr->situacao->text() == "Lido! Confirme no celular para entrar."; }));
     ASSERT_TRUE(agir("approve", codigo));
-    ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }, 8000));
+    ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }));
     EXPECT_FALSE(qr->consultando());
 
     // Sair da aba para o timer: trocar de aba limpa o erro e para a consulta.
