@@ -2,27 +2,46 @@
 #include "mapeamento/sugestao.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "comum/numero_texto.hpp"
 
 namespace {
 
+// Um nome normalizado (só a–z, 0–9 e espaço) com a contagem de cada símbolo,
+// para limitar a semelhança antes de calculá-la.
+struct NomePreparado {
+    std::string texto;
+    std::array<std::uint16_t, 37> contagem{};
+
+    explicit NomePreparado(std::string t) : texto(std::move(t)) {
+        for (const char c : texto) {
+            const std::size_t k = c >= 'a' && c <= 'z' ? static_cast<std::size_t>(c - 'a')
+                                  : c >= '0' && c <= '9' ? 26 + static_cast<std::size_t>(c - '0')
+                                                         : 36;
+            if (contagem[k] < 0xFFFF) ++contagem[k];
+        }
+    }
+    bool operator==(const std::string& outro) const { return texto == outro; }
+};
+
 // Nomes normalizados de um campo, calculados uma vez por rodada.
 struct CampoPreparado {
     const CampoDestino* campo = nullptr;
-    std::string nome;
-    std::string rotulo;
-    std::vector<std::string> aliases;
+    NomePreparado nome;
+    NomePreparado rotulo;
+    std::vector<NomePreparado> aliases;
 };
 
 std::vector<CampoPreparado> prepararCampos(const Destino& destino) {
     std::vector<CampoPreparado> campos;
     campos.reserve(destino.campos.size());
     for (const auto& c : destino.campos) {
-        CampoPreparado p{&c, normalizarNome(c.campo), normalizarNome(c.rotulo), {}};
+        CampoPreparado p{&c, NomePreparado(normalizarNome(c.campo)), NomePreparado(normalizarNome(c.rotulo)), {}};
         p.aliases.reserve(c.aliases.size());
-        for (const auto& a : c.aliases) p.aliases.push_back(normalizarNome(a));
+        for (const auto& a : c.aliases) p.aliases.emplace_back(normalizarNome(a));
         campos.push_back(std::move(p));
     }
     return campos;
@@ -33,28 +52,36 @@ struct Pontuacao {
     TipoCasamento casamento = TipoCasamento::conteudo;
 };
 
-// Teto da semelhança de textos com esses comprimentos (todos os caracteres
-// do menor casando, sem trocas, prefixo máximo): evita calcular a semelhança
-// de um cabeçalho enorme contra nomes curtos quando ela não pode chegar ao limiar.
-double tetoSimilaridade(std::size_t la, std::size_t lb) {
+// Teto da semelhança de Jaro–Winkler: os casamentos não passam da soma dos
+// mínimos das contagens de cada símbolo, as trocas não são negativas e o
+// prefixo comum é o de fato. Poupa o cálculo quando o teto não chega ao
+// limiar (ou ao melhor já achado), sem mudar nenhum resultado.
+double tetoSimilaridade(const NomePreparado& a, const NomePreparado& b) {
+    const std::size_t la = a.texto.size(), lb = b.texto.size();
     if (la == 0 || lb == 0) return 0;
-    const double m = static_cast<double>(std::min(la, lb));
-    const double jaro = (m / static_cast<double>(la) + m / static_cast<double>(lb) + 1.0) / 3.0;
-    return jaro + 0.4 * (1.0 - jaro);
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < a.contagem.size(); ++k) m += std::min(a.contagem[k], b.contagem[k]);
+    if (m == 0) return 0;
+    std::size_t prefixo = 0;
+    while (prefixo < 4 && prefixo < la && prefixo < lb && a.texto[prefixo] == b.texto[prefixo]) ++prefixo;
+    const double md = static_cast<double>(m);
+    const double jaro = (md / static_cast<double>(la) + md / static_cast<double>(lb) + 1.0) / 3.0;
+    return jaro + static_cast<double>(prefixo) * 0.1 * (1.0 - jaro);
 }
 
 constexpr double kLimiarSemelhanca = 0.86;
 
-double semelhancaAte(const std::string& n, const std::string& x, double melhor) {
-    if (tetoSimilaridade(n.size(), x.size()) < std::max(melhor, kLimiarSemelhanca)) return 0;
-    return similaridade(n, x);
+double semelhancaAte(const NomePreparado& n, const NomePreparado& x, double melhor) {
+    if (tetoSimilaridade(n, x) < std::max(melhor, kLimiarSemelhanca)) return 0;
+    return similaridade(n.texto, x.texto);
 }
 
-Pontuacao pontuar(const std::string& n, TipoConteudo conteudo, const CampoPreparado& f) {
+Pontuacao pontuar(const NomePreparado& n, TipoConteudo conteudo, const CampoPreparado& f) {
     Pontuacao p;
-    if (n == f.nome || n == f.rotulo) {
+    if (n.texto == f.nome.texto || n.texto == f.rotulo.texto) {
         p = {1, TipoCasamento::nomeExato};
-    } else if (std::find(f.aliases.begin(), f.aliases.end(), n) != f.aliases.end()) {
+    } else if (std::any_of(f.aliases.begin(), f.aliases.end(),
+                           [&](const NomePreparado& a) { return a.texto == n.texto; })) {
         p = {0.97, TipoCasamento::alias};
     } else {
         double s = semelhancaAte(n, f.nome, 0);
@@ -73,8 +100,8 @@ Pontuacao pontuar(const std::string& n, TipoConteudo conteudo, const CampoPrepar
 std::optional<SugestaoCampo> melhorCampo(std::string_view nomeColuna, std::size_t indiceColuna,
                                          const std::vector<const CampoPreparado*>& campos,
                                          const OpcoesSugestao& opcoes) {
-    const std::string n = normalizarNome(nomeColuna);
-    if (n.empty()) return std::nullopt;
+    const NomePreparado n(normalizarNome(nomeColuna));
+    if (n.texto.empty()) return std::nullopt;
     if (opcoes.aprendidos) {
         if (const auto it = opcoes.aprendidos->find(chaveColuna(nomeColuna)); it != opcoes.aprendidos->end())
             for (const auto* f : campos)

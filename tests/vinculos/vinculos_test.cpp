@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "mapeamento/sugestao.hpp"
+#include "api/transporte_falso.hpp"
+#include "vinculos/busca_registros.hpp"
 #include "vinculos/vinculos.hpp"
 
 namespace {
@@ -104,4 +106,25 @@ TEST(CamposLookup, SoComEntradaAtiva) {
     ASSERT_EQ(campos.size(), 1u);
     EXPECT_EQ(campos[0]->campo, "turma");
     EXPECT_EQ(mensagemLookupNaoEncontrado("X", "Turma"), "Não foi encontrado registro para \"X\" em Turma");
+}
+
+TEST(BuscarRegistrosLookup, RotaTurmaEFalhas) {
+    auto transporte = std::make_shared<TransporteFalso>();
+    const ClienteApi api{transporte, "http://127.0.0.1:6206/", EscopoHttp({{"http", "127.0.0.1", 6206}})};
+    transporte->responder(200, R"({"itens":[{"id":3,"rotulo":"Medicina 2026"}]})");
+    const auto r = buscarRegistrosLookup(api, "turmas", std::string("12"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].id, "3");
+    ASSERT_EQ(transporte->enviadas.size(), 1u);
+    EXPECT_EQ(transporte->enviadas[0].url, "http://127.0.0.1:6206/api/admin/rozidurevo/lookups/turmas?turma_id=12");
+    transporte->responder(500, R"({"message":"x"})");
+    EXPECT_TRUE(buscarRegistrosLookup(api, "turmas", std::nullopt).empty());
+    transporte->responder(200, R"({"dados":[]})");
+    EXPECT_TRUE(buscarRegistrosLookup(api, "planos de pagamento", std::nullopt).empty());
+    EXPECT_EQ(transporte->enviadas.back().url,
+              "http://127.0.0.1:6206/api/admin/rozidurevo/lookups/planos%20de%20pagamento");
+    // Sem turma escolhida, ou campo sem escopo de turma: sem a consulta.
+    EXPECT_EQ(turmaDaBusca({"turmas", "turma"}, std::nullopt), std::nullopt);
+    EXPECT_EQ(turmaDaBusca({"planos", std::nullopt}, std::string("12")), std::nullopt);
+    EXPECT_EQ(turmaDaBusca({"turmas", "turma"}, std::string("12")), std::optional<std::string>("12"));
 }
