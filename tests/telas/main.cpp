@@ -1,9 +1,10 @@
 // Testes das telas: GoogleTest dentro de um QApplication na plataforma
-// offscreen, com QSettings e dados locais em pastas temporárias.
+// offscreen, com QSettings e dados locais em pastas temporárias deste
+// processo (o ctest roda vários processos destes ao mesmo tempo; o modo de
+// teste do QStandardPaths não serve: põe todos na mesma ~/.qttest).
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -13,9 +14,9 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir pasta;
-    qputenv("XDG_CONFIG_HOME", pasta.filePath("config").toLocal8Bit());
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(var, pasta.filePath(QString::fromLatin1(var).toLower()).toLocal8Bit());
     qputenv("ROZIDUREVO_DADOS", pasta.filePath("dados").toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     prepararAplicacao(app);
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <iostream>
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Configurações e dados numa pasta só desta execução: as capturas começam
+    // do zero e nunca tocam nas do usuário.
+    QTemporaryDir temporaria;
+    qputenv("XDG_CONFIG_HOME", temporaria.filePath("config").toLocal8Bit());
+    qputenv("ROZIDUREVO_DADOS", temporaria.filePath("dados").toLocal8Bit());
     QApplication app(argc, argv);
     prepararAplicacao(app);
     QString pasta = QString::fromLocal8Bit(argv[1]);
