@@ -202,6 +202,10 @@ Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
 }
 
 void Sobreposicao::abrir() {
+    if (!isVisible()) {
+        QWidget* f = QApplication::focusWidget();
+        focoAntes_ = f && !isAncestorOf(f) ? f : parentWidget();
+    }
     setGeometry(parentWidget()->rect());
     raise();
     show();
@@ -212,6 +216,8 @@ void Sobreposicao::abrir() {
 void Sobreposicao::fechar() {
     if (!isVisible()) return;
     hide();
+    // Sem isto o foco iria para o próximo da cadeia (o primeiro botão da barra).
+    if (focoAntes_ && focoAntes_->isVisible()) focoAntes_->setFocus(Qt::OtherFocusReason);
     emit fechada();
 }
 

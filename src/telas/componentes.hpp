@@ -6,6 +6,7 @@
 // do tema atual; só a thread da interface.
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -106,6 +107,7 @@ private:
     QFrame* painel_;
     QVBoxLayout* corpo_;
     bool fechavel_ = true;
+    QPointer<QWidget> focoAntes_;  // quem tinha o foco ao abrir; volta a tê-lo ao fechar
 };
 
 enum class TipoAviso { info, success, error };

@@ -326,13 +326,32 @@ void Quadro::ajustarBarra() {
     const auto& secoes = secoesQuadro();
     for (std::size_t i = 0; i < secoes.size(); ++i)
         botoesSecao_[i]->setText(secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
-    tenant->setMaximumWidth(buscaCompacta ? 110 : 150);
+    // O nome do tenant e o do usuário ficam com a sobra da barra: a 1280 px,
+    // seções com nome, busca compacta e botões da janela ocupam quase tudo, e
+    // um layout sem espaço espremeria os botões das seções por cima do texto.
+    const auto& s = sessao_->sessao();
+    const QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
+    const QString nomeUsuario = usuario->property("nomeCompleto").toString();
     QFontMetrics fm(tenant->font());
     QFontMetrics fmu(usuario->font());
-    usuario->setText(fmu.elidedText(usuario->property("nomeCompleto").toString(), Qt::ElideRight, buscaCompacta ? 96 : 160));
-    const auto& s = sessao_->sessao();
-    QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
-    tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, tenant->maximumWidth()));
+    QLayout* barra = tenant->parentWidget()->layout();
+    int larguraTenant = buscaCompacta ? 110 : 150;
+    int larguraUsuario = buscaCompacta ? 96 : 160;
+    auto aplicar = [&] {
+        tenant->setMaximumWidth(larguraTenant);
+        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, larguraTenant));
+        usuario->setText(larguraUsuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, larguraUsuario) : QString());
+        barra->invalidate();
+        return barra->minimumSize().width() - w;
+    };
+    if (int excesso = aplicar(); excesso > 0) {
+        larguraUsuario -= excesso;
+        if (larguraUsuario < 48) larguraUsuario = 0;  // só o avatar
+        if (excesso = aplicar(); excesso > 0) {
+            larguraTenant = std::max(48, larguraTenant - excesso);
+            aplicar();
+        }
+    }
     tenant->setToolTip(nomeTenant);
-    if (selo->isVisible()) selo->move(botoesSecao_[3]->sizeHint().width() - selo->width() - 2, 2);
+    if (selo->isVisible()) selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
 }
