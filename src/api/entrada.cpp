@@ -106,6 +106,15 @@ std::string digitosCodigo(std::string_view digitado) {
     return r;
 }
 
+std::string codigoEmGrupos(std::string_view digitos) {
+    std::string r;
+    for (std::size_t i = 0; i < digitos.size(); ++i) {
+        if (i > 0 && i % 3 == 0) r += ' ';
+        r += digitos[i];
+    }
+    return r;
+}
+
 std::string dicaCodigoEnviado(std::string_view canal, std::string_view destinoMascarado) {
     std::string r = "Enviado por " + rotuloCanal(canal);
     if (!destinoMascarado.empty()) r += " (" + std::string(destinoMascarado) + ")";

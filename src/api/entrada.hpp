@@ -55,6 +55,9 @@ bool emailValido(std::string_view email);
 // Só os dígitos, no máximo 9.
 std::string digitosCodigo(std::string_view digitado);
 
+// Os dígitos em grupos de três separados por um branco ("123 456 78").
+std::string codigoEmGrupos(std::string_view digitos);
+
 // "Enviado por {canal}[ ({destino})]. Válido por 10 minutos."
 std::string dicaCodigoEnviado(std::string_view canal, std::string_view destinoMascarado);
 

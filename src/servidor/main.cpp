@@ -2,6 +2,7 @@
 //   rozidurevo-servidor [--porta N] [--dados DIR] [--limite-req-s N] [--falhas FRACAO] [--latencia MS]
 //                       [--limite-corpo BYTES] [--prazo-leitura S] [--conexoes-por-cliente N] [--validade-token S]
 //                       [--queda-apos-gravar F] [--erro-apos-gravar F] [--roteiro PASSOS] [--validade-chaves S]
+//                       [--feed DIR]
 //   rozidurevo-servidor semear --dados DIR [--email E] [--senha-arquivo F] [--tenant NOME] [--sem-modulo M]...
 // A primeira linha da saída padrão é "Servidor em http://127.0.0.1:PORTA".
 #include <CLI/CLI.hpp>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     app.add_option("--latencia", cfg.latenciaMs, "Atraso acrescentado a cada resposta, em ms")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--retry-after-data", cfg.retryAfterComoData, "Retry-After como data HTTP em vez de segundos");
+    std::string feed;
+    app.add_option("--feed", feed, "Pasta servida em /rozidurevo-updates/ (feed de atualizações)");
     app.add_option("--limite-corpo", cfg.limiteCorpoBytes, "Tamanho máximo do corpo de uma requisição, em bytes");
     app.add_option("--queda-apos-gravar", cfg.fracaoQuedaAposGravar,
                    "Fração das gravações aplicadas cuja conexão cai sem resposta")
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         cfg.dados = dados;
+        cfg.feed = feed;
         cfg.console = &std::cout;
         // SIGINT e SIGTERM chegam a uma thread própria, que para o servidor
         // fora de qualquer tratador de sinal.

@@ -41,6 +41,12 @@ ServidorDesenvolvimento::ServidorDesenvolvimento(ConfigServidor config) {
             atendimento.completarErro(req, res);
             return httplib::Server::HandlerResponse::Handled;
         }));
+    // Feed de atualizações de desenvolvimento: os arquivos da pasta, como
+    // estão, sob /rozidurevo-updates/ (o httplib recusa caminhos com ".." e
+    // atende arquivos antes das rotas).
+    if (const auto& feed = atendimento.estado().config.feed;
+        !feed.empty() && !http.set_mount_point("/rozidurevo-updates", feed.string()))
+        throw std::runtime_error("pasta do feed não encontrada: " + feed.string());
     // Métodos sem rota aqui, alguns com corpo que o httplib leria inteiro.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         static const std::set<std::string> aceitos{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};

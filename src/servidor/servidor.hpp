@@ -7,6 +7,7 @@
 // atualização e exclusão, por tenant. Botões de teste: limite de requisições
 // por segundo (429 com Retry-After), fração de respostas 500/503, latência e,
 // nas gravações, falhas depois de gravar e um roteiro de respostas (falhas.hpp).
+// Com `feed`, serve também os arquivos de atualização de uma pasta.
 // Defesas de um par exposto: corpo limitado (também em pedaços), JSON com
 // aninhamento limitado, prazos de leitura e teto de conexões por cliente
 // (servidor/conexoes.hpp), tokens com validade e revogados na saída.
@@ -35,6 +36,7 @@ struct ConfigServidor {
     std::size_t conexoesPorCliente = 64;        // conexões simultâneas de um endereço; acima, 503
     long long validadeTokenS = 12 * 3600;       // vida de um token de acesso
     std::ostream* console = nullptr;            // códigos de acesso em desenvolvimento
+    std::filesystem::path feed;                 // pasta servida em /rozidurevo-updates/; vazia: sem feed
 };
 
 class ServidorDesenvolvimento {

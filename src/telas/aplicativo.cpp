@@ -1,0 +1,57 @@
+#include "telas/aplicativo.hpp"
+
+#include <QFont>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include "api/transporte_curl.hpp"
+#include "armazenamento/banco.hpp"
+#include "catalogo/embutido.hpp"
+#include "cofre/cofre_sistema.hpp"
+#include "comum/versao.hpp"
+#include "telas/icones.hpp"
+
+void prepararAplicacao(QApplication& app) {
+    app.setOrganizationName(QStringLiteral("Velaro"));
+    app.setOrganizationDomain(QStringLiteral("velaro.com.br"));
+    app.setApplicationName(QStringLiteral("Rozidurevo"));
+    app.setApplicationDisplayName(QStringLiteral("Velaro Rozidurevo"));
+    app.setApplicationVersion(QString::fromUtf8(versaoAplicacao().data()));
+    QFont f(QStringLiteral("sans-serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(13);
+    app.setFont(f);
+    iniciarRecursosTelas();
+    app.setWindowIcon(iconeAplicativo());
+}
+
+GerenciadorTema* prepararTema(QObject* dono) { return new GerenciadorTema(criarEsquemaSistema(dono), dono); }
+
+ServicosAplicativo servicosReais() {
+    ServicosAplicativo s;
+    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+    s.cofre = std::shared_ptr<CofreSegredos>(criarCofreSistema());
+    s.catalogo = &catalogoEmbutido();
+    if (chavePublicaAtualizacao().empty()) {
+        std::fprintf(stderr, "aviso: 'plugins.updater' ausente no ROZIDUREVO_CHAVE_ATUALIZACAO  "
+                             "auto-update desativado nesta execução\n");
+        return s;
+    }
+    ConfigAtualizador c;
+    c.enderecoFeed = enderecoFeedAtualizacao();
+    c.chavePublica = std::string(chavePublicaAtualizacao());
+    c.versaoAtual = std::string(versaoAplicacao());
+    std::filesystem::path dados;
+    if (auto banco = caminhoBancoPadrao()) dados = banco->parent_path();
+    else dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    c.arquivoEstado = dados / "atualizacao-aceita.txt";
+    c.pastaPacotes = dados / "atualizacoes";
+    c.executavel = QCoreApplication::applicationFilePath().toStdString();
+    c.escopo = escopoPadrao();
+    // Um feed de desenvolvimento no próprio computador entra no escopo.
+    if (auto o = analisarUrl(c.enderecoFeed); o && (o->host == "127.0.0.1" || o->host == "localhost"))
+        c.escopo.acrescentar({o->esquema, o->host, o->porta});
+    s.atualizador = std::make_shared<Atualizador>(std::move(c));
+    return s;
+}

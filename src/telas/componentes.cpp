@@ -1,0 +1,327 @@
+#include "telas/componentes.hpp"
+
+#include <QApplication>
+#include <algorithm>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QWindow>
+
+#include "telas/tema.hpp"
+
+namespace {
+
+
+// Arrasta a janela pelo widget: movimento do sistema quando a plataforma
+// oferece, senão acompanhando o ponteiro.
+class Arrasto : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        QWidget* janela = w->window();
+        switch (e->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* m = static_cast<QMouseEvent*>(e);
+                if (m->button() != Qt::LeftButton) return false;
+                if (janela->windowHandle() && janela->windowHandle()->startSystemMove()) return true;
+                inicio_ = m->globalPosition().toPoint() - janela->frameGeometry().topLeft();
+                arrastando_ = true;
+                return true;
+            }
+            case QEvent::MouseMove:
+                if (arrastando_) {
+                    janela->move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - inicio_);
+                    return true;
+                }
+                return false;
+            case QEvent::MouseButtonRelease:
+                arrastando_ = false;
+                return false;
+            case QEvent::MouseButtonDblClick:
+                if (janela->minimumSize() != janela->maximumSize()) alternarMaximizar(janela);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    QPoint inicio_;
+    bool arrastando_ = false;
+};
+
+}  // namespace
+
+QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    if (papel) l->setProperty("papel", papel);
+    return l;
+}
+
+QPushButton* botao(const QString& texto, const char* tipo, QWidget* pai) {
+    auto* b = new QPushButton(texto, pai);
+    if (tipo) b->setProperty("tipo", tipo);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void repolir(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+Carregando::Carregando(int lado, QWidget* pai) : QWidget(pai), lado_(lado) {
+    setFixedSize(lado, lado);
+    setAccessibleName(QStringLiteral("Carregando"));
+    timer_.setInterval(60);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        angulo_ = (angulo_ + 30) % 360;
+        update();
+    });
+}
+
+void Carregando::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor cor = palette().color(QPalette::WindowText);
+    if (auto* b = qobject_cast<QPushButton*>(parentWidget()); b && b->property("tipo") == "primario")
+        cor = tokensAtuais().textoSobreAcento;
+    QPen pen(cor, std::max(2, lado_ / 8), Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    QRectF r = QRectF(rect()).adjusted(pen.widthF(), pen.widthF(), -pen.widthF(), -pen.widthF());
+    p.drawArc(r, -angulo_ * 16, 270 * 16);
+}
+
+void ocupar(QPushButton* b, bool ocupado) {
+    auto* c = b->findChild<Carregando*>(QString(), Qt::FindDirectChildrenOnly);
+    if (ocupado) {
+        if (!c) c = new Carregando(16, b);
+        b->setProperty("rotuloGuardado", b->text());
+        b->setText(QString());
+        c->move((b->width() - c->width()) / 2, (b->height() - c->height()) / 2);
+        c->show();
+        b->setEnabled(false);
+    } else {
+        if (c) c->deleteLater();
+        if (b->property("rotuloGuardado").isValid()) b->setText(b->property("rotuloGuardado").toString());
+        b->setProperty("rotuloGuardado", QVariant());
+        b->setEnabled(true);
+    }
+}
+
+void arrastarJanela(QWidget* alvo) { alvo->installEventFilter(new Arrasto(alvo)); }
+
+void minimizarJanela(QWidget* w) { w->window()->showMinimized(); }
+
+void alternarMaximizar(QWidget* w) {
+    QWidget* j = w->window();
+    if (j->isMaximized()) j->showNormal();
+    else j->showMaximized();
+}
+
+void encerrarAplicacao(QWidget* w) {
+    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    else w->window()->close();
+}
+
+BotoesJanela::BotoesJanela(bool comMaximizar, QWidget* pai) : QWidget(pai) {
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    auto novo = [&](const QString& nome) {
+        auto* b = new QToolButton(this);
+        b->setAccessibleName(nome);
+        b->setToolTip(nome);
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(36, 30);
+        b->setFocusPolicy(Qt::TabFocus);
+        l->addWidget(b);
+        return b;
+    };
+    minimizar_ = novo(QStringLiteral("Minimizar"));
+    connect(minimizar_, &QToolButton::clicked, this, [this] { minimizarJanela(this); });
+    if (comMaximizar) {
+        maximizar_ = novo(QStringLiteral("Maximizar"));
+        connect(maximizar_, &QToolButton::clicked, this, [this] { alternarMaximizar(this); });
+    }
+    fechar_ = novo(QStringLiteral("Fechar"));
+    fechar_->setProperty("tipo", "fechar");
+    connect(fechar_, &QToolButton::clicked, this, [this] { encerrarAplicacao(this); });
+    recolorir();
+    if (temaAtual()) connect(temaAtual(), &GerenciadorTema::aplicado, this, &BotoesJanela::recolorir);
+}
+
+void BotoesJanela::recolorir() {
+    QColor cor = tokensAtuais().tx2;
+    minimizar_->setIcon(icone(Icone::minimizar, cor));
+    if (maximizar_) maximizar_->setIcon(icone(window()->isMaximized() ? Icone::restaurar : Icone::maximizar, cor));
+    fechar_->setIcon(icone(Icone::fechar, cor));
+}
+
+Alerta::Alerta(QWidget* pai) : QFrame(pai) {
+    setProperty("papel", "alerta");
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(12, 8, 12, 8);
+    l->setSpacing(8);
+    icone_ = new QLabel(this);
+    icone_->setFixedSize(18, 18);
+    texto_ = new QLabel(this);
+    texto_->setWordWrap(true);
+    texto_->setAccessibleName(QStringLiteral("Erro"));
+    l->addWidget(icone_, 0, Qt::AlignTop);
+    l->addWidget(texto_, 1);
+    hide();
+}
+
+void Alerta::mostrar(const QString& texto) {
+    texto_->setText(texto);
+    icone_->setPixmap(icone(Icone::alerta, tokensAtuais().erroCor).pixmap(QSize(18, 18), devicePixelRatioF()));
+    setVisible(!texto.isEmpty());
+}
+
+QString Alerta::texto() const { return texto_->text(); }
+
+Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
+    setAttribute(Qt::WA_StyledBackground, false);
+    painel_ = new QFrame(this);
+    painel_->setProperty("papel", "flutuante");
+    painel_->setFixedWidth(largura);
+    corpo_ = new QVBoxLayout(painel_);
+    corpo_->setContentsMargins(20, 16, 20, 16);
+    corpo_->setSpacing(12);
+    janela->installEventFilter(this);
+    hide();
+}
+
+void Sobreposicao::abrir() {
+    if (!isVisible()) {
+        QWidget* f = QApplication::focusWidget();
+        focoAntes_ = f && !isAncestorOf(f) ? f : parentWidget();
+    }
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    painel_->adjustSize();
+    painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
+}
+
+void Sobreposicao::fechar() {
+    if (!isVisible()) return;
+    hide();
+    // Sem isto o foco iria para o próximo da cadeia (o primeiro botão da barra).
+    if (focoAntes_ && focoAntes_->isVisible()) focoAntes_->setFocus(Qt::OtherFocusReason);
+    emit fechada();
+}
+
+void Sobreposicao::mousePressEvent(QMouseEvent* e) {
+    if (fechavel_ && !painel_->geometry().contains(e->position().toPoint())) fechar();
+}
+
+void Sobreposicao::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        if (fechavel_) fechar();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Sobreposicao::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, tokensAtuais().escuro ? 140 : 90));
+}
+
+bool Sobreposicao::eventFilter(QObject* o, QEvent* e) {
+    if (o == parentWidget() && e->type() == QEvent::Resize && isVisible()) {
+        setGeometry(parentWidget()->rect());
+        painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
+    }
+    return false;
+}
+
+Notificacoes::Notificacoes(QWidget* janela) : QWidget(janela) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    pilha_ = new QVBoxLayout(this);
+    pilha_->setContentsMargins(0, 0, 0, 0);
+    pilha_->setSpacing(8);
+    janela->installEventFilter(this);
+    hide();
+}
+
+void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
+    auto* aviso = new QFrame(this);
+    aviso->setProperty("papel", tipo == TipoAviso::success ? "aviso-success"
+                                : tipo == TipoAviso::error ? "aviso-error" : "aviso-info");
+    aviso->setFixedWidth(340);
+    aviso->setCursor(Qt::PointingHandCursor);
+    auto* l = new QHBoxLayout(aviso);
+    l->setContentsMargins(12, 10, 12, 10);
+    auto* t = new QLabel(texto, aviso);
+    t->setWordWrap(true);
+    l->addWidget(t);
+    aviso->installEventFilter(this);
+    pilha_->addWidget(aviso);
+    QTimer::singleShot(4200, aviso, [this, aviso] {
+        aviso->deleteLater();
+        QTimer::singleShot(0, this, &Notificacoes::reposicionar);
+    });
+    show();
+    raise();
+    reposicionar();
+}
+
+QStringList Notificacoes::textos() const {
+    QStringList r;
+    for (auto* f : findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* l = f->findChild<QLabel*>()) r << l->text();
+    return r;
+}
+
+bool Notificacoes::eventFilter(QObject* o, QEvent* e) {
+    if (o == parentWidget() && e->type() == QEvent::Resize) reposicionar();
+    if (o != parentWidget() && e->type() == QEvent::MouseButtonPress) {
+        static_cast<QWidget*>(o)->deleteLater();
+        QTimer::singleShot(0, this, &Notificacoes::reposicionar);
+        return true;
+    }
+    return false;
+}
+
+void Notificacoes::reposicionar() {
+    adjustSize();
+    if (pilha_->count() == 0) {
+        hide();
+        return;
+    }
+    QWidget* j = parentWidget();
+    move(j->width() - width() - 16, j->height() - height() - 16);
+    raise();
+}
+
+Avatar::Avatar(int lado, QWidget* pai) : QWidget(pai), lado_(lado) { setFixedSize(lado, lado); }
+
+void Avatar::definir(const QString& iniciais) {
+    iniciais_ = iniciais;
+    update();
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tokensAtuais().acentoSuave);
+    p.drawEllipse(rect());
+    QFont f = font();
+    f.setPixelSize(std::max(10, lado_ * 2 / 5));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(tokensAtuais().tx1);
+    p.drawText(rect(), Qt::AlignCenter, iniciais_);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Peças pequenas que todas as telas usam: indicador de carregamento, áreas
+// que arrastam a janela sem moldura, botões da janela, a linha de alerta,
+// sobreposições (paleta, diálogos) que fecham com clique fora, avisos no
+// canto inferior direito (`notificar`) e o avatar com iniciais. As cores vêm
+// do tema atual; só a thread da interface.
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <string>
+
+#include "telas/icones.hpp"
+
+inline QString qtexto(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+QPushButton* botao(const QString& texto, const char* tipo = nullptr, QWidget* pai = nullptr);
+// Reaplica a folha de estilo depois de trocar uma propriedade usada nela.
+void repolir(QWidget* w);
+
+// Arco girando; anima só enquanto visível.
+class Carregando : public QWidget {
+    Q_OBJECT
+public:
+    explicit Carregando(int lado = 20, QWidget* pai = nullptr);
+    QSize sizeHint() const override { return {lado_, lado_}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+
+private:
+    int lado_;
+    int angulo_ = 0;
+    QTimer timer_;
+};
+
+// Botão que mostra o indicador no lugar do rótulo e fica desabilitado.
+void ocupar(QPushButton* b, bool ocupado);
+
+// Faz `alvo` (e o que nele não for interativo) arrastar a janela; duplo
+// clique alterna maximizar quando a janela é redimensionável.
+void arrastarJanela(QWidget* alvo);
+
+// Minimizar, (maximizar,) fechar. Fechar chama encerrarAplicacao.
+class BotoesJanela : public QWidget {
+    Q_OBJECT
+public:
+    explicit BotoesJanela(bool comMaximizar, QWidget* pai = nullptr);
+    void recolorir();
+
+private:
+    QToolButton* minimizar_;
+    QToolButton* maximizar_ = nullptr;
+    QToolButton* fechar_;
+};
+
+void minimizarJanela(QWidget* w);
+void alternarMaximizar(QWidget* w);
+// Pede ao processo que saia com 0; se não houver laço, fecha a janela.
+void encerrarAplicacao(QWidget* w);
+
+// Uma linha de erro com ícone; escondida quando vazia.
+class Alerta : public QFrame {
+    Q_OBJECT
+public:
+    explicit Alerta(QWidget* pai = nullptr);
+    void mostrar(const QString& texto);
+    void limpar() { mostrar(QString()); }
+    QString texto() const;
+
+private:
+    QLabel* icone_;
+    QLabel* texto_;
+};
+
+// Camada sobre a janela inteira com um painel no centro; clique fora do
+// painel ou Esc fecham (quando `fechavel`).
+class Sobreposicao : public QWidget {
+    Q_OBJECT
+public:
+    Sobreposicao(QWidget* janela, int largura);
+    QFrame* painel() const { return painel_; }
+    QVBoxLayout* corpo() const { return corpo_; }
+    void abrir();
+    void fechar();
+    void definirFechavel(bool f) { fechavel_ = f; }
+    bool aberta() const { return isVisible(); }
+
+signals:
+    void fechada();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QFrame* painel_;
+    QVBoxLayout* corpo_;
+    bool fechavel_ = true;
+    QPointer<QWidget> focoAntes_;  // quem tinha o foco ao abrir; volta a tê-lo ao fechar
+};
+
+enum class TipoAviso { info, success, error };
+
+// Avisos empilhados no canto inferior direito (o mais novo por último);
+// cada um some depois de 4.200 ms ou ao ser clicado.
+class Notificacoes : public QWidget {
+    Q_OBJECT
+public:
+    explicit Notificacoes(QWidget* janela);
+    void notificar(const QString& texto, TipoAviso tipo = TipoAviso::info);
+    QStringList textos() const;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void reposicionar();
+    QVBoxLayout* pilha_;
+};
+
+// Foto (quando houver) ou as iniciais num círculo.
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    Avatar(int lado, QWidget* pai = nullptr);
+    void definir(const QString& iniciais);
+    QSize sizeHint() const override { return {lado_, lado_}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int lado_;
+    QString iniciais_;
+};

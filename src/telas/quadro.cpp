@@ -1,0 +1,357 @@
+#include "telas/quadro.hpp"
+
+#include <QGridLayout>
+#include <QLocale>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "catalogo/consulta.hpp"
+#include "telas/controle_atualizacao.hpp"
+#include "telas/dialogo_configuracoes.hpp"
+#include "telas/exibicao.hpp"
+#include "telas/paleta_comandos.hpp"
+#include "telas/tela_diagnostico.hpp"
+#include "telas/tema.hpp"
+
+namespace {
+
+
+
+QString milhar(std::size_t n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qulonglong>(n)); }
+
+}  // namespace
+
+const std::array<SecaoQuadro, 5>& secoesQuadro() {
+    static const std::array<SecaoQuadro, 5> s{{{"inicio", "Início", Icone::inicio},
+                                                {"importar", "Importar dados", Icone::importar},
+                                                {"conciliacao", "Conciliação", Icone::conciliacao},
+                                                {"historico", "Histórico", Icone::historico},
+                                                {"diagnostico", "Diagnóstico", Icone::diagnostico}}};
+    return s;
+}
+
+Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnostico, AdaptadorArmazenamento* armazenamento,
+               ControleAtualizacao* atualizacao, const Catalogo& catalogo, QWidget* pai)
+    : QWidget(pai), sessao_(sessao), armazenamento_(armazenamento) {
+    setProperty("papel", "pagina");
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::ClickFocus);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    auto* barra = new QFrame(this);
+    barra->setProperty("papel", "barra");
+    barra->setFixedHeight(56);
+    auto* lb = new QHBoxLayout(barra);
+    lb->setContentsMargins(16, 0, 8, 0);
+    lb->setSpacing(4);
+    marca_ = new MarcaNominativa(42, barra);
+    lb->addWidget(marca_);
+    lb->addSpacing(12);
+    auto* sep = new QFrame(barra);
+    sep->setProperty("papel", "separador");
+    sep->setFixedSize(1, 24);
+    lb->addWidget(sep);
+    lb->addSpacing(12);
+    const auto& s = sessao_->sessao();
+    tenant = rotulo(s ? qtexto(campoTexto(s->tenant, "name")) : QString(), "secundario", barra);
+    tenant->setMaximumWidth(150);
+    tenant->setObjectName("tenant");
+    lb->addWidget(tenant);
+    lb->addSpacing(16);
+    for (const auto& secao : secoesQuadro()) {
+        auto* b = botao(QString::fromUtf8(secao.rotulo), "secao", barra);
+        b->setCheckable(true);
+        b->setAccessibleName(QString::fromUtf8(secao.rotulo));
+        b->setToolTip(QString::fromUtf8(secao.rotulo));
+        b->setIconSize(QSize(16, 16));
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        QString chave = QString::fromLatin1(secao.chave);
+        connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
+        lb->addWidget(b);
+        botoesSecao_.push_back(b);
+    }
+    selo = rotulo(QString(), "selo", botoesSecao_[3]);
+    selo->setAlignment(Qt::AlignCenter);
+    selo->setAccessibleName(QStringLiteral("Execuções interrompidas"));
+    selo->hide();
+    auto* meio = new QWidget(barra);
+    meio->setMinimumWidth(8);
+    arrastarJanela(barra);
+    arrastarJanela(meio);
+    lb->addWidget(meio, 1);
+    busca = botao(QStringLiteral("Buscar destino ou ação"), "busca", barra);
+    busca->setAccessibleName(QStringLiteral("Buscar destino ou ação"));
+    busca->setIconSize(QSize(16, 16));
+    auto* lbusca = new QHBoxLayout(busca);
+    lbusca->setContentsMargins(0, 0, 8, 0);
+    lbusca->addStretch(1);
+#ifdef Q_OS_MACOS
+    atalho_ = rotulo(QStringLiteral("⌘K"), "tecla", busca);
+#else
+    atalho_ = rotulo(QStringLiteral("Ctrl+K"), "tecla", busca);
+#endif
+    lbusca->addWidget(atalho_);
+    lb->addWidget(busca);
+    lb->addSpacing(4);
+    usuario = botao(QString(), "fantasma", barra);
+    usuario->setObjectName("usuario");
+    usuario->setIconSize(QSize(26, 26));
+    lb->addWidget(usuario);
+    lb->addSpacing(4);
+    lb->addWidget(new BotoesJanela(true, barra));
+    raiz->addWidget(barra);
+
+    paginas_ = new QStackedWidget(this);
+    paginas_->setObjectName("paginas");
+    paginas_->addWidget(telaInicio(catalogo));
+    auto* importar = marcador(QStringLiteral("Importar dados"),
+                              QStringLiteral("O assistente de importação (destino, arquivo, mapeamento, regras, "
+                                             "simulação e execução) aparece aqui."));
+    destinoEscolhido = importar->findChild<QLabel*>("destinoEscolhido");
+    paginas_->addWidget(importar);
+    paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
+                                 QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
+    paginas_->addWidget(marcador(QStringLiteral("Histórico"),
+                                 QStringLiteral("Todas as execuções, com relatório de erros, reprocessamento e desfazer, aparecem aqui.")));
+    diagnostico = new TelaDiagnostico(adaptadorDiagnostico, paginas_);
+    paginas_->addWidget(diagnostico);
+    raiz->addWidget(paginas_, 1);
+
+    paleta = new PaletaComandos(catalogo, this);
+    configuracoes = new DialogoConfiguracoes(this, atualizacao);
+    connect(paleta, &PaletaComandos::executar, this, &Quadro::executar);
+    connect(configuracoes, &DialogoConfiguracoes::sairPedido, sessao_, &AdaptadorSessao::sair);
+    connect(busca, &QPushButton::clicked, this, &Quadro::abrirPaleta);
+    // Ctrl+K (⌘K no Mac) em qualquer ponto da janela, antes do widget em
+    // foco: um campo de texto usaria a combinação para apagar até o fim.
+    qApp->installEventFilter(this);
+
+    // Menu do usuário: cabeça com nome e e-mail, " Configurações" e " Sair".
+    auto* menu = new QMenu(usuario);
+    auto* cabeca = new QWidget(menu);
+    auto* lc = new QVBoxLayout(cabeca);
+    lc->setContentsMargins(12, 8, 12, 8);
+    QString exibido = s ? qtexto(nomeExibicao(s->user)) : QStringLiteral("Usuário");
+    auto* nomeMenu = rotulo(QStringLiteral("<b>%1</b>").arg(exibido.toHtmlEscaped()), nullptr, cabeca);
+    lc->addWidget(nomeMenu);
+    lc->addWidget(rotulo(s ? qtexto(campoTexto(s->user, "email")) : QString(), "apagado", cabeca));
+    auto* acaoCabeca = new QWidgetAction(menu);
+    acaoCabeca->setDefaultWidget(cabeca);
+    menu->addAction(acaoCabeca);
+    menu->addSeparator();
+    auto* acaoConfig = menu->addAction(icone(Icone::configuracoes, tokensAtuais().tx2), QStringLiteral(" Configurações"));
+    auto* acaoSair = menu->addAction(icone(Icone::sair, tokensAtuais().tx2), QStringLiteral(" Sair"));
+    connect(acaoConfig, &QAction::triggered, this, &Quadro::abrirConfiguracoes);
+    connect(acaoSair, &QAction::triggered, sessao_, &AdaptadorSessao::sair);
+    usuario->setMenu(menu);
+    usuario->setProperty("nomeCompleto", exibido);
+    usuario->setToolTip(exibido);
+    usuario->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    usuario->setAccessibleName(QStringLiteral("Menu do usuário: ") + exibido);
+    usuario->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
+    usuario->setProperty("iniciais", qtexto(iniciais(exibido.toStdString())));
+
+    recolorir();
+    if (temaAtual()) connect(temaAtual(), &GerenciadorTema::aplicado, this, &Quadro::recolorir);
+    irPara(QStringLiteral("inicio"));
+}
+
+QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
+    auto est = estatisticasCatalogo(catalogo);
+    auto* w = new QWidget;
+    w->setProperty("papel", "pagina");
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(32, 28, 32, 28);
+    l->setSpacing(20);
+    auto* cabeca = new QHBoxLayout;
+    auto* titulos = new QVBoxLayout;
+    titulos->setSpacing(4);
+    titulos->addWidget(rotulo(QStringLiteral("Rozidurevo de dados"), "titulo", w));
+    titulos->addWidget(rotulo(milhar(est.destinos) + QStringLiteral(" destinos em ") + milhar(est.modulos) +
+                                  QStringLiteral(" módulos · CSV, TXT, Excel, ODS e JSON"),
+                              "secundario", w));
+    cabeca->addLayout(titulos, 1);
+    auto* nova = botao(QStringLiteral(" Nova importação"), "primario", w);
+    nova->setIcon(icone(Icone::novo, tokensAtuais().textoSobreAcento));
+    connect(nova, &QPushButton::clicked, this, [this] { irPara(QStringLiteral("importar")); });
+    cabeca->addWidget(nova, 0, Qt::AlignTop);
+    l->addLayout(cabeca);
+    auto* cartoes = new QHBoxLayout;
+    cartoes->setSpacing(16);
+    auto cartao = [&](const QString& titulo, const QString& texto, const QString& destino) {
+        auto* c = new QPushButton(w);
+        c->setProperty("tipo", "item-menu");
+        c->setMinimumHeight(120);
+        auto* lc = new QVBoxLayout(c);
+        lc->setContentsMargins(16, 14, 16, 14);
+        lc->addWidget(rotulo(titulo, "secao", c));
+        auto* t = rotulo(texto, "secundario", c);
+        t->setWordWrap(true);
+        lc->addWidget(t);
+        lc->addStretch(1);
+        c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: %2; }"
+                                        "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }")
+                             .arg(tokensAtuais().traco.name(), tokensAtuais().sup1.name(), tokensAtuais().acento.name()));
+        if (destino.isEmpty()) {
+            c->setFocusPolicy(Qt::NoFocus);
+            c->setCursor(Qt::ArrowCursor);
+        } else {
+            connect(c, &QPushButton::clicked, this, [this, destino] { irPara(destino); });
+        }
+        c->setAccessibleName(titulo);
+        cartoes->addWidget(c, 1);
+    };
+    cartao(QStringLiteral("Nova importação"),
+           QStringLiteral("Escolha o destino, o arquivo e siga o passo a passo com simulação antes de gravar."),
+           QStringLiteral("importar"));
+    cartao(QStringLiteral("Histórico"),
+           QStringLiteral("Todas as execuções, com relatório de erros, reprocessamento e desfazer."),
+           QStringLiteral("historico"));
+    cartao(QStringLiteral("Cobertura"),
+           milhar(est.destinos) + QStringLiteral(" destinos em ") + milhar(est.modulos) + QStringLiteral(" módulos, somando ") +
+               milhar(est.campos) + QStringLiteral(" campos mapeáveis."),
+           QString());
+    l->addLayout(cartoes);
+    l->addStretch(1);
+    return w;
+}
+
+QWidget* Quadro::marcador(const QString& titulo, const QString& texto) {
+    auto* w = new QWidget;
+    w->setProperty("papel", "pagina");
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(32, 28, 32, 28);
+    l->setSpacing(8);
+    l->addWidget(rotulo(titulo, "titulo", w));
+    auto* t = rotulo(texto, "secundario", w);
+    t->setWordWrap(true);
+    l->addWidget(t);
+    auto* escolhido = rotulo(QString(), nullptr, w);
+    escolhido->setObjectName("destinoEscolhido");
+    escolhido->hide();
+    l->addWidget(escolhido);
+    l->addStretch(1);
+    return w;
+}
+
+void Quadro::irPara(const QString& secao) {
+    const auto& secoes = secoesQuadro();
+    for (std::size_t i = 0; i < secoes.size(); ++i) {
+        bool ativa = secao == QLatin1String(secoes[i].chave);
+        botoesSecao_[i]->setChecked(ativa);
+        if (ativa) paginas_->setCurrentIndex(static_cast<int>(i));
+    }
+    bool mudou = secao != secao_;
+    secao_ = secao;
+    if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
+    if (mudou)
+        armazenamento_->contarInterrompidos(this, [this](int n) {
+            selo->setText(QString::number(n));
+            selo->adjustSize();
+            selo->setMinimumWidth(16);
+            selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
+            selo->setVisible(n > 0);
+            emit contagemAtualizada(n);
+        });
+}
+
+void Quadro::abrirPaleta() { paleta->abrirPaleta(); }
+
+bool Quadro::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !isVisible()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    auto* w = qobject_cast<QWidget*>(o);
+    if (k->key() != Qt::Key_K || !(k->modifiers() & Qt::ControlModifier) || !w || w->window() != window())
+        return false;
+    abrirPaleta();
+    return true;
+}
+
+void Quadro::abrirConfiguracoes() {
+    if (sessao_->sessao()) configuracoes->abrirCom(*sessao_->sessao());
+}
+
+void Quadro::executar(const ItemPaleta& item) {
+    switch (item.tipo) {
+        case TipoItemPaleta::novaImportacao:
+            destinoEscolhido->hide();
+            irPara(QStringLiteral("importar"));
+            break;
+        case TipoItemPaleta::secao: irPara(qtexto(item.alvo)); break;
+        case TipoItemPaleta::destino:
+            destinoEscolhido->setText(QStringLiteral("Destino escolhido: <b>%1</b> (%2)")
+                                          .arg(qtexto(item.rotulo).toHtmlEscaped(), qtexto(item.descricao).toHtmlEscaped()));
+            destinoEscolhido->show();
+            irPara(QStringLiteral("importar"));
+            break;
+    }
+}
+
+void Quadro::recolorir() {
+    const Tokens& t = tokensAtuais();
+    marca_->definirEscuro(t.escuro);
+    const auto& secoes = secoesQuadro();
+    for (std::size_t i = 0; i < secoes.size(); ++i) botoesSecao_[i]->setIcon(icone(secoes[i].icone, t.tx2));
+    busca->setIcon(icone(Icone::buscar, t.tx2));
+    // Avatar: as iniciais num círculo desenhado como ícone.
+    QPixmap pm(QSize(52, 52));
+    pm.fill(Qt::transparent);
+    {
+        Avatar a(52);
+        a.definir(usuario->property("iniciais").toString());
+        a.render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    usuario->setIcon(QIcon(pm));
+}
+
+void Quadro::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ajustarBarra();
+}
+
+// Em janelas estreitas a busca mostra só o ícone e o atalho, e depois as
+// seções só os ícones (o nome continua na dica e no nome acessível).
+void Quadro::ajustarBarra() {
+    const int w = width();
+    const bool buscaCompacta = w < 1440;
+    const bool secoesCompactas = w < 1280;
+    busca->setText(buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
+    busca->setMinimumWidth(buscaCompacta ? 96 : 250);
+    const auto& secoes = secoesQuadro();
+    for (std::size_t i = 0; i < secoes.size(); ++i)
+        botoesSecao_[i]->setText(secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
+    // O nome do tenant e o do usuário ficam com a sobra da barra: a 1280 px,
+    // seções com nome, busca compacta e botões da janela ocupam quase tudo, e
+    // um layout sem espaço espremeria os botões das seções por cima do texto.
+    const auto& s = sessao_->sessao();
+    const QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
+    const QString nomeUsuario = usuario->property("nomeCompleto").toString();
+    QFontMetrics fm(tenant->font());
+    QFontMetrics fmu(usuario->font());
+    QLayout* barra = tenant->parentWidget()->layout();
+    int larguraTenant = buscaCompacta ? 110 : 150;
+    int larguraUsuario = buscaCompacta ? 96 : 160;
+    auto aplicar = [&] {
+        tenant->setMaximumWidth(larguraTenant);
+        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, larguraTenant));
+        usuario->setText(larguraUsuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, larguraUsuario) : QString());
+        barra->invalidate();
+        return barra->minimumSize().width() - w;
+    };
+    if (int excesso = aplicar(); excesso > 0) {
+        larguraUsuario -= excesso;
+        if (larguraUsuario < 48) larguraUsuario = 0;  // só o avatar
+        if (excesso = aplicar(); excesso > 0) {
+            larguraTenant = std::max(48, larguraTenant - excesso);
+            aplicar();
+        }
+    }
+    tenant->setToolTip(nomeTenant);
+    if (selo->isVisible()) selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
+}

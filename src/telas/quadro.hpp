@@ -1,0 +1,75 @@
+#pragma once
+// A moldura do aplicativo depois da entrada: barra superior (marca, tenant,
+// cinco seções, selo das execuções interrompidas, busca, menu do usuário,
+// botões da janela) e, abaixo, a tela da seção atual. Recria-se a cada
+// entrada, então a seção volta a "inicio". Conta as execuções interrompidas
+// a cada troca de seção (uma falha conta 0). A paleta (Ctrl+K) e o diálogo
+// de configurações são camadas sobre ele.
+#include <QLabel>
+#include <array>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include "catalogo/modelo.hpp"
+#include "telas/adaptador_sessao.hpp"
+#include "telas/adaptadores.hpp"
+#include "telas/componentes.hpp"
+
+class ControleAtualizacao;
+class DialogoConfiguracoes;
+class PaletaComandos;
+class TelaDiagnostico;
+struct ItemPaleta;
+
+struct SecaoQuadro {
+    const char* chave;
+    const char* rotulo;
+    Icone icone;
+};
+
+// "inicio", "importar", "conciliacao", "historico", "diagnostico".
+const std::array<SecaoQuadro, 5>& secoesQuadro();
+
+class Quadro : public QWidget {
+    Q_OBJECT
+public:
+    Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* diagnostico, AdaptadorArmazenamento* armazenamento,
+           ControleAtualizacao* atualizacao, const Catalogo& catalogo, QWidget* pai = nullptr);
+
+    void irPara(const QString& secao);
+    QString secao() const { return secao_; }
+    void abrirPaleta();
+    void abrirConfiguracoes();
+
+    PaletaComandos* paleta;
+    DialogoConfiguracoes* configuracoes;
+    TelaDiagnostico* diagnostico;
+    QLabel* selo;
+    QLabel* tenant;
+    QPushButton* busca;
+    QPushButton* usuario;
+    QLabel* destinoEscolhido;  // marcador da tela de importação até o assistente chegar
+
+signals:
+    void contagemAtualizada(int interrompidos);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void executar(const ItemPaleta& item);
+    void ajustarBarra();
+    void recolorir();
+    QWidget* telaInicio(const Catalogo& catalogo);
+    QWidget* marcador(const QString& titulo, const QString& texto);
+
+    AdaptadorSessao* sessao_;
+    AdaptadorArmazenamento* armazenamento_;
+    QString secao_;
+    QStackedWidget* paginas_;
+    std::vector<QPushButton*> botoesSecao_;
+    QLabel* atalho_;
+    MarcaNominativa* marca_;
+};
