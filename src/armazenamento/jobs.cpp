@@ -1,4 +1,5 @@
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/preparacao_completa.hpp"
 
 #include <array>
 

@@ -129,11 +129,3 @@ Resultado<void> registrarLog(Banco& banco, std::int64_t jobId, const std::string
 
 // Entradas do log do job, mais novas primeiro, no máximo `limite`.
 Resultado<Registros> listarLog(Banco& banco, std::int64_t jobId, std::int64_t limite = 300);
-
-// Um job só pode ser enviado depois de uma preparação que leu o arquivo
-// inteiro: só ela o marca "pronto" com total_linhas = linhas guardadas. Uma
-// preparação cancelada, interrompida ou com falha deixa o job "validando" (ou
-// "rascunho") e com menos linhas que o arquivo. Devolve a mensagem para o
-// usuário quando o job não existe, não terminou de ser preparado ou tem menos
-// linhas guardadas que total_linhas; quem envia recusa o job nesse caso.
-Resultado<void> exigirPreparacaoCompleta(Banco& banco, std::int64_t jobId);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "api/entrada.hpp"
+#include "armazenamento/preparacao_completa.hpp"
 
 namespace {
 

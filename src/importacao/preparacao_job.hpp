@@ -7,7 +7,7 @@
 // lidas). Um cancelamento, uma falha de leitura ou de gravação (disco cheio),
 // o arquivo mudado ou apagado no meio, ou o processo morto deixam o job
 // "validando" com parte das linhas: visivelmente incompleto, e
-// exigirPreparacaoCompleta (armazenamento/jobs.hpp) impede que seja enviado.
+// exigirPreparacaoCompleta (armazenamento/preparacao_completa.hpp) impede que seja enviado.
 //
 // Erros: Resultado com a mensagem para o usuário; o job criado antes da falha
 // fica "validando" com uma entrada "erro" no seu log.

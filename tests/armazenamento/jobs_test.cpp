@@ -3,6 +3,7 @@
 #include "apoio.hpp"
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/preparacao_completa.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "../armazenamento/apoio.hpp"
 #include "apoio_preparacao.hpp"
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/preparacao_completa.hpp"
 #include "catalogo/embutido.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "importacao/preparacao_job.hpp"
