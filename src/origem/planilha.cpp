@@ -68,12 +68,10 @@ public:
         for (std::size_t i = folha->buscarLinha(r.linha0); i < folha->quantidadeLinhas(); ++i) {
             const std::uint32_t n = folha->numeroLinha(i);
             if (n > r.linha1) break;
-            // Última célula não vazia da linha dentro das colunas do intervalo define a
-            // largura: células vazias no fim (só estilo, texto em branco) não alargam.
+            // Última célula da linha dentro das colunas do intervalo define a largura
+            // (células só com estilo nem chegam à folha).
             std::size_t fim = folha->fimLinha(i), ini = folha->inicioLinha(i);
-            while (fim > ini && (folha->celulaEm(fim - 1).coluna > r.coluna1 ||
-                                 aparar(folha->textos().ver(folha->celulaEm(fim - 1).texto)).empty()))
-                --fim;
+            while (fim > ini && folha->celulaEm(fim - 1).coluna > r.coluna1) --fim;
             if (fim > ini && folha->celulaEm(fim - 1).coluna >= r.coluna0)
                 m.largura_ = std::max<std::size_t>(m.largura_, folha->celulaEm(fim - 1).coluna - r.coluna0 + 1u);
             m.indiceLinha_[n - r.linha0] = static_cast<std::uint32_t>(i);

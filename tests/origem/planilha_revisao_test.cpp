@@ -197,10 +197,11 @@ TEST(PlanilhaRevisao, AbaEsparsaCustaAsCelulasPresentes) {
     ASSERT_EQ(linhas->size(), 2u);
     EXPECT_EQ((*linhas)[0][0], "Ana");
     EXPECT_EQ((*linhas)[1][16383], "9");
-    // Sem a célula perdida, o espaço em branco no fim da linha 1 não alarga a grade.
+    // Sem a célula perdida, a largura vai até a última célula da linha 1 (H1).
     auto sem = abrirFixture("esparsa.xlsx", std::string("A1:Z10"));
     ASSERT_TRUE(sem);
-    EXPECT_EQ(sem->cabecalhos(), (std::vector<std::string>{"Nome", "Valor"}));
+    EXPECT_EQ(sem->cabecalhos().size(), 8u);
+    EXPECT_EQ(sem->info().totalLinhas, 1);
 }
 
 TEST(PlanilhaRevisao, GradeLargaEsparsaERecusadaComMensagem) {

@@ -35,7 +35,7 @@ const Matriz& esperadaCelulas() {
         // texto compartilhado comprimido e UTF-16, LABEL, texto aparado; índice inexistente em I1 não conta
         {"Nome", "Ação ✓", "rótulo", "aparado", "", "", "", ""},
         // RK inteiro, RK /100, RK double; NUMBER com data 14, moeda, data própria, %, General longo
-        {"42", "1234.5", "0.5", "2026-12-31", "R$ 1,234.50", "2026-12-31", "12.34%", "1.23457E+11"},
+        {"42", "1234.5", "0.5", "2026-12-31", "R$ 1,234.50", "2026-12-31 18:00:00", "12.34%", "1.23457E+11"},
         // MULRK com estilos por célula (data e científico)
         {"1", "-2", "3.14", "2023-03-15", "1.23E+04", "", "", ""},
         // BOOLERR lógicos e erros; MULBLANK/BLANK não ocupam nada

@@ -148,15 +148,17 @@ pasta('esparsa_larga.xlsx', [('A', '<sheetData>' + ''.join(
     f'<row r="{i}"><c r="A{i}"><v>{i}</v></c><c r="XFD{i}"><v>{i}</v></c></row>' for i in range(1, 2001))
     + '</sheetData>')])
 
-# Aba declarada em ISO-8859-1 com um comentário de 8 MB (o expat reexaminava o
-# comentário inteiro a cada pedaço descompactado).
+# Aba declarada em ISO-8859-1 com um comentário de 4 MB (o expat reexaminava o
+# comentário inteiro a cada pedaço descompactado); um algarismo pseudoaleatório a
+# cada 256 bytes mantém a taxa de compressão abaixo do limite contra bombas.
 with zipfile.ZipFile(os.path.join(AQUI, 'comentario_latin1.xlsx'), 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
     z.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
     z.writestr('xl/workbook.xml', f'<workbook {NS}><sheets><sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>')
     z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
-    z.writestr('xl/worksheets/sheet1.xml', b'<?xml version="1.0" encoding="ISO-8859-1"?><!--' + b'x' * (8 << 20) +
+    z.writestr('xl/worksheets/sheet1.xml', b'<?xml version="1.0" encoding="ISO-8859-1"?><!--' +
+               b''.join(b'x' * 255 + bytes([48 + (i * 7919) % 10]) for i in range(1 << 14)) +
                f'--><worksheet {NS}><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Jos'.encode() +
                b'\xe9</t></is></c></row></sheetData></worksheet>')
 
