@@ -1,0 +1,176 @@
+#include "importacao/assistente.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "comum/texto.hpp"
+#include "importacao/configuracao_regras.hpp"
+#include "mapeamento/sugestao.hpp"
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, kTotalPassos> kPassos{{
+    {"destino", "Destino"},
+    {"arquivo", "Arquivo"},
+    {"mapeamento", "Mapeamento"},
+    {"tratativas", "Tratativas"},
+    {"regras", "Regras"},
+    {"simulacao", "Simulação"},
+    {"execucao", "Execução"},
+}};
+
+int numero(PassoAssistente p) { return static_cast<int>(p); }
+
+const std::vector<std::string> kSemCabecalhos;
+
+}  // namespace
+
+std::string_view chavePasso(PassoAssistente passo) { return kPassos[static_cast<std::size_t>(numero(passo))].first; }
+std::string_view tituloPasso(PassoAssistente passo) {
+    return kPassos[static_cast<std::size_t>(numero(passo))].second;
+}
+std::optional<PassoAssistente> passoDeChave(std::string_view chave) {
+    for (std::size_t i = 0; i < kPassos.size(); ++i)
+        if (kPassos[i].first == chave) return static_cast<PassoAssistente>(i);
+    return std::nullopt;
+}
+
+EstadoAssistente::EstadoAssistente(const Catalogo& c) : catalogo(&c) {}
+
+void EstadoAssistente::irPara(PassoAssistente p) {
+    passo = p;
+    if (numero(p) > numero(passoMaximo)) passoMaximo = p;
+}
+
+void EstadoAssistente::avancar() {
+    if (numero(passo) + 1 < kTotalPassos) irPara(static_cast<PassoAssistente>(numero(passo) + 1));
+}
+
+void EstadoAssistente::voltar() {
+    if (numero(passo) > 0) passo = static_cast<PassoAssistente>(numero(passo) - 1);
+}
+
+bool EstadoAssistente::passoClicavel(PassoAssistente p) const { return numero(p) <= numero(passoMaximo); }
+
+void EstadoAssistente::selecionarDestino(const Destino* novo) {
+    destino = novo;
+    mapeamentos.clear();
+    lookups.clear();
+    simulacao.reset();
+    jobId.reset();
+    mapeamentosPendentes.reset();
+    if (novo) ajustarRegrasAoDestino(regras, *novo);
+    else regras.camposAtualizaveis.reset();
+}
+
+void EstadoAssistente::definirTurma(std::optional<std::string> id, std::optional<std::string> nome) {
+    turmaId = std::move(id);
+    turmaNome = std::move(nome);
+}
+
+void EstadoAssistente::definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome) {
+    templateId = id;
+    templateNome = std::move(nome);
+}
+
+void EstadoAssistente::definirConciliacao(std::optional<std::int64_t> id, std::optional<std::string> nome) {
+    conciliacaoId = id;
+    conciliacaoNome = std::move(nome);
+}
+
+void EstadoAssistente::atualizarMapeamento(const std::string& campo, const Json& mudancas) {
+    Mapeamento* atual = acharMapeamento(mapeamentos, campo);
+    Json j;
+    if (atual) {
+        j = paraJson(*atual);
+    } else {
+        Mapeamento novo;
+        novo.campo = campo;
+        novo.ativo = true;
+        j = paraJson(novo);
+    }
+    if (mudancas.is_object())
+        for (const auto& [chave, valor] : mudancas.items()) {
+            if (chave == "campo") continue;
+            if (valor.is_null()) j.erase(chave);
+            else j[chave] = valor;
+        }
+    Mapeamento m = mapeamentoDeJson(j);
+    m.campo = campo;
+    if (atual) *atual = std::move(m);
+    else mapeamentos.push_back(std::move(m));
+    simulacao.reset();
+}
+
+void EstadoAssistente::removerMapeamento(const std::string& campo) {
+    std::erase_if(mapeamentos, [&](const Mapeamento& m) { return m.campo == campo; });
+    simulacao.reset();
+}
+
+void EstadoAssistente::escolherColuna(const std::string& campo, std::int64_t indice) {
+    Mapeamento* m = acharMapeamento(mapeamentos, campo);
+    if (!m) {
+        mapeamentos.push_back(Mapeamento{.campo = campo});
+        m = &mapeamentos.back();
+    }
+    m->origem = OrigemValor::coluna(indice);
+    m->confianca.reset();
+    m->ativo = true;
+    if (m->transformacoes.empty() && destino)
+        if (const auto* c = acharCampo(*destino, campo)) m->transformacoes = tratativasPadrao(*c);
+    simulacao.reset();
+}
+
+void EstadoAssistente::setOrigem(std::shared_ptr<GradeOrigem> nova) {
+    if (origem && origem != nova) origem->fechar();
+    origem = std::move(nova);
+}
+
+void EstadoAssistente::reiniciar() {
+    const Catalogo* c = catalogo;
+    if (origem) origem->fechar();
+    *this = EstadoAssistente(*c);
+}
+
+const std::vector<std::string>& EstadoAssistente::cabecalhos() const {
+    return origem ? origem->cabecalhos() : kSemCabecalhos;
+}
+
+std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
+    switch (passo) {
+        case PassoAssistente::destino:
+            if (!destino) return "Escolha o destino da importação";
+            if (destino->escopo && destino->escopo->turma == ExigenciaTurma::obrigatorio && !turmaId)
+                return "Este destino exige que você selecione a turma";
+            return std::nullopt;
+        case PassoAssistente::arquivo:
+            if (!origem) return "Escolha um arquivo válido";
+            if (origem->info().totalLinhas <= 0 && amostra.empty()) return "O arquivo não tem linhas de dados";
+            return std::nullopt;
+        case PassoAssistente::mapeamento: {
+            if (!destino) return std::nullopt;
+            const auto faltam = obrigatoriosSemColuna(*destino, mapeamentos);
+            if (faltam.empty()) return std::nullopt;
+            std::string rotulos;
+            for (std::size_t i = 0; i < faltam.size(); ++i) rotulos += (i ? ", " : "") + faltam[i]->rotulo;
+            return "Falta mapear: " + rotulos;
+        }
+        case PassoAssistente::simulacao:
+            if (!simulacao) return "Rode a simulação antes de executar";
+            if (simulacao->linhasValidas <= 0) return "Nenhuma linha válida para importar";
+            return std::nullopt;
+        case PassoAssistente::tratativas:
+        case PassoAssistente::regras:
+        case PassoAssistente::execucao: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<ResultadoReligacao> EstadoAssistente::consumirPendentes() {
+    if (!mapeamentosPendentes) return std::nullopt;
+    auto r = religarMapeamentos(*mapeamentosPendentes, cabecalhos());
+    mapeamentosPendentes.reset();
+    mapeamentos = r.mapeamentos;
+    simulacao.reset();
+    return r;
+}

@@ -1,0 +1,161 @@
+#pragma once
+// Estado do assistente de importação (os sete passos, do destino à execução)
+// e suas operações: navegar, escolher destino, mexer no mapeamento, nas regras
+// e nos filtros, recomeçar, a mensagem que bloqueia "Continuar" em cada passo
+// e os templates (aplicar, salvar, listar, favoritar, excluir).
+//
+// Desenho: um registro com operações, sem Qt; as telas e o CLI são duas
+// frentes deste mesmo modelo. O catálogo é apontado (vive mais que o
+// estado); a origem aberta é compartilhada com quem a lê e fechada ao ser
+// trocada ou ao recomeçar. O resultado da simulação é guardado opaco (a
+// simulação é de outro módulo) com o número de linhas válidas.
+// Erros: operações do banco devolvem a falha do banco sem mudar o estado.
+// Threads: um estado por janela, usado por uma thread.
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "armazenamento/templates.hpp"
+#include "catalogo/modelo.hpp"
+#include "importacao/configuracao.hpp"
+#include "mapeamento/religar.hpp"
+#include "origem/grade.hpp"
+#include "vinculos/vinculos.hpp"
+
+enum class PassoAssistente { destino, arquivo, mapeamento, tratativas, regras, simulacao, execucao };
+
+std::string_view chavePasso(PassoAssistente passo);   // "destino", ...
+std::string_view tituloPasso(PassoAssistente passo);  // "Destino", ..., "Simulação", "Execução"
+std::optional<PassoAssistente> passoDeChave(std::string_view chave);
+inline constexpr int kTotalPassos = 7;
+
+// O que o assistente guarda da simulação: o resultado (do módulo de
+// simulação) e quantas linhas válidas ela achou.
+struct SimulacaoAssistente {
+    std::int64_t linhasValidas = 0;
+    std::any resultado;
+};
+
+// Uma linha da tabela `templates`, tipada.
+struct TemplateGuardado {
+    std::int64_t id = 0;
+    std::string nome;
+    std::string destino;
+    std::optional<std::int64_t> tenantId;
+    std::optional<std::string> descricao;
+    std::optional<std::string> versaoCatalogo;
+    std::string configJson;
+    bool favorito = false;
+    std::int64_t usos = 0;
+    std::optional<std::string> usadoEm;
+    std::string criadoEm;
+    std::string atualizadoEm;
+};
+
+TemplateGuardado templateDeRegistro(const Registro& r);
+// Favoritos primeiro, depois os mais recentes (ordem do banco).
+Resultado<std::vector<TemplateGuardado>> listarTemplatesGuardados(Banco& banco,
+                                                                  const std::optional<std::string>& destino = {});
+// O template de nome exato (o de menor id quando há vários), ou nullopt.
+Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome);
+
+inline constexpr const char* kVersaoCatalogoTemplate = "2.0.0";
+
+struct EstadoAssistente {
+    explicit EstadoAssistente(const Catalogo& catalogo);
+
+    const Catalogo* catalogo;
+    PassoAssistente passo = PassoAssistente::destino;
+    PassoAssistente passoMaximo = PassoAssistente::destino;
+    const Destino* destino = nullptr;
+    std::optional<std::string> turmaId, turmaNome;
+    std::optional<ConfigOrigem> configOrigem;
+    std::shared_ptr<GradeOrigem> origem;
+    LinhasGrade amostra;
+    std::vector<Mapeamento> mapeamentos;
+    std::vector<FiltroLinha> filtros;
+    RegrasImportacao regras;
+    Lookups lookups;
+    std::optional<SimulacaoAssistente> simulacao;
+    std::optional<std::int64_t> jobId;
+    std::optional<std::int64_t> templateId;
+    std::optional<std::string> templateNome;
+    std::optional<std::int64_t> conciliacaoId;
+    std::optional<std::string> conciliacaoNome;
+    // Mapeamentos de um template aplicado, à espera de uma origem para religar.
+    std::optional<std::vector<Mapeamento>> mapeamentosPendentes;
+
+    // --- navegação
+    void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
+    void avancar();                   // próximo passo (nada no último)
+    void voltar();                    // passo anterior; passoMaximo não muda
+    // Um passo da barra pode ser clicado quando não passa de passoMaximo.
+    bool passoClicavel(PassoAssistente p) const;
+
+    // --- destino e escolhas
+    // Troca o destino: limpa mapeamento, vínculos, simulação, job e
+    // mapeamentos pendentes, e traz as regras para o que o novo destino permite.
+    void selecionarDestino(const Destino* novo);
+    void definirTurma(std::optional<std::string> id, std::optional<std::string> nome);
+    void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
+    void definirConciliacao(std::optional<std::int64_t> id, std::optional<std::string> nome);
+
+    // --- mapeamento
+    // Mescla o objeto JSON de mudanças (membros de Mapeamento) na entrada do
+    // campo ou cria {campo, "vazio", sem cadeia, ativo} com elas; limpa a simulação.
+    void atualizarMapeamento(const std::string& campo, const Json& mudancas);
+    void removerMapeamento(const std::string& campo);
+    // Coluna escolhida na tabela do mapeamento: origem coluna, sem confiança,
+    // ativa, e a cadeia padrão do tipo quando a entrada não tem passos.
+    void escolherColuna(const std::string& campo, std::int64_t indice);
+
+    // --- setters simples
+    void setRegras(const Json& mudancas) { mesclarRegras(regras, mudancas); }
+    void setFiltros(std::vector<FiltroLinha> f) { filtros = std::move(f); }
+    void setMapeamentos(std::vector<Mapeamento> m) { mapeamentos = std::move(m); }
+    void setLookups(Lookups l) { lookups = std::move(l); }
+    void setSimulacao(std::optional<SimulacaoAssistente> s) { simulacao = std::move(s); }
+    void setJobId(std::optional<std::int64_t> id) { jobId = id; }
+    // Troca a origem: a anterior é fechada.
+    void setOrigem(std::shared_ptr<GradeOrigem> nova);
+    void setConfigOrigem(std::optional<ConfigOrigem> c) { configOrigem = std::move(c); }
+    void setAmostra(LinhasGrade a) { amostra = std::move(a); }
+    void setCatalogo(const Catalogo& c) { catalogo = &c; }
+
+    // Volta ao primeiro passo, fecha a origem e restaura tudo menos o catálogo.
+    void reiniciar();
+
+    ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
+    const std::vector<std::string>& cabecalhos() const;
+
+    // Mensagem que bloqueia "Continuar" no passo atual, ou nullopt.
+    std::optional<std::string> mensagemBloqueio() const;
+
+    // Consome os mapeamentos pendentes de um template religando-os às colunas
+    // da origem atual; nullopt quando não há pendentes.
+    std::optional<ResultadoReligacao> consumirPendentes();
+};
+
+// Aplica um template guardado: falso (e nada muda) quando o destino não está
+// no catálogo. Conta um uso no banco (a falha da contagem não impede a
+// aplicação e volta em `erroUso`). config_json ilegível vale como objeto vazio.
+struct ResultadoAplicacao {
+    bool aplicado = false;
+    bool configIlegivel = false;          // config_json não era um objeto JSON
+    std::optional<std::string> erroUso;
+};
+ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuardado& modelo, Banco* banco);
+
+// Salva a configuração do assistente como template (atualiza o template
+// aplicado ou salvo antes); o estado passa a ter o id e o nome.
+// Nome vazio depois de aparar, ou sem destino, falha com mensagem.
+Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banco, std::string_view nome,
+                                           std::string_view descricao, std::optional<std::int64_t> tenantId);
+
+// Nome proposto no diálogo: o do template atual, ou "{destino}  {arquivo}"
+// aparado ("Importação" sem destino).
+std::string nomeSugeridoTemplate(const EstadoAssistente& estado);

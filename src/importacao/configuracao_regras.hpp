@@ -1,0 +1,69 @@
+#pragma once
+// O que a configuração decide sobre as linhas e o que o editor de regras
+// permite: filtros de linha, disponibilidade das regras pelo destino (chaves
+// naturais, rota de atualização, rota de lote), o ajuste das regras ao trocar
+// de destino e os alertas de configuração mostrados pela simulação.
+// Funções puras; nada lança.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogo/modelo.hpp"
+#include "importacao/configuracao.hpp"
+
+// true quando a linha deve ser importada: nenhum "descartar" vale e, havendo
+// filtros "manter", ao menos um vale. Célula ausente conta como vazia.
+bool linhaPassaFiltros(const std::vector<std::string>& linha, const std::vector<FiltroLinha>& filtros);
+
+// O que o editor de regras deixa mudar neste destino com estas regras.
+struct DisponibilidadeRegras {
+    bool temChavesNaturais = false;
+    bool temAtualizacao = false;
+    bool temLote = false;
+    bool modosDeAtualizacao = false;   // "upsert" e "atualizar" podem ser escolhidos
+    bool aoDuplicarEditavel = false;   // só com chaves naturais e modo "criar"
+    bool aoDuplicarAtualizar = false;  // a opção "atualizar" de aoDuplicar
+    bool verificarEditavel = false;
+    bool usarLoteEditavel = false;     // só com rota de lote e modo "criar"
+};
+
+DisponibilidadeRegras disponibilidadeRegras(const Destino& destino, const RegrasImportacao& regras);
+
+inline constexpr const char* kAjudaSoCriacao =
+    "Este destino só permite criação: não há chave de identificação para localizar o registro existente.";
+inline constexpr const char* kAjudaSempreAtualiza = "No modo escolhido o registro existente é sempre atualizado";
+
+// Traz as regras para dentro do que o destino permite (troca de destino):
+// camposAtualizaveis volta a null (os campos eram de outro destino); modo de
+// atualização sem chave ou sem rota volta a "criar"; aoDuplicar, usarLote e
+// verificarExistentes que o destino não deixa mudar voltam ao padrão;
+// aoDuplicar "atualizar" sem rota de atualização volta a "ignorar".
+void ajustarRegrasAoDestino(RegrasImportacao& regras, const Destino& destino);
+
+// "Registros são identificados por: CPF ou Nome + Data nascimento"; nullopt
+// sem chaves naturais.
+std::optional<std::string> textoIdentificacao(const Destino& destino);
+
+struct AlertaSimulacao {
+    std::string tipo;
+    std::string mensagem;
+    std::optional<std::string> detalhe;
+};
+
+// Colunas lidas por entradas ativas de origem coluna, concat ou fatia
+// (fórmulas e condicionais não contam).
+std::set<std::int64_t> colunasLidas(const std::vector<Mapeamento>& mapeamentos);
+
+// Campos obrigatórios sem padrão que nenhuma entrada ativa alimenta (origem
+// "vazio" também conta como sem coluna), na ordem do catálogo.
+std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
+                                                       const std::vector<Mapeamento>& mapeamentos);
+
+// Os alertas na ordem fixa: obrigatorio_sem_coluna, coluna_ignorada,
+// confianca_baixa, duplicado_arquivo, sem_chave_dedupe.
+std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vector<std::string>& cabecalhos,
+                                          const ConfiguracaoImportacao& config,
+                                          const std::set<std::int64_t>& colunasUsadas,
+                                          std::int64_t repetidosNoArquivo);

@@ -1,0 +1,291 @@
+// Estado do assistente: navegação, mensagens que bloqueiam cada passo, troca
+// de destino (regras do destino anterior não sobrevivem), mapeamento, templates
+// pelo banco local; e as regras puras: filtros, disponibilidade e alertas.
+#include <gtest/gtest.h>
+
+#include "armazenamento/apoio.hpp"
+#include "importacao/assistente.hpp"
+#include "importacao/configuracao_regras.hpp"
+
+namespace {
+
+Catalogo catalogoTeste() {
+    Catalogo c;
+    c.versao = "2.0.0";
+    Destino completo;
+    completo.chave = "formandos";
+    completo.nome = "Formandos";
+    completo.endpoints = montarEndpoints("formandos");
+    completo.chavesNaturais = {{"cpf"}, {"nome", "nascimento"}};
+    completo.campos = {campoObrigatorio("nome", "Nome", TipoCampo::texto, {}),
+                       campoObrigatorio("cpf", "CPF", TipoCampo::cpf, {}),
+                       campoOpcional("nascimento", "Nascimento", TipoCampo::data, {}),
+                       campoObrigatorio("situacao", "Situação", TipoCampo::texto, {}, {.padrao = std::string("ativo")})};
+    Destino soCriar;
+    soCriar.chave = "eventos";
+    soCriar.nome = "Eventos";
+    soCriar.endpoints = montarEndpoints("eventos", {.lote = false, .atualizar = false});
+    soCriar.campos = {campoObrigatorio("titulo", "Título", TipoCampo::texto, {})};
+    soCriar.escopo = EscopoDestino{ExigenciaTurma::obrigatorio, "turma_id"};
+    c.destinos = {completo, soCriar};
+    return c;
+}
+
+const Catalogo& catalogo() {
+    static const Catalogo c = catalogoTeste();
+    return c;
+}
+
+std::shared_ptr<GradeOrigem> grade(std::vector<std::string> cab, LinhasGrade linhas) {
+    return gradeEmMemoria(ConfigOrigem{}, std::move(cab), std::move(linhas), {});
+}
+
+}  // namespace
+
+TEST(Assistente, NavegacaoEPassoMaximo) {
+    EstadoAssistente e(catalogo());
+    e.voltar();
+    EXPECT_EQ(e.passo, PassoAssistente::destino);
+    e.avancar();
+    e.avancar();
+    e.avancar();
+    EXPECT_EQ(e.passoMaximo, PassoAssistente::tratativas);
+    e.voltar();
+    e.voltar();
+    EXPECT_EQ(e.passo, PassoAssistente::arquivo);
+    EXPECT_EQ(e.passoMaximo, PassoAssistente::tratativas);
+    EXPECT_TRUE(e.passoClicavel(PassoAssistente::tratativas));
+    EXPECT_FALSE(e.passoClicavel(PassoAssistente::regras));
+    e.irPara(PassoAssistente::tratativas);
+    EXPECT_EQ(e.passo, PassoAssistente::tratativas);
+    for (int i = 0; i < 10; ++i) e.avancar();
+    EXPECT_EQ(e.passo, PassoAssistente::execucao);
+    EXPECT_EQ(tituloPasso(PassoAssistente::simulacao), "Simulação");
+    EXPECT_EQ(passoDeChave("regras"), PassoAssistente::regras);
+}
+
+TEST(Assistente, MensagensDeBloqueio) {
+    EstadoAssistente e(catalogo());
+    EXPECT_EQ(e.mensagemBloqueio(), "Escolha o destino da importação");
+    e.selecionarDestino(acharDestino(catalogo(), "eventos"));
+    EXPECT_EQ(e.mensagemBloqueio(), "Este destino exige que você selecione a turma");
+    e.definirTurma("12", "Medicina 2026");
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+
+    e.irPara(PassoAssistente::arquivo);
+    EXPECT_EQ(e.mensagemBloqueio(), "Escolha um arquivo válido");
+    e.setOrigem(grade({"Título"}, {}));
+    EXPECT_EQ(e.mensagemBloqueio(), "O arquivo não tem linhas de dados");
+    e.setOrigem(grade({"Título"}, {{"Colação"}}));
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    e.irPara(PassoAssistente::mapeamento);
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: Nome, CPF");
+    e.escolherColuna("nome", 0);
+    e.atualizarMapeamento("cpf", Json::parse(R"({"origem":{"tipo":"vazio"}})"));
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: CPF");
+    e.atualizarMapeamento("cpf", Json::parse(R"({"origem":{"tipo":"coluna","indice":0},"ativo":false})"));
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: CPF");
+    e.atualizarMapeamento("cpf", Json::parse(R"({"ativo":true})"));
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+
+    e.irPara(PassoAssistente::simulacao);
+    EXPECT_EQ(e.mensagemBloqueio(), "Rode a simulação antes de executar");
+    e.setSimulacao(SimulacaoAssistente{0, {}});
+    EXPECT_EQ(e.mensagemBloqueio(), "Nenhuma linha válida para importar");
+    e.setSimulacao(SimulacaoAssistente{3, {}});
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+    // Mudar o mapeamento depois de simular descarta a simulação.
+    e.atualizarMapeamento("nascimento", Json::parse(R"({"origem":{"tipo":"coluna","indice":0}})"));
+    EXPECT_EQ(e.mensagemBloqueio(), "Rode a simulação antes de executar");
+}
+
+TEST(Assistente, AtualizarMapeamentoMesclaECria) {
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    e.atualizarMapeamento("nome", Json::parse(R"({"confianca":0.8})"));
+    ASSERT_EQ(e.mapeamentos.size(), 1u);
+    EXPECT_EQ(paraJson(e.mapeamentos[0]).dump(),
+              R"({"campo":"nome","origem":{"tipo":"vazio"},"transformacoes":[],"confianca":0.8,"ativo":true})");
+    e.atualizarMapeamento("nome", Json::parse(R"({"origem":{"tipo":"constante","valor":"x"},"confianca":null})"));
+    EXPECT_EQ(paraJson(e.mapeamentos[0]).dump(),
+              R"({"campo":"nome","origem":{"tipo":"constante","valor":"x"},"transformacoes":[],"ativo":true})");
+    e.escolherColuna("cpf", 2);
+    EXPECT_EQ(e.mapeamentos[1].transformacoes.at(0).tipo, "cpf_limpar");
+    e.removerMapeamento("nome");
+    EXPECT_EQ(e.mapeamentos.size(), 1u);
+    EXPECT_EQ(e.config().mapeamentos.size(), 1u);
+}
+
+TEST(Assistente, TrocaDeDestinoNaoLevaRegrasDoAnterior) {
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    e.setRegras(Json::parse(R"({"modo":"upsert","aoDuplicar":"atualizar","usarLote":false,)"
+                            R"("camposAtualizaveis":["cpf"],"verificarExistentes":false,"paralelismo":6})"));
+    e.escolherColuna("nome", 0);
+    e.lookups["x"] = {{"a", "1"}};
+    e.setJobId(9);
+    e.selecionarDestino(acharDestino(catalogo(), "eventos"));
+    EXPECT_FALSE(e.regras.camposAtualizaveis);
+    EXPECT_EQ(e.regras.modo, ModoImportacao::criar);
+    EXPECT_EQ(e.regras.aoDuplicar, AoDuplicar::ignorar);
+    EXPECT_TRUE(e.regras.usarLote);
+    EXPECT_TRUE(e.regras.verificarExistentes);
+    EXPECT_EQ(e.regras.paralelismo, 6);
+    EXPECT_TRUE(e.mapeamentos.empty());
+    EXPECT_TRUE(e.lookups.empty());
+    EXPECT_FALSE(e.jobId);
+
+    // Para um destino que permite tudo, só camposAtualizaveis volta a null.
+    e.setRegras(Json::parse(R"({"camposAtualizaveis":["titulo"],"usarLote":false})"));
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    EXPECT_FALSE(e.regras.camposAtualizaveis);
+    EXPECT_FALSE(e.regras.usarLote);
+}
+
+TEST(Assistente, ReiniciarGuardaSoOCatalogo) {
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    e.setOrigem(grade({"A"}, {{"1"}}));
+    e.setFiltros({FiltroLinha{}});
+    e.setRegras(Json::parse(R"({"paralelismo":8})"));
+    e.definirTemplate(3, "T");
+    e.irPara(PassoAssistente::regras);
+    auto origem = e.origem;
+    e.reiniciar();
+    EXPECT_EQ(e.catalogo, &catalogo());
+    EXPECT_EQ(e.passo, PassoAssistente::destino);
+    EXPECT_EQ(e.passoMaximo, PassoAssistente::destino);
+    EXPECT_FALSE(e.destino);
+    EXPECT_FALSE(e.origem);
+    EXPECT_TRUE(e.filtros.empty());
+    EXPECT_EQ(e.regras.paralelismo, 3);
+    EXPECT_FALSE(e.templateId);
+    // A grade fechada não devolve mais linhas.
+    EXPECT_TRUE(origem->lerBloco(0, 10).value().empty());
+}
+
+class AssistenteTemplates : public BancoTeste {};
+
+TEST_F(AssistenteTemplates, SalvarAplicarEReligarPorNome) {
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    ConfigOrigem co;
+    co.formato = "csv";
+    co.delimitador = ";";
+    co.nome = "alunos.csv";
+    e.setConfigOrigem(co);
+    e.setOrigem(grade({"Nome", "CPF", "Obs"}, {{"Ana", "123", ""}}));
+    e.escolherColuna("nome", 0);
+    e.escolherColuna("cpf", 1);
+    e.setRegras(Json::parse(R"({"modo":"upsert"})"));
+    e.setFiltros({FiltroLinha{.indice = 2, .operador = "preenchido", .acao = AcaoFiltro::manter}});
+    EXPECT_EQ(nomeSugeridoTemplate(e), "Formandos  alunos.csv");
+    EXPECT_FALSE(salvarComoTemplate(e, banco_, "   ", "", std::nullopt));
+    auto id = salvarComoTemplate(e, banco_, " Mensal ", " da secretaria ", 42);
+    ASSERT_TRUE(id) << id.error().mensagem;
+    EXPECT_EQ(e.templateId, *id);
+    EXPECT_EQ(nomeSugeridoTemplate(e), "Mensal");
+    // Salvar de novo atualiza o mesmo template.
+    EXPECT_EQ(salvarComoTemplate(e, banco_, "Mensal 2", "", 42).value(), *id);
+
+    auto lista = listarTemplatesGuardados(banco_).value();
+    ASSERT_EQ(lista.size(), 1u);
+    const TemplateGuardado t = lista[0];
+    EXPECT_EQ(t.nome, "Mensal 2");
+    EXPECT_EQ(t.versaoCatalogo, "2.0.0");
+    const Json config = Json::parse(t.configJson);
+    EXPECT_EQ(config["origem"].dump(), R"({"formato":"csv","delimitador":";"})");
+    EXPECT_EQ(config["mapeamentos"][1]["nomeColuna"], "CPF");
+
+    EstadoAssistente outro(catalogo());
+    const auto r = aplicarTemplate(outro, t, &banco_);
+    ASSERT_TRUE(r.aplicado);
+    EXPECT_FALSE(r.configIlegivel);
+    EXPECT_EQ(outro.passo, PassoAssistente::arquivo);
+    EXPECT_EQ(outro.templateId, t.id);
+    EXPECT_EQ(outro.regras.modo, ModoImportacao::upsert);
+    EXPECT_EQ(outro.filtros.size(), 1u);
+    EXPECT_TRUE(outro.mapeamentos.empty());
+    ASSERT_TRUE(outro.mapeamentosPendentes);
+    // Arquivo novo com as colunas em outra ordem e sem «Nome».
+    outro.setOrigem(grade({"cpf ", "Outra"}, {{"1", "2"}}));
+    const auto religado = outro.consumirPendentes();
+    ASSERT_TRUE(religado);
+    EXPECT_EQ(religado->semColuna, 1u);
+    ASSERT_EQ(outro.mapeamentos.size(), 1u);
+    EXPECT_EQ(outro.mapeamentos[0].origem.indice, 0);
+    EXPECT_EQ(listarTemplatesGuardados(banco_).value()[0].usos, 1);
+}
+
+TEST_F(AssistenteTemplates, DestinoSumidoOuConfigEstragada) {
+    TemplateGuardado t;
+    t.id = 1;
+    t.destino = "nao_existe";
+    t.configJson = "{}";
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "eventos"));
+    EXPECT_FALSE(aplicarTemplate(e, t, nullptr).aplicado);
+    EXPECT_EQ(e.destino->chave, "eventos");  // nada mudou
+
+    t.destino = "formandos";
+    t.configJson = "{não é json";
+    const auto r = aplicarTemplate(e, t, nullptr);
+    EXPECT_TRUE(r.aplicado);
+    EXPECT_TRUE(r.configIlegivel);
+    EXPECT_EQ(e.destino->chave, "formandos");
+    EXPECT_EQ(paraJson(e.regras), paraJson(RegrasImportacao{}));
+}
+
+TEST(ConfiguracaoRegras, Filtros) {
+    const std::vector<std::string> linha{"ok", " x "};
+    const FiltroLinha descartaOk{.indice = 0, .operador = "igual", .valor = "ok"};
+    const FiltroLinha manterX{.indice = 1, .operador = "igual", .valor = "x", .acao = AcaoFiltro::manter};
+    const FiltroLinha manterY{.indice = 1, .operador = "igual", .valor = "y", .acao = AcaoFiltro::manter};
+    const FiltroLinha vazioAlem{.indice = 9, .operador = "vazio"};
+    EXPECT_TRUE(linhaPassaFiltros(linha, {}));
+    EXPECT_FALSE(linhaPassaFiltros(linha, {descartaOk, manterX}));
+    EXPECT_TRUE(linhaPassaFiltros(linha, {manterY, manterX}));
+    EXPECT_FALSE(linhaPassaFiltros(linha, {manterY}));
+    EXPECT_FALSE(linhaPassaFiltros(linha, {vazioAlem}));
+}
+
+TEST(ConfiguracaoRegras, DisponibilidadeEIdentificacao) {
+    const Destino& f = *acharDestino(catalogo(), "formandos");
+    const Destino& ev = *acharDestino(catalogo(), "eventos");
+    RegrasImportacao r;
+    auto d = disponibilidadeRegras(f, r);
+    EXPECT_TRUE(d.modosDeAtualizacao && d.aoDuplicarEditavel && d.usarLoteEditavel && d.verificarEditavel);
+    r.modo = ModoImportacao::upsert;
+    d = disponibilidadeRegras(f, r);
+    EXPECT_FALSE(d.aoDuplicarEditavel || d.usarLoteEditavel);
+    d = disponibilidadeRegras(ev, RegrasImportacao{});
+    EXPECT_FALSE(d.modosDeAtualizacao || d.aoDuplicarEditavel || d.verificarEditavel || d.usarLoteEditavel);
+    EXPECT_EQ(textoIdentificacao(f), "Registros são identificados por: CPF ou Nome + Nascimento");
+    EXPECT_EQ(textoIdentificacao(ev), std::nullopt);
+}
+
+TEST(ConfiguracaoRegras, AlertasNaOrdem) {
+    const Destino& f = *acharDestino(catalogo(), "formandos");
+    ConfiguracaoImportacao c;
+    c.mapeamentos = {{.campo = "nome", .origem = OrigemValor::deExpressao("{A}"), .confianca = 0.95},
+                     {.campo = "cpf", .origem = OrigemValor::coluna(1), .confianca = 0.74, .ativo = false},
+                     {.campo = "nascimento", .origem = OrigemValor::fatiar(2, "/", 0), .confianca = 0.5}};
+    std::vector<std::string> cab{"A", "B", "C"};
+    for (int i = 0; i < 20; ++i) cab.push_back("X" + std::to_string(i));
+    const auto alertas = gerarAlertas(f, cab, c, colunasLidas(c.mapeamentos), 4);
+    ASSERT_EQ(alertas.size(), 4u);
+    EXPECT_EQ(alertas[0].tipo, "obrigatorio_sem_coluna");
+    EXPECT_EQ(alertas[0].mensagem, "1 campo(s) obrigatório(s) sem coluna definida");
+    EXPECT_EQ(alertas[0].detalhe, "CPF");
+    EXPECT_EQ(alertas[1].tipo, "coluna_ignorada");
+    EXPECT_EQ(alertas[1].mensagem, "22 coluna(s) do arquivo não serão importadas");
+    EXPECT_EQ(alertas[1].detalhe, "A, B, X0, X1, X2, X3, X4, X5, X6, X7, X8, X9");
+    EXPECT_EQ(alertas[2].mensagem, "2 mapeamento(s) sugeridos automaticamente com baixa confiança");
+    EXPECT_EQ(alertas[2].detalhe, "cpf, nascimento");
+    EXPECT_EQ(alertas[3].mensagem, "4 linha(s) repetida(s) dentro da própria planilha");
+    const Destino& ev = *acharDestino(catalogo(), "eventos");
+    const auto semChave = gerarAlertas(ev, {}, ConfiguracaoImportacao{}, {}, 0);
+    EXPECT_EQ(semChave.back().tipo, "sem_chave_dedupe");
+}
