@@ -1,27 +1,8 @@
 #include "api/sessao.hpp"
 
-#include <cmath>
-#include <limits>
+#include "comum/json_entrada.hpp"
 
 namespace {
-
-std::optional<std::int64_t> idInteiro(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
-            return static_cast<std::int64_t>(d);
-        return std::nullopt;
-    }
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s.empty() || s.size() > 18) return std::nullopt;
-        for (char c : s)
-            if (c < '0' || c > '9') return std::nullopt;
-        return std::stoll(s);
-    }
-    return std::nullopt;
-}
 
 std::optional<Sessao> montar(const Json& json, const char* campoToken) {
     if (!json.is_object()) return std::nullopt;
@@ -33,7 +14,7 @@ std::optional<Sessao> montar(const Json& json, const char* campoToken) {
     if (user == json.end() || !user->is_object()) return std::nullopt;
     if (tenant == json.end() || !tenant->is_object()) return std::nullopt;
     auto id = tenant->find("id");
-    if (id == tenant->end() || !idInteiro(*id)) return std::nullopt;
+    if (id == tenant->end() || !idInteiroDeJson(*id)) return std::nullopt;
     return Sessao{token->get<std::string>(), *user, *tenant};
 }
 
@@ -56,7 +37,7 @@ std::optional<Sessao> sessaoDeRespostaLogin(const Json& data) { return montar(da
 std::int64_t tenantIdDe(const Sessao& s) {
     auto it = s.tenant.find("id");
     if (it == s.tenant.end()) return 0;
-    return idInteiro(*it).value_or(0);
+    return idInteiroDeJson(*it).value_or(0);
 }
 
 std::string nomeUsuario(const Sessao& s) {
@@ -115,6 +96,14 @@ SessaoAplicada ProvedorSessao::entrarComSenha(std::string_view email, std::strin
 }
 
 Resultado<void> ProvedorSessao::sair() {
+    // O servidor revoga o token; sem resposta (fora do ar, sem rede), a saída
+    // local acontece do mesmo jeito.
+    if (sessao()) {
+        OpcoesRequisicao o;
+        o.method = "POST";
+        o.body = Json::object();
+        cliente_.chamar(rotaSair, o);
+    }
     auto removido = cofre_.remover(chaveSessaoGuardada);
     {
         std::lock_guard trava(mutex_);

@@ -14,6 +14,7 @@
 #include "comum/json.hpp"
 
 inline constexpr std::string_view chaveSessaoGuardada = "velaro_rozidurevo_session";
+inline constexpr std::string_view rotaSair = "/api/membership/auth/logout";
 
 struct Sessao {
     std::string token;
@@ -64,8 +65,10 @@ public:
     SessaoAplicada entrarComSenha(std::string_view email, std::string_view senha,
                                   std::optional<std::string> codigoTenant = std::nullopt);
 
-    // Apaga a sessão guardada, as credenciais do cliente e a sessão atual.
-    // Falha só quando o cofre não pôde apagar (a sessão local sai mesmo assim).
+    // Pede ao servidor que revogue o token (POST rotaSair com as credenciais,
+    // sem esperar sucesso), depois apaga a sessão guardada, as credenciais do
+    // cliente e a sessão atual. Falha só quando o cofre não pôde apagar (a
+    // sessão local sai mesmo assim).
     Resultado<void> sair();
 
     std::optional<Sessao> sessao() const;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "armazenamento/esquema.hpp"
+#include "nativo/arquivo_privado.hpp"
 #include "comum/formatacao.hpp"
 
 namespace fs = std::filesystem;
@@ -116,13 +117,10 @@ Banco::Banco(const fs::path& arquivo, Opcoes opcoes)
         db_.reset();
     };
 
-    if (arquivo_.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(arquivo_.parent_path(), ec);
-        if (ec) {
-            abrirFalhou(ec.message());
-            return;
-        }
+    // O banco guarda dados de clientes: só o usuário dono o lê.
+    if (auto preparado = prepararArquivoPrivado(arquivo_); !preparado) {
+        abrirFalhou(preparado.error().mensagem);
+        return;
     }
     try {
         db_ = std::make_unique<SQLite::Database>(

@@ -186,6 +186,7 @@ const RegistroComando registroSair([](CLI::App& app) {
     cmd->callback([] {
         auto cofre = criarCofreSistema();
         ProvedorSessao provedor(clienteApi(), *cofre);
+        provedor.restaurar();  // para o servidor revogar o token guardado
         if (auto r = provedor.sair(); !r) {
             codigoSaidaCli() = falhar("Não foi possível apagar a sessão guardada: " + r.error().mensagem + ".");
             return;

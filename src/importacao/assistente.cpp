@@ -121,6 +121,23 @@ void EstadoAssistente::escolherColuna(const std::string& campo, std::int64_t ind
     simulacao.reset();
 }
 
+Resultado<void> EstadoAssistente::escolherColunaEAprender(Banco& banco, const std::string& campo,
+                                                         std::int64_t indice) {
+    escolherColuna(campo, indice);
+    const auto& cab = cabecalhos();
+    if (!destino || indice < 0 || static_cast<std::size_t>(indice) >= cab.size()) return {};
+    return registrarAliasAprendido(banco, destino->chave, cab[static_cast<std::size_t>(indice)], campo);
+}
+
+bool EstadoAssistente::remapearAutomaticamente(Banco& banco) {
+    if (!destino) return false;
+    const auto aprendidos = carregarAliasesAprendidos(banco, destino->chave);
+    if (!aprendidos) return false;
+    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos);
+    simulacao.reset();
+    return true;
+}
+
 void EstadoAssistente::setOrigem(std::shared_ptr<GradeOrigem> nova) {
     if (origem && origem != nova) origem->fechar();
     origem = std::move(nova);

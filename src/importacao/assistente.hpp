@@ -112,6 +112,13 @@ struct EstadoAssistente {
     // Coluna escolhida na tabela do mapeamento: origem coluna, sem confiança,
     // ativa, e a cadeia padrão do tipo quando a entrada não tem passos.
     void escolherColuna(const std::string& campo, std::int64_t indice);
+    // O mesmo, lembrando a escolha como alias aprendido (cabeçalho da coluna ->
+    // campo). A falha ao gravar o alias não desfaz a escolha: volta como erro.
+    Resultado<void> escolherColunaEAprender(Banco& banco, const std::string& campo, std::int64_t indice);
+    // "Remapear automaticamente": lê os aliases aprendidos do destino e troca a
+    // lista inteira pela proposta. Sem destino, ou se os aliases não puderem
+    // ser lidos, nada muda e devolve false.
+    bool remapearAutomaticamente(Banco& banco);
 
     // --- setters simples
     void setRegras(const Json& mudancas) { mesclarRegras(regras, mudancas); }

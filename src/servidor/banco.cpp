@@ -1,12 +1,19 @@
 #include "servidor/banco.hpp"
 
 #include <chrono>
+#include <stdexcept>
+
+#include "nativo/arquivo_privado.hpp"
 
 namespace {
 
-std::filesystem::path arquivoBanco(const std::filesystem::path& pasta) {
-    std::filesystem::create_directories(pasta);
-    return pasta / "servidor.db";
+// Pasta vazia: um banco só em memória (alvo de fuzzing). Senão o arquivo
+// nasce 0600 numa pasta criada 0700: ele guarda senhas e tokens (em resumo).
+std::string arquivoBanco(const std::filesystem::path& pasta) {
+    if (pasta.empty()) return ":memory:";
+    auto arquivo = pasta / "servidor.db";
+    if (auto r = prepararArquivoPrivado(arquivo); !r) throw std::runtime_error(r.error().mensagem);
+    return arquivo.string();
 }
 
 constexpr const char* esquema = R"SQL(
@@ -34,7 +41,8 @@ CREATE TABLE IF NOT EXISTS usuarios (
 CREATE TABLE IF NOT EXISTS tokens (
   hash TEXT PRIMARY KEY,
   usuario_id INTEGER NOT NULL REFERENCES usuarios(id),
-  criado_em INTEGER NOT NULL
+  criado_em INTEGER NOT NULL,
+  expira_em INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS codigos_acesso (
   usuario_id INTEGER PRIMARY KEY REFERENCES usuarios(id),
@@ -42,6 +50,10 @@ CREATE TABLE IF NOT EXISTS codigos_acesso (
   canal TEXT NOT NULL,
   expira_em INTEGER NOT NULL,
   tentativas INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS segredos (
+  nome TEXT PRIMARY KEY,
+  valor TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS qr_logins (
   codigo TEXT PRIMARY KEY,
@@ -87,12 +99,15 @@ CREATE TABLE IF NOT EXISTS jobs (
 }  // namespace
 
 BancoServidor::BancoServidor(const std::filesystem::path& pasta)
-    : db_(arquivoBanco(pasta).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    : db_(arquivoBanco(pasta), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
     db_.setBusyTimeout(5000);
     db_.exec("PRAGMA journal_mode=WAL");
     db_.exec("PRAGMA synchronous=NORMAL");
     db_.exec("PRAGMA foreign_keys=ON");
     db_.exec(esquema);
+    // Bancos de antes da validade dos tokens: os tokens antigos ficam vencidos.
+    SQLite::Statement coluna(db_, "SELECT 1 FROM pragma_table_info('tokens') WHERE name = 'expira_em'");
+    if (!coluna.executeStep()) db_.exec("ALTER TABLE tokens ADD COLUMN expira_em INTEGER NOT NULL DEFAULT 0");
 }
 
 long long segundosAgora() {

@@ -10,7 +10,8 @@
 
 class BancoServidor {
 public:
-    // Abre (criando pasta e arquivo quando faltam) "<pasta>/servidor.db".
+    // Abre (criando pasta e arquivo quando faltam, 0700 e 0600) "<pasta>/servidor.db";
+    // com a pasta vazia, um banco só em memória.
     // Lança std::runtime_error com a causa quando não consegue.
     explicit BancoServidor(const std::filesystem::path& pasta);
 

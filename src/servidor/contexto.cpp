@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "comum/json_entrada.hpp"
 #include "servidor/seguranca.hpp"
 
 namespace {
@@ -67,27 +68,35 @@ void responder(httplib::Response& res, const RespostaJson& r) { responder(res, r
 
 std::optional<Json> lerCorpo(const httplib::Request& req) {
     if (req.body.empty()) return Json::object();
+    if (profundidadeJson(req.body) > maxAninhamentoCorpo) return std::nullopt;
     Json j = Json::parse(req.body, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
 }
 
 RespostaJson corpoInvalido() {
-    return {400, Json{{"errors", Json::array({Json{{"msg", "O corpo da requisição não é um JSON válido."}}})},
+    return {400, Json{{"errors", Json::array({Json{{"msg", "O corpo da requisição não é um JSON válido (com até " +
+                                                          std::to_string(maxAninhamentoCorpo) +
+                                                          " níveis de aninhamento)."}}})},
                       {"code", "json_invalido"}}};
 }
 
-std::optional<Autenticado> autenticar(SQLite::Database& db, const httplib::Request& req, RespostaJson& erro) {
+std::string tokenPortador(const httplib::Request& req) {
     std::string cabecalho = req.get_header_value("Authorization");
-    std::string token;
     if (cabecalho.size() > 7 && (cabecalho.compare(0, 7, "Bearer ") == 0 || cabecalho.compare(0, 7, "bearer ") == 0))
-        token = cabecalho.substr(7);
+        return cabecalho.substr(7);
+    return {};
+}
+
+std::optional<Autenticado> autenticar(SQLite::Database& db, const httplib::Request& req, RespostaJson& erro) {
+    std::string token = tokenPortador(req);
     Autenticado quem;
     if (!token.empty()) {
         SQLite::Statement q(db,
                             "SELECT u.id, u.tenant_id FROM tokens t JOIN usuarios u ON u.id = t.usuario_id "
-                            "WHERE t.hash = ?");
+                            "WHERE t.hash = ? AND t.expira_em > ?");
         q.bind(1, resumo(token));
+        q.bind(2, static_cast<int64_t>(segundosAgora()));
         if (q.executeStep()) quem = {q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
     }
     if (quem.usuarioId == 0) {

@@ -18,6 +18,7 @@
 #include "comum/json.hpp"
 #include "servidor/banco.hpp"
 #include "servidor/registros.hpp"
+#include "servidor/roteador.hpp"
 #include "servidor/servidor.hpp"
 
 struct Autenticado {
@@ -54,11 +55,19 @@ struct EstadoServidor {
 void responder(httplib::Response& res, const RespostaJson& r);
 void responder(httplib::Response& res, int status, const Json& corpo);
 
-// Corpo JSON da requisição; nullopt quando ele não é JSON válido (vazio é {}).
+// Aninhamento máximo de um corpo JSON (a escrita do Json é recursiva).
+inline constexpr int maxAninhamentoCorpo = 256;
+
+// Corpo JSON da requisição; nullopt quando ele não é JSON válido ou passa de
+// maxAninhamentoCorpo níveis (vazio é {}).
 std::optional<Json> lerCorpo(const httplib::Request& req);
 RespostaJson corpoInvalido();
 
-// Token do cabeçalho Authorization; sem token válido responde 401, com
+// O token de "Authorization: Bearer ..."; vazio sem ele.
+std::string tokenPortador(const httplib::Request& req);
+
+// Token do cabeçalho Authorization; sem token válido (desconhecido, revogado
+// ou vencido) responde 401, com
 // X-Tenant-Id de outro tenant responde 403. Quem chama segura a trava do banco.
 std::optional<Autenticado> autenticar(SQLite::Database& db, const httplib::Request& req, RespostaJson& erro);
 
@@ -79,6 +88,6 @@ void executarAutenticado(EstadoServidor& estado, const httplib::Request& req, ht
 // Módulos (grupos do catálogo) que não estão instalados na base do tenant.
 std::set<std::string> modulosAusentes(SQLite::Database& db, std::int64_t tenantId);
 
-void registrarRotasEntrada(httplib::Server& s, EstadoServidor& estado);
-void registrarRotasAdmin(httplib::Server& s, EstadoServidor& estado);
-void registrarRotasDestinos(httplib::Server& s, EstadoServidor& estado);
+void registrarRotasEntrada(Roteador& s, EstadoServidor& estado);
+void registrarRotasAdmin(Roteador& s, EstadoServidor& estado);
+void registrarRotasDestinos(Roteador& s, EstadoServidor& estado);

@@ -1,5 +1,6 @@
 // rozidurevo-servidor: o servidor local de desenvolvimento.
 //   rozidurevo-servidor [--porta N] [--dados DIR] [--limite-req-s N] [--falhas FRACAO] [--latencia MS]
+//                       [--limite-corpo BYTES] [--prazo-leitura S] [--conexoes-por-cliente N] [--validade-token S]
 //   rozidurevo-servidor semear --dados DIR [--email E] [--senha-arquivo F] [--tenant NOME] [--sem-modulo M]...
 // A primeira linha da saída padrão é "Servidor em http://127.0.0.1:PORTA".
 #include <CLI/CLI.hpp>
@@ -42,6 +43,14 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--retry-after-data", cfg.retryAfterComoData, "Retry-After como data HTTP em vez de segundos");
     app.add_option("--limite-corpo", cfg.limiteCorpoBytes, "Tamanho máximo do corpo de uma requisição, em bytes");
+    app.add_option("--prazo-leitura", cfg.prazoLeituraS,
+                   "Segundos de espera por cada leitura do socket e entre requisições de uma conexão")
+        ->check(CLI::Range(0.1, 600.0));
+    app.add_option("--conexoes-por-cliente", cfg.conexoesPorCliente,
+                   "Conexões simultâneas de um mesmo endereço antes de responder 503")
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--validade-token", cfg.validadeTokenS, "Segundos de validade de um token de acesso")
+        ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
 
     OpcoesSemear semearOpcoes;
     std::string senhaArquivo;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "comum/json_entrada.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
 #include "servidor/banco.hpp"
@@ -47,6 +48,10 @@ bool vazio(const Json& v) {
 void acrescentarErro(Json& erros, const std::string& campo, std::string mensagem) {
     erros[campo].push_back(std::move(mensagem));
 }
+
+// O registro de outro tenant responde como um que não existe: a resposta não
+// confirma que o id existe em outra base.
+RespostaJson naoEncontrado() { return {404, Json{{"message", "Registro não encontrado."}, {"code", "nao_encontrado"}}}; }
 
 Json erroFormato(const char* campo, const char* mensagem) {
     return Json{{"errors", Json{{campo, Json::array({mensagem})}}}, {"code", "formato_invalido"}};
@@ -267,13 +272,16 @@ RespostaJson RepositorioRegistros::valores(const Json& corpo) {
         for (const auto& c : *it)
             if (c.is_string()) campos.insert(c.get<std::string>());
     }
+    // Um id que não seja inteiro (como "1; DROP") recusa a consulta inteira,
+    // em vez de ser lido pelo número do começo.
+    for (const auto& idJson : ids)
+        if (!idInteiroDeJson(idJson))
+            return {400, erroFormato("ids", "deve ser uma lista de identificadores numéricos")};
     Json achados = Json::object();
     for (const auto& idJson : ids) {
-        std::int64_t id = 0;
-        if (idJson.is_number_integer()) id = idJson.get<std::int64_t>();
-        else if (idJson.is_string()) id = std::atoll(idJson.get<std::string>().c_str());
+        std::int64_t id = *idInteiroDeJson(idJson);
         Json dados;
-        if (id <= 0 || situacao(id, &dados) != 1) continue;
+        if (id <= 0 || !achar(id, &dados)) continue;
         Json filtrado = Json::object();
         for (const auto& [k, v] : dados.items())
             if (campos.empty() || campos.contains(k)) filtrado[k] = v;
@@ -282,22 +290,20 @@ RespostaJson RepositorioRegistros::valores(const Json& corpo) {
     return {200, Json{{"valores", std::move(achados)}}};
 }
 
-int RepositorioRegistros::situacao(std::int64_t id, Json* dados) {
-    SQLite::Statement q(db_, "SELECT tenant_id, destino, dados_json FROM registros WHERE id=?");
+bool RepositorioRegistros::achar(std::int64_t id, Json* dados) {
+    SQLite::Statement q(db_, "SELECT dados_json FROM registros WHERE id=? AND tenant_id=? AND destino=?");
     q.bind(1, static_cast<int64_t>(id));
-    if (!q.executeStep()) return 0;
-    if (q.getColumn(0).getInt64() != tenantId_) return -1;
-    if (q.getColumn(1).getString() != destino_.chave) return 0;
-    if (dados) *dados = Json::parse(q.getColumn(2).getString(), nullptr, false);
-    return 1;
+    q.bind(2, static_cast<int64_t>(tenantId_));
+    q.bind(3, destino_.chave);
+    if (!q.executeStep()) return false;
+    if (dados) *dados = Json::parse(q.getColumn(0).getString(), nullptr, false);
+    return true;
 }
 
 RespostaJson RepositorioRegistros::atualizar(std::int64_t id, const Json& corpo) {
     if (!corpo.is_object()) return {400, erroFormato("registro", "deve ser um objeto JSON")};
     Json atual;
-    int s = situacao(id, &atual);
-    if (s == 0) return {404, Json{{"message", "Registro não encontrado."}}};
-    if (s < 0) return {403, Json{{"message", "Este registro pertence a outro tenant."}, {"code", "tenant_proibido"}}};
+    if (!achar(id, &atual)) return naoEncontrado();
     Json mudancas = camposGravaveis(destino_, corpo);
     Json erros = validarRegistro(destino_, mudancas, false);
     if (!erros.empty()) return {422, Json{{"errors", erros}, {"code", "validacao"}}};
@@ -322,9 +328,7 @@ RespostaJson RepositorioRegistros::atualizar(std::int64_t id, const Json& corpo)
 }
 
 RespostaJson RepositorioRegistros::excluir(std::int64_t id) {
-    int s = situacao(id, nullptr);
-    if (s == 0) return {404, Json{{"message", "Registro não encontrado."}}};
-    if (s < 0) return {403, Json{{"message", "Este registro pertence a outro tenant."}, {"code", "tenant_proibido"}}};
+    if (!achar(id, nullptr)) return naoEncontrado();
     gravarChaves(id, {});
     SQLite::Statement q(db_, "DELETE FROM registros WHERE id=?");
     q.bind(1, static_cast<int64_t>(id));

@@ -44,11 +44,11 @@ public:
     RespostaJson criarLote(const Json& corpo);
     // 200 {existentes: {chave: id}}.
     RespostaJson existentes(const Json& corpo);
-    // 200 {valores: {"id": {campo: valor}}}.
+    // 200 {valores: {"id": {campo: valor}}}; 400 quando um id não é inteiro.
     RespostaJson valores(const Json& corpo);
-    // 200 {id, ...}; 404 sem o registro; 403 registro de outro tenant; 409 chave de outro registro.
+    // 200 {id, ...}; 404 sem o registro (também o de outro tenant); 409 chave de outro registro.
     RespostaJson atualizar(std::int64_t id, const Json& corpo);
-    // 200 {id, removido: true}; 404; 403.
+    // 200 {id, removido: true}; 404 sem o registro (também o de outro tenant).
     RespostaJson excluir(std::int64_t id);
 
     // Registros do destino deste tenant, em ordem de id (listas de vínculo, turmas).
@@ -64,8 +64,8 @@ private:
     // Menor id com a chave natural (entre todas as chaves guardadas); 0 sem nenhum.
     std::int64_t donoDaChave(const std::string& chave);
     std::int64_t outroDonoDaChave(const std::string& chave, std::int64_t id);
-    // 0 quando o registro não existe; -1 quando é de outro tenant ou destino.
-    int situacao(std::int64_t id, Json* dados);
+    // Registro `id` deste tenant e destino (com os dados em `dados`); false sem ele.
+    bool achar(std::int64_t id, Json* dados);
     void gravarChaves(std::int64_t id, const std::vector<std::string>& chaves);
 
     SQLite::Database& db_;

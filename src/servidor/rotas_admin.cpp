@@ -95,12 +95,12 @@ RespostaJson criarJob(const Json& corpo, SQLite::Database& db, const Autenticado
 
 RespostaJson atualizarJob(std::int64_t id, const Json& corpo, SQLite::Database& db, const Autenticado& quem) {
     if (!corpo.is_object()) return corpoInvalido();
-    SQLite::Statement q(db, "SELECT tenant_id, dados_json FROM jobs WHERE id = ?");
+    // O job de outro tenant responde como um que não existe.
+    SQLite::Statement q(db, "SELECT dados_json FROM jobs WHERE id = ? AND tenant_id = ?");
     q.bind(1, static_cast<int64_t>(id));
-    if (!q.executeStep()) return {404, Json{{"message", "Job não encontrado."}}};
-    if (q.getColumn(0).getInt64() != quem.tenantId)
-        return {403, Json{{"message", "Este job pertence a outro tenant."}, {"code", "tenant_proibido"}}};
-    Json dados = Json::parse(q.getColumn(1).getString(), nullptr, false);
+    q.bind(2, static_cast<int64_t>(quem.tenantId));
+    if (!q.executeStep()) return {404, Json{{"message", "Job não encontrado."}, {"code", "nao_encontrado"}}};
+    Json dados = Json::parse(q.getColumn(0).getString(), nullptr, false);
     q.reset();
     if (!dados.is_object()) dados = Json::object();
     dados.update(corpo);
@@ -144,7 +144,7 @@ RespostaJson diagnostico(EstadoServidor& e, SQLite::Database& db, const Autentic
 
 }  // namespace
 
-void registrarRotasAdmin(httplib::Server& s, EstadoServidor& e) {
+void registrarRotasAdmin(Roteador& s, EstadoServidor& e) {
     auto dados = [&e](auto f) { return envolver(e, TipoRota::dados, f); };
     s.Get("/api/admin/rozidurevo/catalogo", dados([&e](const httplib::Request& req, httplib::Response& res) {
         executarAutenticado(e, req, res, [&](SQLite::Database& db, const Autenticado& q) { return catalogo(e, db, q); });

@@ -50,7 +50,7 @@ void atenderDestino(EstadoServidor& e, const httplib::Request& req, httplib::Res
 
 }  // namespace
 
-void registrarRotasDestinos(httplib::Server& s, EstadoServidor& e) {
+void registrarRotasDestinos(Roteador& s, EstadoServidor& e) {
     auto rota = [&e](Operacao op) {
         return envolver(e, TipoRota::dados,
                         [&e, op](const httplib::Request& req, httplib::Response& res) { atenderDestino(e, req, res, op); });

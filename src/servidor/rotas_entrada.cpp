@@ -1,7 +1,13 @@
-// Rotas de entrada: senha, código de acesso (e-mail, SMS, WhatsApp) e QR
-// Code. Em desenvolvimento o código de 9 dígitos vai para o console do
-// servidor em vez de ser enviado; a aprovação do QR vem de um usuário já
-// autenticado (o papel do aplicativo do celular).
+// Rotas de entrada: senha, código de acesso (e-mail, SMS, WhatsApp), QR
+// Code e saída. Em desenvolvimento o código de 9 dígitos vai para o console
+// do servidor em vez de ser enviado; a aprovação do QR vem de um usuário já
+// autenticado (o papel do aplicativo do celular). Nenhuma resposta diz se uma
+// conta existe: a senha de uma conta desconhecida é conferida contra um hash
+// fictício (o mesmo tempo de uma conta real) e o pedido de código responde o
+// mesmo para qualquer identificador.
+#include <future>
+
+#include "comum/texto.hpp"
 #include "servidor/contexto.hpp"
 #include "servidor/seguranca.hpp"
 
@@ -37,19 +43,27 @@ std::optional<Usuario> usuarioPorId(SQLite::Database& db, std::int64_t id) {
     return acharUsuario(db, q.getColumn(0).getString());
 }
 
-// Emite um token novo e monta a resposta de login (só o resumo fica no banco).
-Json respostaLogin(SQLite::Database& db, const Usuario& u) {
+// Emite um token novo, com a validade configurada, e monta a resposta de
+// login (só o resumo fica no banco). Os tokens vencidos saem do banco aqui.
+Json respostaLogin(EstadoServidor& e, SQLite::Database& db, const Usuario& u) {
     std::string token = aleatorioHex(32);
-    SQLite::Statement q(db, "INSERT INTO tokens (hash, usuario_id, criado_em) VALUES (?,?,?)");
+    const auto agora = static_cast<int64_t>(segundosAgora());
+    const auto validade = static_cast<int64_t>(e.config.validadeTokenS);
+    SQLite::Statement vencidos(db, "DELETE FROM tokens WHERE expira_em <= ?");
+    vencidos.bind(1, agora);
+    vencidos.exec();
+    SQLite::Statement q(db, "INSERT INTO tokens (hash, usuario_id, criado_em, expira_em) VALUES (?,?,?,?)");
     q.bind(1, resumo(token));
     q.bind(2, static_cast<int64_t>(u.id));
-    q.bind(3, static_cast<int64_t>(segundosAgora()));
+    q.bind(3, agora);
+    q.bind(4, agora + validade);
     q.exec();
     SQLite::Statement t(db, "SELECT nome FROM tenants WHERE id = ?");
     t.bind(1, static_cast<int64_t>(u.tenantId));
     std::string nomeTenant = t.executeStep() ? t.getColumn(0).getString() : std::string();
     return Json{{"access_token", token},
                 {"token_type", "Bearer"},
+                {"expires_in", validade},
                 {"user",
                  {{"id", u.id},
                   {"name", u.nome},
@@ -75,13 +89,37 @@ std::string mascararTelefone(const std::string& telefone) {
     return "(**) *****-" + digitos.substr(digitos.size() - 4);
 }
 
-Json opcoesCanal(const Usuario& u) {
-    Json op = Json::array({Json{{"type", "email"}, {"masked", mascararEmail(u.email)}}});
-    if (!u.telefone.empty()) {
-        op.push_back(Json{{"type", "sms"}, {"masked", mascararTelefone(u.telefone)}});
-        op.push_back(Json{{"type", "whatsapp"}, {"masked", mascararTelefone(u.telefone)}});
-    }
-    return op;
+// Segredo deste banco para os finais de telefone fictícios; criado no primeiro uso.
+std::string segredoMascara(SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT valor FROM segredos WHERE nome = 'mascara'");
+    if (q.executeStep()) return q.getColumn(0).getString();
+    std::string novo = aleatorioHex(32);
+    SQLite::Statement i(db, "INSERT INTO segredos (nome, valor) VALUES ('mascara', ?)");
+    i.bind(1, novo);
+    i.exec();
+    return novo;
+}
+
+// Telefone mascarado de quem pede o código: o da conta, quando ela existe e
+// tem telefone; senão quatro dígitos fixos por identificador, tirados de um
+// resumo com o segredo do banco (estáveis de um pedido para outro, como os de
+// uma conta real, e sem relação com telefone nenhum).
+std::string telefoneMascarado(SQLite::Database& db, const std::optional<Usuario>& u, const std::string& identificador) {
+    if (u && !u->telefone.empty()) return mascararTelefone(u->telefone);
+    std::string r = resumo(segredoMascara(db) + ":" + minusculas(identificador));
+    unsigned valor = static_cast<unsigned>(std::stoul(r.substr(0, 6), nullptr, 16)) % 10000;
+    std::string digitos = std::to_string(valor);
+    return "(**) *****-" + std::string(4 - digitos.size(), '0') + digitos;
+}
+
+bool canalConhecido(const std::string& canal) { return canal == "email" || canal == "sms" || canal == "whatsapp"; }
+
+// Hash de uma senha que ninguém tem, para conferir contas desconhecidas;
+// calculado numa thread desde o registro das rotas (não atrasa a partida).
+const std::shared_future<std::string>& hashFicticio() {
+    static const std::shared_future<std::string> hash =
+        std::async(std::launch::async, [] { return hashSenha(aleatorioHex(16)); }).share();
+    return hash;
 }
 
 std::string rotulo(const std::string& canal) {
@@ -123,50 +161,54 @@ void login(EstadoServidor& e, const httplib::Request& req, httplib::Response& re
             if (q.executeStep()) codigoTenant = q.getColumn(0).getString();
         }
     }
-    // A conferência da senha é lenta de propósito; roda fora da trava do banco.
-    if (!u || !conferirSenha(u->senhaHash, *senha)) return responder(res, credenciaisInvalidas);
+    // A conferência da senha é lenta de propósito; roda fora da trava do banco,
+    // e também para uma conta desconhecida, para levar o mesmo tempo.
+    bool confere = conferirSenha(u ? u->senhaHash : hashFicticio().get(), *senha);
+    if (!u || !confere) return responder(res, credenciaisInvalidas);
     if (auto tc = texto(*corpo, "tenant_code"); tc && *tc != codigoTenant)
         return responder(res, credenciaisInvalidas);
     auto trava = e.banco.trava();
-    responder(res, 200, Json{{"data", respostaLogin(e.banco.conexao(), *u)}});
+    responder(res, 200, Json{{"data", respostaLogin(e, e.banco.conexao(), *u)}});
 }
 
+// Sem canal: sempre a escolha entre os três canais. Com canal: sempre "enviado",
+// e o código sai (no console) só quando a conta existe e tem aquele canal.
 void solicitarCodigo(EstadoServidor& e, const httplib::Request& req, httplib::Response& res) {
     auto corpo = lerCorpo(req);
     if (!corpo || !corpo->is_object()) return responder(res, corpoInvalido());
     auto identificador = texto(*corpo, "identifier");
     if (!identificador || identificador->empty()) return responder(res, faltando("identifier"));
     auto canalPedido = texto(*corpo, "channel");
+    if (canalPedido && !canalConhecido(*canalPedido))
+        return responder(res, 400, Json{{"errors", Json{{"channel", Json::array({"canal desconhecido"})}}},
+                                        {"code", "canal_invalido"}});
     auto trava = e.banco.trava();
     auto& db = e.banco.conexao();
     auto u = acharUsuario(db, *identificador);
-    // Conta desconhecida: a mesma resposta de sempre, sem enviar nada.
-    if (!u)
-        return responder(res, 200, Json{{"needsChannelSelection", false}, {"email", *identificador},
-                                        {"channel", canalPedido.value_or("email")},
-                                        {"maskedTarget", mascararEmail(*identificador)}});
-    Json opcoes = opcoesCanal(*u);
-    if (!canalPedido && opcoes.size() > 1)
-        return responder(res, 200, Json{{"needsChannelSelection", true}, {"options", opcoes}, {"email", u->email}});
-    std::string canal = canalPedido.value_or("email");
-    std::string mascarado;
-    for (const auto& o : opcoes)
-        if (o["type"] == canal) mascarado = o["masked"];
-    if (mascarado.empty())
-        return responder(res, 400, Json{{"errors", Json{{"channel", Json::array({"canal indisponível para esta conta"})}}},
-                                        {"code", "canal_invalido"}});
-    std::string codigo = digitosAleatorios(9);
-    SQLite::Statement q(db,
-                        "INSERT OR REPLACE INTO codigos_acesso (usuario_id, hash, canal, expira_em, tentativas) "
-                        "VALUES (?,?,?,?,0)");
-    q.bind(1, static_cast<int64_t>(u->id));
-    q.bind(2, resumo(std::to_string(u->id) + ":" + codigo));
-    q.bind(3, canal);
-    q.bind(4, static_cast<int64_t>(segundosAgora() + validadeCodigoS));
-    q.exec();
-    e.escreverConsole("Código de acesso para " + u->email + " (" + rotulo(canal) + "): " + codigo);
-    responder(res, 200, Json{{"needsChannelSelection", false}, {"email", u->email}, {"channel", canal},
-                             {"maskedTarget", mascarado}});
+    const std::string emailMascarado = mascararEmail(*identificador);
+    const std::string telefone = telefoneMascarado(db, u, *identificador);
+    if (!canalPedido) {
+        Json opcoes = Json::array({Json{{"type", "email"}, {"masked", emailMascarado}},
+                                   Json{{"type", "sms"}, {"masked", telefone}},
+                                   Json{{"type", "whatsapp"}, {"masked", telefone}}});
+        return responder(res, 200, Json{{"needsChannelSelection", true}, {"options", std::move(opcoes)},
+                                        {"email", *identificador}});
+    }
+    const std::string& canal = *canalPedido;
+    if (u && (canal == "email" || !u->telefone.empty())) {
+        std::string codigo = digitosAleatorios(9);
+        SQLite::Statement q(db,
+                            "INSERT OR REPLACE INTO codigos_acesso (usuario_id, hash, canal, expira_em, tentativas) "
+                            "VALUES (?,?,?,?,0)");
+        q.bind(1, static_cast<int64_t>(u->id));
+        q.bind(2, resumo(std::to_string(u->id) + ":" + codigo));
+        q.bind(3, canal);
+        q.bind(4, static_cast<int64_t>(segundosAgora() + validadeCodigoS));
+        q.exec();
+        e.escreverConsole("Código de acesso para " + u->email + " (" + rotulo(canal) + "): " + codigo);
+    }
+    responder(res, 200, Json{{"needsChannelSelection", false}, {"email", *identificador}, {"channel", canal},
+                             {"maskedTarget", canal == "email" ? emailMascarado : telefone}});
 }
 
 void verificarCodigo(EstadoServidor& e, const httplib::Request& req, httplib::Response& res) {
@@ -195,7 +237,7 @@ void verificarCodigo(EstadoServidor& e, const httplib::Request& req, httplib::Re
     SQLite::Statement apagar(db, "DELETE FROM codigos_acesso WHERE usuario_id = ?");
     apagar.bind(1, static_cast<int64_t>(u->id));
     apagar.exec();
-    responder(res, 200, Json{{"data", respostaLogin(db, *u)}});
+    responder(res, 200, Json{{"data", respostaLogin(e, db, *u)}});
 }
 
 void gerarQr(EstadoServidor& e, const httplib::Request&, httplib::Response& res) {
@@ -236,7 +278,7 @@ void estadoQr(EstadoServidor& e, const httplib::Request& req, httplib::Response&
         mudar("consumido");
         auto u = usuarioPorId(db, usuario);
         if (!u) return responder(res, qrInvalido);
-        return responder(res, 200, Json{{"status", "approved"}, {"data", respostaLogin(db, *u)}});
+        return responder(res, 200, Json{{"status", "approved"}, {"data", respostaLogin(e, db, *u)}});
     }
     if (status == "consumido" || (expirado && status != "denied")) return responder(res, 200, Json{{"status", "expired"}});
     responder(res, 200, Json{{"status", status}});
@@ -268,15 +310,29 @@ void agirQr(EstadoServidor& e, const httplib::Request& req, httplib::Response& r
     });
 }
 
+// Saída: o token da requisição deixa de valer (o cliente o apaga do seu lado).
+void sair(EstadoServidor& e, const httplib::Request& req, httplib::Response& res) {
+    auto trava = e.banco.trava();
+    auto& db = e.banco.conexao();
+    RespostaJson erro;
+    if (!autenticar(db, req, erro)) return responder(res, erro);
+    SQLite::Statement q(db, "DELETE FROM tokens WHERE hash = ?");
+    q.bind(1, resumo(tokenPortador(req)));
+    q.exec();
+    responder(res, 200, Json{{"message", "Sessão encerrada."}});
+}
+
 }  // namespace
 
-void registrarRotasEntrada(httplib::Server& s, EstadoServidor& e) {
+void registrarRotasEntrada(Roteador& s, EstadoServidor& e) {
+    hashFicticio();  // começa já, para não pesar no tempo do primeiro login
     auto publica = [&e](auto f) {
         return envolver(e, TipoRota::publica, [&e, f](const httplib::Request& req, httplib::Response& res) { f(e, req, res); });
     };
     s.Post("/api/membership/auth/login", publica(login));
     s.Post("/api/membership/auth/request-code", publica(solicitarCodigo));
     s.Post("/api/membership/auth/verify-code", publica(verificarCodigo));
+    s.Post("/api/membership/auth/logout", publica(sair));
     s.Post("/api/membership/qr-login/generate", publica(gerarQr));
     s.Get(R"(/api/membership/qr-login/status/(.+))", publica(estadoQr));
     s.Post(R"(/api/membership/qr-login/(scan|approve|deny))", publica(agirQr));

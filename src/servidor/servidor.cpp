@@ -1,57 +1,35 @@
 #include "servidor/servidor.hpp"
 
-#include "catalogo/embutido.hpp"
+#include "servidor/atendimento.hpp"
+#include "servidor/conexoes.hpp"
 #include "servidor/contexto.hpp"
-#include "servidor/seguranca.hpp"
 
 namespace {
 
-// Corpo JSON para as respostas de erro que o próprio httplib gera (rota
-// inexistente, corpo grande demais, requisição malformada).
-httplib::Server::HandlerResponse corpoDeErro(const ConfigServidor& cfg, const httplib::Request& req,
-                                             httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    Json corpo;
-    switch (res.status) {
-        case 404:
-            corpo = {{"message", "Rota não encontrada: " + req.method + " " + req.path}, {"code", "rota_desconhecida"}};
-            break;
-        case 413:
-            corpo = {{"errors", Json::array({"O corpo da requisição passa do limite de " +
-                                             std::to_string(cfg.limiteCorpoBytes) + " bytes."})},
-                     {"code", "corpo_grande"}};
-            break;
-        case 400:
-            corpo = {{"errors", Json::array({Json{{"msg", "Requisição malformada."}}})}, {"code", "requisicao_invalida"}};
-            break;
-        default:
-            corpo = {{"message", "Erro " + std::to_string(res.status)}};
-    }
-    res.set_content(corpo.dump(), "application/json; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
+LimitesConexao limitesDe(const ConfigServidor& c) {
+    LimitesConexao l;
+    l.prazoLeitura = std::chrono::milliseconds(static_cast<long long>(c.prazoLeituraS * 1000));
+    l.ociosidade = l.prazoLeitura;
+    l.prazoRequisicao = 6 * l.prazoLeitura;
+    l.porCliente = c.conexoesPorCliente;
+    return l;
 }
 
 }  // namespace
 
 struct ServidorDesenvolvimento::Impl {
-    explicit Impl(ConfigServidor c) : estado(std::move(c), catalogoEmbutido()) {}
-    EstadoServidor estado;
-    httplib::Server http;
+    explicit Impl(ConfigServidor c) : atendimento(c), http(limitesDe(c)) {}
+    AtendimentoServidor atendimento;
+    ServidorHttp http;
 };
 
 ServidorDesenvolvimento::ServidorDesenvolvimento(ConfigServidor config) {
-    iniciarSodium();
     impl_ = std::make_unique<Impl>(std::move(config));
     auto& http = impl_->http;
-    auto& estado = impl_->estado;
-    // Cada conexão mantida aberta ocupa uma thread enquanto vive.
-    http.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    http.set_keep_alive_max_count(1000000);
-    http.set_keep_alive_timeout(30);
-    http.set_read_timeout(60);
-    http.set_write_timeout(60);
+    auto& atendimento = impl_->atendimento;
+    const std::size_t limite = atendimento.estado().config.limiteCorpoBytes;
     http.set_tcp_nodelay(true);
-    http.set_payload_max_length(estado.config.limiteCorpoBytes);
+    http.set_payload_max_length(limite);
     // Só SO_REUSEADDR: com o SO_REUSEPORT padrão do httplib, um segundo
     // servidor na mesma porta ligaria sem erro e dividiria as conexões.
     http.set_socket_options([](socket_t fd) {
@@ -59,18 +37,61 @@ ServidorDesenvolvimento::ServidorDesenvolvimento(ConfigServidor config) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
     });
     http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [&estado](const httplib::Request& req, httplib::Response& res) {
-            return corpoDeErro(estado.config, req, res);
+        [&atendimento](const httplib::Request& req, httplib::Response& res) {
+            atendimento.completarErro(req, res);
+            return httplib::Server::HandlerResponse::Handled;
         }));
-    registrarRotasEntrada(http, estado);
-    registrarRotasAdmin(http, estado);
-    registrarRotasDestinos(http, estado);
+    // Métodos sem rota aqui, alguns com corpo que o httplib leria inteiro.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        static const std::set<std::string> aceitos{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
+        if (aceitos.contains(req.method)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 405;
+        ServidorHttp::fecharDepoisDaResposta();
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // Todo corpo, com Content-Length ou em pedaços (chunked), é lido aqui,
+    // até o limite; passou dele, 413 e a conexão fecha sem ler o resto.
+    auto comCorpo = [&atendimento, limite](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& leitor) {
+        if (req.is_multipart_form_data()) {
+            res.status = 415;
+            ServidorHttp::fecharDepoisDaResposta();
+            return;
+        }
+        std::string corpo;
+        bool excedeu = false;
+        bool lido = leitor([&](const char* dados, std::size_t n) {
+            if (n > limite - corpo.size()) {
+                excedeu = true;
+                return false;
+            }
+            corpo.append(dados, n);
+            return true;
+        });
+        if (!lido) {
+            res.status = excedeu || res.status == 413 ? 413 : 400;
+            ServidorHttp::fecharDepoisDaResposta();
+            return;
+        }
+        httplib::Request copia = req;
+        copia.body = std::move(corpo);
+        atendimento.atender(copia, res);
+    };
+    auto semCorpo = [&atendimento](const httplib::Request& req, httplib::Response& res) {
+        httplib::Request copia = req;
+        atendimento.atender(copia, res);
+    };
+    http.Get(".*", semCorpo);
+    http.Post(".*", comCorpo);
+    http.Put(".*", comCorpo);
+    http.Patch(".*", comCorpo);
+    http.Delete(".*", comCorpo);
 }
 
 ServidorDesenvolvimento::~ServidorDesenvolvimento() = default;
 
 int ServidorDesenvolvimento::ligar() {
-    auto& cfg = impl_->estado.config;
+    auto& cfg = impl_->atendimento.estado().config;
     int porta = cfg.porta;
     if (porta == 0) {
         porta = impl_->http.bind_to_any_port(cfg.host);

@@ -6,6 +6,9 @@
 // cada destino do catálogo embutido, criação, lote, existentes, valores,
 // atualização e exclusão, por tenant. Botões de teste: limite de requisições
 // por segundo (429 com Retry-After), fração de respostas 500/503 e latência.
+// Defesas de um par exposto: corpo limitado (também em pedaços), JSON com
+// aninhamento limitado, prazos de leitura e teto de conexões por cliente
+// (servidor/conexoes.hpp), tokens com validade e revogados na saída.
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
@@ -20,7 +23,11 @@ struct ConfigServidor {
     double fracaoFalhas = 0;                    // 0 a 1
     int latenciaMs = 0;
     bool retryAfterComoData = false;            // Retry-After como data HTTP, não segundos
-    std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413
+    std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413 (com Content-Length ou em pedaços)
+    double prazoLeituraS = 5;                   // cada leitura do socket e a ociosidade entre requisições;
+                                                // a requisição inteira tem 6 vezes isto
+    std::size_t conexoesPorCliente = 64;        // conexões simultâneas de um endereço; acima, 503
+    long long validadeTokenS = 12 * 3600;       // vida de um token de acesso
     std::ostream* console = nullptr;            // códigos de acesso em desenvolvimento
 };
 

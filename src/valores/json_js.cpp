@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "comum/json_entrada.hpp"
 #include "comum/numero_texto.hpp"
 
 namespace {
@@ -95,28 +96,8 @@ void escrever(std::string& saida, const Json& v) {
     }
 }
 
-// Aninhamento de [ e { fora de textos: a escrita é recursiva e um documento
-// hostil não pode esgotar a pilha.
+// A escrita é recursiva: um documento hostil não pode esgotar a pilha.
 constexpr int kProfundidadeMaxima = 1000;
-
-int profundidade(std::string_view texto) {
-    int atual = 0, maxima = 0;
-    bool emTexto = false, escape = false;
-    for (const char c : texto) {
-        if (emTexto) {
-            if (escape) escape = false;
-            else if (c == '\\') escape = true;
-            else if (c == '"') emTexto = false;
-        } else if (c == '"') {
-            emTexto = true;
-        } else if (c == '[' || c == '{') {
-            maxima = std::max(maxima, ++atual);
-        } else if (c == ']' || c == '}') {
-            --atual;
-        }
-    }
-    return maxima;
-}
 
 }  // namespace
 
@@ -137,7 +118,7 @@ std::string jsonCompactoJs(const Json& valor) {
 std::optional<Json> lerJsonJs(std::string_view texto) {
     // JSON.parse não aceita BOM nem comentários; o nlohmann pula um BOM UTF-8.
     if (texto.size() >= 3 && texto.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
-    if (profundidade(texto) > kProfundidadeMaxima) return std::nullopt;
+    if (profundidadeJson(texto) > kProfundidadeMaxima) return std::nullopt;
     Json j = Json::parse(texto.begin(), texto.end(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;

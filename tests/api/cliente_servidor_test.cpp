@@ -134,12 +134,13 @@ TEST(ClienteContraServidor, StatusDeErroNoEnvelope) {
     EXPECT_EQ(c.cliente.chamar("/api/admin/rozidurevo/catalogo").status, 403);
     c.cliente.definirSessao(sessao);
 
-    // Registro de outro tenant: 403 ao excluir ou atualizar; o próprio some com DELETE.
+    // Registro de outro tenant: 404 ao excluir ou atualizar, como um que não
+    // existe (a resposta não confirma o id); o próprio some com DELETE.
     Conectado outro(servidor, teste::emailOutro);
     auto alheio = outro.cliente.chamar(rota + "/" + std::to_string(id), post(Json(), "DELETE"));
-    EXPECT_EQ(alheio.status, 403);
-    EXPECT_EQ(alheio.erro, "Este registro pertence a outro tenant.");
-    EXPECT_EQ(outro.cliente.chamar(rota + "/" + std::to_string(id), post({{"nome_completo", "X"}}, "PUT")).status, 403);
+    EXPECT_EQ(alheio.status, 404);
+    EXPECT_EQ(alheio.erro, "Registro não encontrado.");
+    EXPECT_EQ(outro.cliente.chamar(rota + "/" + std::to_string(id), post({{"nome_completo", "X"}}, "PUT")).status, 404);
     EXPECT_TRUE(outro.cliente.chamar(rota + "/existentes", post({{"chaves", {"cpf:12345678909"}}}))
                     .dados["existentes"]
                     .empty());

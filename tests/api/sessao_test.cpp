@@ -50,6 +50,10 @@ TEST(Sessao, EntrarGuardaESairApaga) {
     EXPECT_EQ(outroCliente.sessao()->tenantId, 3);
 
     ASSERT_TRUE(outro.sair());
+    // A saída pede ao servidor que revogue o token, com as credenciais da sessão.
+    const auto& saida = a.transporte->enviadas.back();
+    EXPECT_EQ(saida.url, "http://127.0.0.1:6206/api/membership/auth/logout");
+    EXPECT_EQ(acharCabecalho(saida.cabecalhos, "Authorization"), std::optional<std::string>("Bearer tok-1"));
     EXPECT_FALSE(outro.sessao());
     EXPECT_FALSE(outroCliente.sessao());
     EXPECT_FALSE(*a.cofre.ler("velaro_rozidurevo_session"));

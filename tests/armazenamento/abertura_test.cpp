@@ -199,3 +199,31 @@ TEST(Abertura, BancoDoProcessoEhUmSoMesmoComChamadasSimultaneas) {
     EXPECT_EQ(vistos[0]->arquivo(), pasta / "rozidurevo.db");
     EXPECT_TRUE(fs::is_regular_file(pasta / "rozidurevo.db"));
 }
+
+TEST(Abertura, BancoNasceSoParaODonoNumaPastaFechada) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "nova" / "sub" / "rozidurevo.db";
+    {
+        Banco banco(arquivo);
+        ASSERT_TRUE(banco.aberto());
+        ASSERT_TRUE(banco.executarSql("INSERT INTO templates (nome, destino, config_json, criado_em, atualizado_em) "
+                                      "VALUES ('t', 'formandos', '{}', 'a', 'a')"));
+        auto modo = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+        EXPECT_EQ(modo(pasta.caminho() / "nova"), fs::perms::owner_all);
+        EXPECT_EQ(modo(arquivo.parent_path()), fs::perms::owner_all);
+        const auto soDono = fs::perms::owner_read | fs::perms::owner_write;
+        EXPECT_EQ(modo(arquivo), soDono);
+        auto wal = fs::path(arquivo.string() + "-wal");
+        ASSERT_TRUE(fs::exists(wal));
+        EXPECT_EQ(modo(wal), soDono);
+    }
+    // Um banco antigo legível por todos fica só para o dono ao abrir; a pasta que já existia não é mexida.
+    fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read);
+    fs::permissions(pasta.caminho(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    Banco banco(arquivo);
+    ASSERT_TRUE(banco.aberto());
+    EXPECT_EQ(fs::status(arquivo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(pasta.caminho()).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}

@@ -219,6 +219,25 @@ TEST_F(AssistenteTemplates, SalvarAplicarEReligarPorNome) {
     EXPECT_EQ(listarTemplatesGuardados(banco_).value()[0].usos, 1);
 }
 
+TEST_F(AssistenteTemplates, EscolhaManualViraAliasDoProximoRemapeamento) {
+    EstadoAssistente e(catalogo());
+    EXPECT_FALSE(e.remapearAutomaticamente(banco_));
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    e.setOrigem(grade({"Aluno", "Documento do aluno"}, {{"Ana", "123"}}));
+    ASSERT_TRUE(e.remapearAutomaticamente(banco_));
+    EXPECT_FALSE(acharMapeamento(e.mapeamentos, "cpf"));
+    ASSERT_TRUE(e.escolherColunaEAprender(banco_, "cpf", 1));
+    e.setMapeamentos({});
+    ASSERT_TRUE(e.remapearAutomaticamente(banco_));
+    const auto* cpf = acharMapeamento(e.mapeamentos, "cpf");
+    ASSERT_TRUE(cpf);
+    EXPECT_EQ(cpf->origem.indice, 1);
+    EXPECT_EQ(cpf->confianca, 1.0);
+    EXPECT_EQ(cpf->transformacoes.at(0).tipo, "cpf_limpar");
+    // A entrada constante do padrão vem depois das colunas.
+    EXPECT_EQ(e.mapeamentos.back().campo, "situacao");
+}
+
 TEST_F(AssistenteTemplates, DestinoSumidoOuConfigEstragada) {
     TemplateGuardado t;
     t.id = 1;

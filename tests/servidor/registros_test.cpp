@@ -107,7 +107,7 @@ TEST(RepositorioRegistros, RepetidoPelaPrimeiraChaveEAchadoPorQualquerUma) {
     EXPECT_EQ(repo.existentes(Json::parse(R"({"chaves":["nome+cidade:ufx|olinda","nome+cidade:ufx|caruaru"]})"))
                   .corpo["existentes"],
               (Json{{"nome+cidade:ufx|caruaru", idB}}));
-    EXPECT_EQ(outroTenant.excluir(idA).status, 403);
+    EXPECT_EQ(outroTenant.excluir(idA).status, 404);  // o de outro tenant é como inexistente
     EXPECT_EQ(repo.excluir(idA).status, 200);
     EXPECT_EQ(repo.excluir(idA).status, 404);
     // O nome continua achando a outra instituição com ele.
