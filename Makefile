@@ -3,8 +3,15 @@ BUILD      ?= build
 TIPO       ?= RelWithDebInfo
 CMAKE_OPCS ?=
 JOBS       ?= $(shell nproc)
+# Build instrumentado (clang, ASan + UBSan + cobertura do libFuzzer), à parte.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SEGUNDOS ?= 300
+# Pastas de testes rodadas sob os sanitizers: leitores de arquivo, valores e banco.
+TESTES_SANITIZERS ?= nativo origem valores armazenamento
+vazio :=
+espaco := $(vazio) $(vazio)
 
-.PHONY: all deps configurar build test run bench clean
+.PHONY: all deps configurar build test run bench clean configurar-fuzz test-sanitizers fuzz
 
 all: build
 
@@ -23,8 +30,23 @@ test: build
 run: build
 	@scripts/rodar $(BUILD)
 
+configurar-fuzz:
+	@scripts/instalar-dependencias --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DROZIDUREVO_FUZZ=ON \
+	  -DROZIDUREVO_TELAS=OFF -DROZIDUREVO_BENCH=OFF >/dev/null
+
+test-sanitizers: configurar-fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix testes_,$(TESTES_SANITIZERS))
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 \
+	  -L '^($(subst $(espaco),|,$(strip $(TESTES_SANITIZERS))))$$'
+
+fuzz: configurar-fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target alvos_fuzz
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SEGUNDOS)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,11 @@
 // `rozidurevo-cli catalogo [DESTINO] [--buscar TERMO] [--json]`: os destinos do
 // catálogo embutido agrupados por módulo (filtrados como na tela de destinos),
 // ou um destino com todos os campos; com --json, o modelo do catálogo como JSON.
-// `rozidurevo-cli modelo DESTINO [--saida ARQUIVO]` grava a planilha-modelo.
+// `rozidurevo-cli modelo DESTINO [--saida ARQUIVO.xlsx] [--sobrescrever]` grava a
+// planilha-modelo; um arquivo existente só é substituído com --sobrescrever.
 // Destino desconhecido ou falha de gravação: mensagem em stderr, saída 1.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,6 +16,9 @@
 #include "catalogo/json_catalogo.hpp"
 #include "catalogo/planilha_modelo.hpp"
 #include "cli/comandos.hpp"
+#include "cli/interface_pt.hpp"
+#include "comum/texto.hpp"
+#include "nativo/arquivos.hpp"
 #include "comum/numero_texto.hpp"
 
 namespace {
@@ -26,14 +32,53 @@ struct OpcoesCatalogo {
 struct OpcoesModelo {
     std::string destino;
     std::string saida;
+    bool sobrescrever = false;
 };
 
 std::string contagem(std::size_t n) { return formatarInteiroBr(static_cast<std::int64_t>(n)); }
+
+// Distância de edição entre dois textos curtos (por bytes, já dobrados).
+std::size_t distancia(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> anterior(b.size() + 1), atual(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) anterior[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        atual[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            atual[j] = std::min({anterior[j] + 1, atual[j - 1] + 1, anterior[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(anterior, atual);
+    }
+    return anterior[b.size()];
+}
+
+// Chaves parecidas com a digitada: até 2 edições (sem acento nem caixa), ou
+// que a contêm; no máximo 5, as mais próximas primeiro.
+std::vector<std::string> chavesParecidas(const std::string& chave) {
+    const std::string termo = dobrar(chave);
+    std::vector<std::pair<std::size_t, std::string>> candidatas;
+    for (const auto& d : catalogoEmbutido().destinos) {
+        const std::size_t dist = distancia(termo, d.chave);
+        if (dist <= 2 || (termo.size() >= 4 && d.chave.find(termo) != std::string::npos))
+            candidatas.emplace_back(dist, d.chave);
+    }
+    std::stable_sort(candidatas.begin(), candidatas.end());
+    std::vector<std::string> r;
+    for (const auto& [_, c] : candidatas)
+        if (r.size() < 5) r.push_back(c);
+    return r;
+}
 
 const Destino* destinoOuErro(const std::string& chave) {
     const Destino* d = acharDestino(catalogoEmbutido(), chave);
     if (!d) {
         std::cerr << "Destino não encontrado: " << chave << '\n';
+        auto parecidas = chavesParecidas(chave);
+        if (!parecidas.empty()) {
+            std::cerr << "Você quis dizer: ";
+            for (std::size_t i = 0; i < parecidas.size(); ++i) std::cerr << (i ? ", " : "") << parecidas[i];
+            std::cerr << "?\n";
+        } else {
+            std::cerr << "Veja as chaves com: rozidurevo-cli catalogo --buscar TERMO\n";
+        }
         codigoSaidaCli() = 1;
     }
     return d;
@@ -124,12 +169,23 @@ void executarModelo(const OpcoesModelo& o) {
         codigoSaidaCli() = 1;
         return;
     }
-    const std::string caminho = o.saida.empty() ? nomeArquivoModelo(*d) : o.saida;
-    std::ofstream arquivo(caminho, std::ios::binary | std::ios::trunc);
-    arquivo.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    arquivo.close();
-    if (!arquivo) {
-        std::cerr << "Não foi possível gravar " << caminho << '\n';
+    std::string caminho = o.saida.empty() ? nomeArquivoModelo(*d) : o.saida;
+    // A planilha-modelo é XLSX: um nome sem extensão ganha ".xlsx"; outra extensão é recusada.
+    const std::string extensao = minusculas(std::filesystem::path(caminho).extension().string());
+    if (extensao.empty()) {
+        caminho += ".xlsx";
+    } else if (extensao != ".xlsx") {
+        throw ErroUso("--saida: a planilha-modelo é um arquivo .xlsx; \"" + caminho +
+                      "\" termina em " + extensao + ". Use um nome terminado em .xlsx.");
+    }
+    std::error_code erro;
+    if (std::filesystem::exists(caminho, erro) && !o.sobrescrever) {
+        std::cerr << "O arquivo " << caminho << " já existe. Use --sobrescrever para substituí-lo.\n";
+        codigoSaidaCli() = 1;
+        return;
+    }
+    if (auto gravado = arquivoSalvarBytes(caminho, *bytes); !gravado) {
+        std::cerr << gravado.error().mensagem << '\n';
         codigoSaidaCli() = 1;
         return;
     }
@@ -149,7 +205,8 @@ const RegistroComando registroModelo([](CLI::App& app) {
     auto opcoes = std::make_shared<OpcoesModelo>();
     auto* sub = app.add_subcommand("modelo", "Grava a planilha-modelo (.xlsx) de um destino");
     sub->add_option("destino", opcoes->destino, "Chave do destino")->required();
-    sub->add_option("--saida", opcoes->saida, "Arquivo a gravar (padrão: modelo-{destino}.xlsx)");
+    sub->add_option("--saida", opcoes->saida, "Arquivo .xlsx a gravar (padrão: modelo-{destino}.xlsx)");
+    sub->add_flag("--sobrescrever", opcoes->sobrescrever, "Substitui o arquivo se ele já existir");
     sub->callback([opcoes] { executarModelo(*opcoes); });
 });
 

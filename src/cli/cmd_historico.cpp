@@ -22,12 +22,6 @@ constexpr std::int64_t kJobsListados = 200;
 constexpr std::int64_t kLinhasComErro = 300;
 constexpr std::int64_t kEntradasLog = 100;
 
-template <class T>
-T ou(Resultado<T> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-    return std::move(*r);
-}
-
 std::string texto(const Json& v) {
     if (v.is_null()) return "-";
     if (v.is_string()) return v.get<std::string>();

@@ -20,7 +20,7 @@ void executarHost(const OpcoesHost& o) {
     Json argumentos;
     try {
         argumentos = Json::parse(o.argumentos);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // sintaxe ou número além do double (1e400)
         std::cerr << "JSON inválido nos argumentos: " << e.what() << '\n';
         codigoSaidaCli() = 1;
         return;

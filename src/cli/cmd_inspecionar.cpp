@@ -1,17 +1,32 @@
 // `rozidurevo-cli inspecionar ARQUIVO [opções de leitura] [--linhas N] [--json]`:
 // os fatos do arquivo (nome, tamanho, codificação, marca, linhas), o início do
 // arquivo como texto e como ele será lido (opções detectadas ou dadas, colunas,
-// primeiras linhas de dados, total). Com --json: {config, info, cabecalhos, linhas}.
-// Erro em stderr, saída 1.
+// primeiras linhas de dados, total). Planilha: as abas com linhas × colunas.
+// JSON sem array de registros achado: os arrays que existem, com o caminho a
+// passar em --caminho-array. Com --perfil: um resumo por coluna (preenchidas,
+// vazias, distintas, tipo, exemplos) numa passada só, memória limitada.
+// Com --json: {config, info, cabecalhos, linhas[, perfil]}. Erro em stderr, saída 1.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <stop_token>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/comandos.hpp"
+#include "cli/interface_pt.hpp"
 #include "cli/opcoes_origem.hpp"
 #include "origem/formato.hpp"
 #include "origem/grade.hpp"
+#include "origem/json_arrays.hpp"
+#include "origem/json_origem.hpp"
+#include "origem/planilha.hpp"
+#include "valores/perfil_colunas.hpp"
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
@@ -23,7 +38,11 @@ namespace {
 struct OpcoesInspecionar {
     OpcoesOrigemCli origem;
     bool json = false;
+    bool perfil = false;
 };
+
+std::atomic<bool> pararPerfil{false};
+extern "C" void aoInterromperPerfil(int) { pararPerfil.store(true); }
 
 constexpr std::uint64_t kLinhasMostradas = 5;
 constexpr std::size_t kLarguraLinha = 120;  // unidades UTF-16
@@ -78,9 +97,8 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     std::cout << "Formato:  " << rotulo << '\n';
     if (info.delimitador) std::cout << "Delimitador: " << descreverDelimitador(*info.delimitador) << '\n';
     if (!info.abas.empty()) {
-        std::cout << "Abas:     ";
-        for (std::size_t i = 0; i < info.abas.size(); ++i) std::cout << (i ? " | " : "") << info.abas[i];
-        std::cout << '\n';
+        const bool pedida = c.aba && std::find(info.abas.begin(), info.abas.end(), *c.aba) != info.abas.end();
+        std::cout << "Aba lida: " << (pedida ? *c.aba : info.abas.front()) << '\n';
     }
     if (info.formato != "json" && info.formato != "jsonl") {
         auto lc = c.linhaCabecalho.value_or(info.formato == "txt_posicional" ? 0 : 1);
@@ -102,6 +120,8 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     std::cout << '\n'
               << "Linhas de dados: " << formatarInteiroBr(info.totalLinhas)
               << (info.estimado ? " (estimativa)" : "") << '\n';
+    if (auto aviso = avisoLinhasInvalidas(info.linhasInvalidas); !aviso.empty())
+        std::cout << "Aviso: " << aviso << '\n';
     if (linhas.empty()) return;
     std::cout << "Primeiras linhas de dados:\n";
     std::size_t numero = 1;
@@ -115,16 +135,111 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     }
 }
 
+// Abas com o tamanho de cada uma (a pasta é lida uma vez; cada aba, analisada).
+void imprimirAbas(const std::string& caminho) {
+    auto bytes = arquivoLerBytes(caminho);
+    if (!bytes) return;
+    auto abas = listarAbas(*bytes);
+    if (!abas || abas->empty()) return;
+    std::cout << "Abas (" << abas->size() << "):\n";
+    for (const auto& aba : *abas) {
+        auto lida = lerPlanilha(*bytes, aba);
+        std::cout << "  " << aba;
+        if (lida)
+            std::cout << ": " << formatarInteiroBr(static_cast<std::int64_t>(lida->matriz.linhas()))
+                      << " linhas × " << lida->matriz.colunas() << " colunas";
+        std::cout << '\n';
+    }
+}
+
+// JSON cujo array de registros não foi achado: o que há no documento.
+void imprimirArraysJson(const std::string& caminho) {
+    auto texto = arquivoLerTexto(caminho);
+    if (!texto) return;
+    auto doc = analisarJson(*texto);
+    if (!doc) return;
+    auto arrays = arraysDoDocumento(*doc);
+    if (arrays.empty()) {
+        std::cout << "Arrays no documento: nenhum\n";
+        return;
+    }
+    std::cout << "Arrays no documento (passe o caminho em --caminho-array):\n";
+    for (const auto& a : arrays)
+        std::cout << "  " << (a.caminho.empty() ? "(o documento)" : a.caminho) << ": "
+                  << formatarInteiroBr(static_cast<std::int64_t>(a.itens)) << " itens, "
+                  << formatarInteiroBr(static_cast<std::int64_t>(a.objetos)) << " registros\n";
+}
+
+std::string percentual(std::uint64_t parte, std::uint64_t total) {
+    if (total == 0) return "0%";
+    return std::to_string((parte * 100 + total / 2) / total) + "%";
+}
+
+void imprimirPerfil(const PerfilGrade& p) {
+    std::cout << "Perfil das colunas (" << formatarInteiroBr(static_cast<std::int64_t>(p.linhas))
+              << " linhas de dados" << (p.interrompido ? ", interrompido antes do fim" : "") << "):\n";
+    for (const auto& c : p.colunas) {
+        std::cout << "  " << c.nome << '\n'
+                  << "    preenchidas " << formatarInteiroBr(static_cast<std::int64_t>(c.preenchidas))
+                  << ", vazias " << formatarInteiroBr(static_cast<std::int64_t>(c.vazias)) << ", distintas "
+                  << (c.distintasNoLimite ? "mais de " : "")
+                  << formatarInteiroBr(static_cast<std::int64_t>(c.distintas)) << '\n'
+                  << "    tipo: " << rotuloTipoConteudo(c.tipo);
+        if (c.preenchidas > 0 && c.proporcaoTipo < 0.995)
+            std::cout << " (" << percentual(static_cast<std::uint64_t>(c.proporcaoTipo * 1000), 1000) << ")";
+        std::cout << '\n';
+        if (!c.exemplos.empty()) {
+            std::cout << "    exemplos:";
+            for (std::size_t i = 0; i < c.exemplos.size(); ++i) {
+                std::string e = c.exemplos[i];
+                if (comprimentoUtf16(e) > 40) e = fatiarUtf16(e, 0, 39) + "…";
+                std::cout << (i ? " | " : " ") << e;
+            }
+            std::cout << '\n';
+        }
+    }
+}
+
+PerfilGrade perfilar(GradeOrigem& grade) {
+    struct sigaction acao {};
+    acao.sa_handler = aoInterromperPerfil;
+    sigemptyset(&acao.sa_mask);
+    sigaction(SIGINT, &acao, nullptr);
+    std::stop_source fonte;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    auto inicio = std::chrono::steady_clock::now();
+    auto progresso = [&](std::uint64_t linhas) {
+        if (pararPerfil.load()) fonte.request_stop();
+        if (!terminal) return;
+        auto agora = std::chrono::steady_clock::now();
+        if (agora - inicio < std::chrono::milliseconds(200)) return;
+        inicio = agora;
+        std::cerr << "\rLendo: " << formatarInteiroBr(static_cast<std::int64_t>(linhas)) << " linhas   "
+                  << std::flush;
+    };
+    auto perfil = perfilarGrade(grade, fonte.get_token(), progresso);
+    if (terminal) std::cerr << "\r\033[K" << std::flush;
+    if (!perfil) throw FalhaOperacao(perfil.error().mensagem);
+    return std::move(*perfil);
+}
+
 void executarInspecionar(const OpcoesInspecionar& o) {
     OpcoesOrigemCli opcoes = o.origem;
     opcoes.arquivo = caminhoAbsoluto(o.origem.arquivo);
     const std::string& caminho = opcoes.arquivo;
     auto info = arquivoInfo(caminho, OpcoesLeitura{o.origem.encoding});
     if (!info) throw FalhaOperacao(info.error().mensagem);
-    ConfigOrigem config = montarConfigOrigem(opcoes, info->tamanho);
+    ConfigOrigem config = montarConfigOrigem(opcoes, info->tamanho, info->linhas).config;
     auto grade = abrirOrigem(config);
-    if (!grade) throw FalhaOperacao(grade.error().mensagem);
-    auto linhas = (*grade)->amostra(o.origem.linhas);
+    if (!grade) {
+        if (grade.error().mensagem == kMsgSemArray && !o.json) {
+            imprimirFatos(*info);
+            imprimirArraysJson(caminho);
+        }
+        throw FalhaOperacao(grade.error().mensagem);
+    }
+    avisarAbaLida(config, (*grade)->info());
+    auto linhas = (*grade)->amostra(static_cast<std::size_t>(o.origem.linhas));
     if (!linhas) throw FalhaOperacao(linhas.error().mensagem);
     if (o.json) {
         Json j = Json::object();
@@ -132,6 +247,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
         j["info"] = paraJson((*grade)->info());
         j["cabecalhos"] = (*grade)->cabecalhos();
         j["linhas"] = *linhas;
+        if (o.perfil) j["perfil"] = paraJson(perfilar(**grade));
         std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         return;
     }
@@ -142,7 +258,9 @@ void executarInspecionar(const OpcoesInspecionar& o) {
             return;
         }
     }
+    if (info->binario && config.formato == "planilha") imprimirAbas(caminho);
     imprimirOrigem(config, **grade, *linhas);
+    if (o.perfil) imprimirPerfil(perfilar(**grade));
 }
 
 const RegistroComando registro([](CLI::App& app) {
@@ -152,8 +270,11 @@ const RegistroComando registro([](CLI::App& app) {
         "Mostra os fatos de um arquivo e como ele será lido: formato, delimitador, cabeçalho, "
         "colunas e primeiras linhas");
     adicionarOpcoesOrigem(*sub, opcoes->origem);
-    sub->add_option("--linhas", opcoes->origem.linhas, "Quantas linhas de dados mostrar");
+    sub->add_option("--linhas", opcoes->origem.linhas, "Quantas linhas de dados mostrar")
+        ->check(inteiroNaoNegativo());
     sub->add_flag("--json", opcoes->json, "Imprime {config, info, cabecalhos, linhas} em JSON");
+    sub->add_flag("--perfil", opcoes->perfil,
+                  "Resume cada coluna lendo o arquivo inteiro: preenchidas, vazias, distintas, tipo, exemplos");
     sub->callback([opcoes] { executarInspecionar(*opcoes); });
 });
 

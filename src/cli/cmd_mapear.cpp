@@ -27,16 +27,6 @@ namespace {
 
 constexpr std::size_t kLinhasAmostra = 200;
 
-template <class T>
-T ou(Resultado<T> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-    return std::move(*r);
-}
-
-void ou(Resultado<void> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-}
-
 // Cabeçalho para mostrar: cabeçalhos enormes são cortados.
 std::string nomeCurto(const std::string& nome, std::size_t maximo = 40) {
     if (comprimentoUtf16(nome) <= maximo) return nome;
@@ -108,7 +98,7 @@ struct Mapear {
             estado.selecionarDestino(d);
         }
 
-        const ConfigOrigem config = montarConfigOrigem(opcoes);
+        const ConfigOrigem config = montarConfigOrigem(opcoes).config;
         auto grade = abrirOrigem(config);
         if (!grade) throw FalhaOperacao(grade.error().mensagem);
         estado.setConfigOrigem(config);

@@ -1,11 +1,6 @@
 // Subcomandos de sessão: `entrar` (senha ou código de acesso), `sair` e
 // `sessao`. A sessão fica no cofre de credenciais do sistema; o token nunca
 // é impresso.
-#include <termios.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -13,6 +8,7 @@
 #include "api/sessao.hpp"
 #include "cli/cofre_sistema.hpp"
 #include "cli/comandos.hpp"
+#include "cli/sessao_cli.hpp"
 
 namespace {
 
@@ -24,46 +20,9 @@ std::string aparado(std::string s) {
     return s.substr(i);
 }
 
-std::string lerLinha(const char* pergunta) {
-    std::cerr << pergunta << std::flush;
-    std::string linha;
-    if (!std::getline(std::cin, linha)) linha.clear();
-    if (linha.ends_with('\r')) linha.pop_back();
-    return linha;
-}
-
-// Terminal com eco desligado enquanto a senha é digitada; um Ctrl-C no meio
-// devolve o eco antes de encerrar.
-termios terminalOriginal;
-void restaurarEco(int sinal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
-    std::signal(sinal, SIG_DFL);
-    std::raise(sinal);
-}
-
-std::string lerSenha(const char* pergunta) {
-    if (!isatty(STDIN_FILENO)) return lerLinha(pergunta);
-    std::cerr << pergunta << std::flush;
-    tcgetattr(STDIN_FILENO, &terminalOriginal);
-    termios semEco = terminalOriginal;
-    semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    auto antesInt = std::signal(SIGINT, restaurarEco);
-    auto antesTerm = std::signal(SIGTERM, restaurarEco);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
-    std::string senha;
-    if (!std::getline(std::cin, senha)) senha.clear();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
-    std::signal(SIGINT, antesInt);
-    std::signal(SIGTERM, antesTerm);
-    std::cerr << '\n';
-    if (senha.ends_with('\r')) senha.pop_back();
-    return senha;
-}
-
-void apagar(std::string& segredo) {
-    explicit_bzero(segredo.data(), segredo.size());
-    segredo.clear();
-}
+std::string lerLinha(const char* pergunta) { return lerLinhaTerminal(pergunta); }
+std::string lerSenha(const char* pergunta) { return lerSenhaTerminal(pergunta); }
+void apagar(std::string& segredo) { apagarSegredo(segredo); }
 
 int falhar(const std::string& mensagem) {
     std::cerr << mensagem << '\n';
@@ -82,13 +41,23 @@ std::string descreverSessao(const Sessao& s) {
     return r;
 }
 
+// Sem cofre para guardar a sessão a entrada ainda deu certo: avisa que ela
+// vale só para este comando e sai com 0.
 int concluirEntrada(const SessaoAplicada& aplicada, const ProvedorSessao& provedor) {
     if (auto s = provedor.sessao()) std::cout << "Entrou.\n" << descreverSessao(*s) << '\n';
-    if (!aplicada.guardada) return falhar(aplicada.aviso);
+    if (!aplicada.guardada)
+        std::cerr << aplicada.aviso << "\nA sessão vale só para este comando: o próximo comando pedirá a "
+                     "entrada de novo.\n";
     return 0;
 }
 
-int entrarComSenha(ProvedorSessao& provedor, const std::string& email) {
+// Falha de rede: diz com qual servidor se tentou falar.
+int falharApi(const ApiError& e, const ClienteApi& cliente) {
+    if (e.status() == 0) return falhar(std::string(e.what()) + " (servidor: " + cliente.enderecoBase() + ")");
+    return falhar(e.what());
+}
+
+int entrarComSenha(ProvedorSessao& provedor, const ClienteApi& cliente, const std::string& email) {
     std::string senha = lerSenha("Senha: ");
     try {
         auto aplicada = provedor.entrarComSenha(email, senha);
@@ -96,7 +65,7 @@ int entrarComSenha(ProvedorSessao& provedor, const std::string& email) {
         return concluirEntrada(aplicada, provedor);
     } catch (const ApiError& e) {
         apagar(senha);
-        return falhar(e.what());
+        return falharApi(e, cliente);
     } catch (const std::exception&) {
         apagar(senha);
         return falhar("Não foi possível entrar.");
@@ -111,7 +80,7 @@ int entrarComCodigo(ProvedorSessao& provedor, ClienteApi& cliente, const std::st
     try {
         r = solicitarCodigo(cliente, email);
     } catch (const ApiError& e) {
-        return falhar(e.what());
+        return falharApi(e, cliente);
     } catch (const std::exception&) {
         return falhar("Falha ao solicitar código.");
     }
@@ -171,13 +140,14 @@ const RegistroComando registroEntrar([](CLI::App& app) {
         auto cofre = criarCofreSistema();
         ClienteApi& cliente = clienteApi();
         ProvedorSessao provedor(cliente, *cofre);
+        std::cerr << "Servidor: " << cliente.enderecoBase() << '\n';
         std::string email = aparado(opcoes->email.empty() ? lerLinha("E-mail: ") : opcoes->email);
         if (email.empty()) {
             codigoSaidaCli() = falhar("Informe o e-mail.");
             return;
         }
         codigoSaidaCli() = opcoes->codigo ? entrarComCodigo(provedor, cliente, email)
-                                          : entrarComSenha(provedor, email);
+                                          : entrarComSenha(provedor, cliente, email);
     });
 });
 

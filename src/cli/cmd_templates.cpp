@@ -15,16 +15,6 @@
 
 namespace {
 
-template <class T>
-T ou(Resultado<T> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-    return std::move(*r);
-}
-
-void ou(Resultado<void> r) {
-    if (!r) throw FalhaOperacao(r.error().mensagem);
-}
-
 TemplateGuardado porNome(Banco& banco, const std::string& nome) {
     auto t = ou(acharTemplatePorNome(banco, nome));
     if (!t) throw FalhaOperacao(fmt::format("Não há template chamado \"{}\".", nome));

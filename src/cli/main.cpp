@@ -1,10 +1,11 @@
+// rozidurevo-cli: monta o App, deixa cada cmd_*.cpp registrar seu subcomando
+// e entrega a análise e os códigos de saída a executarCli (interface_pt.hpp),
+// que põe a ajuda e os erros em português para todos os subcomandos.
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <iostream>
 #include <vector>
 
 #include "cli/comandos.hpp"
-#include "comum/erro.hpp"
+#include "cli/interface_pt.hpp"
 
 namespace {
 std::vector<RegistroComando::Registrador>& registradores() {
@@ -28,16 +29,11 @@ int& codigoSaidaCli() {
 
 int main(int argc, char** argv) {
     CLI::App app{"Velaro Rozidurevo — importação de dados pela linha de comando", "rozidurevo-cli"};
-    app.set_version_flag("--versao", ROZIDUREVO_VERSAO);
+    app.set_help_flag("-h,--help", "Mostra esta ajuda e sai");
+    app.set_version_flag("--versao", ROZIDUREVO_VERSAO, "Mostra a versão e sai");
+    app.option_defaults()->group("Opções")->always_capture_default();
+    app.group("Subcomandos");
     app.require_subcommand(1);
     registrarTodosComandos(app);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    } catch (const FalhaOperacao& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
-    }
-    return codigoSaidaCli();
+    return executarCli(app, argc, argv);
 }

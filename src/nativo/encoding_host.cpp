@@ -2,7 +2,24 @@
 
 namespace {
 constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
+
+// Numa amostra que é UTF-8 válido salvo por uma sequência cortada no fim: há
+// alguma sequência multibyte completa antes do corte? (Antes do byte inicial da
+// sequência cortada, todo byte alto pertence a uma sequência completa.)
+bool temMultibyteAntesDoCorte(Bytes b) {
+    std::size_t inicioCorte = b.size();
+    for (std::size_t k = 0; k < 4 && k < b.size(); ++k) {
+        const unsigned char x = b[b.size() - 1 - k];
+        if (x >= 0xC0) {
+            inicioCorte = b.size() - 1 - k;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < inicioCorte; ++i)
+        if (b[i] >= 0x80) return true;
+    return false;
 }
+}  // namespace
 
 std::optional<MarcaOrdemBytes> marcaOrdemBytes(Bytes b) {
     if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
@@ -19,6 +36,10 @@ std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> 
     }
     if (auto marca = marcaOrdemBytes(amostra)) return std::string(marca->encoding);
     if (utf8Valido(amostra, /*toleraCorteNoFim=*/arquivoContinua)) return "UTF-8";
+    // No fim do arquivo, um corte só é tolerado quando o texto já mostrou ser
+    // UTF-8 com um caractere multibyte inteiro: "Maceió ... Jos" + 0xC3 é UTF-8
+    // truncado; "Jos" + 0xE9 sozinho continua sendo o "José" do windows-1252.
+    if (!arquivoContinua && utf8Valido(amostra, true) && temMultibyteAntesDoCorte(amostra)) return "UTF-8";
     return adivinharEncodingLegado(amostra);
 }
 

@@ -21,8 +21,9 @@ std::optional<MarcaOrdemBytes> marcaOrdemBytes(Bytes bytes);
 // 2. marca de ordem de bytes; 3. UTF-8 válido (sequência cortada no fim da amostra
 // não conta contra quando o arquivo continua depois dela — `arquivoContinua`; no
 // fim do arquivo o corte é real e um byte alto solto ali, como o "á" final de um
-// texto windows-1252, não pode fazer o arquivo passar por UTF-8; amostra vazia é
-// UTF-8); 4. palpite legado (nunca "UTF-8").
+// texto windows-1252, não pode fazer o arquivo passar por UTF-8, a menos que a
+// amostra tenha antes dele ao menos um caractere multibyte UTF-8 completo — aí é
+// um arquivo UTF-8 truncado; amostra vazia é UTF-8); 4. palpite legado (nunca "UTF-8").
 std::string detectarEncodingHost(Bytes amostra, std::optional<std::string_view> rotulo = {},
                                  bool arquivoContinua = true);
 

@@ -29,10 +29,18 @@ class Descritor {
     int fd_ = -1;
 };
 
-// Descrição do erro do sistema para errno ("No such file or directory").
+// Código (fora da faixa do errno) de "não é um arquivo comum": pipe, soquete ou
+// dispositivo, recusados antes de abrir.
+inline constexpr int kErroNaoRegular = 0x10000;
+
+// Descrição do erro do sistema para errno ("No such file or directory");
+// kErroNaoRegular tem texto próprio.
 std::string textoErroSistema(int erro);
 
-// open(O_RDONLY | O_CLOEXEC), repetindo em EINTR. Inválido em falha (errno preservado).
+// Abre só para leitura (O_CLOEXEC), repetindo em EINTR, apenas um arquivo
+// comum ou uma pasta: o tipo é conferido antes de abrir e de novo no descritor aberto (sem
+// bloqueio na abertura), então um FIFO sem escritor ou /dev/zero nunca prendem
+// quem lê. Inválido em falha, com errno (kErroNaoRegular para os recusados).
 Descritor abrirLeitura(const std::string& caminho);
 
 // Um único pread de até `tamanho` bytes a partir de `posicao` (repete só EINTR).

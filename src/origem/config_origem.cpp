@@ -1,5 +1,7 @@
 #include "origem/config_origem.hpp"
 
+#include <cstdint>
+
 #include "origem/formato.hpp"
 
 namespace {
@@ -18,8 +20,17 @@ std::optional<std::string> texto(const Json& j, const char* chave) {
 std::optional<std::int64_t> inteiro(const Json& j, const char* chave) {
     auto it = j.find(chave);
     if (it == j.end()) return std::nullopt;
+    // Fora da faixa de int64 (1e300, 2^64-1) o valor é ignorado, como um texto.
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)
+                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(it->get<std::uint64_t>()))
+                   : std::nullopt;
     if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_float()) return static_cast<std::int64_t>(it->get<double>());
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!(d > -9.2e18 && d < 9.2e18)) return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
     return std::nullopt;
 }
 
@@ -148,6 +159,7 @@ Json paraJson(const InfoOrigem& i) {
     poe(j, "delimitador", i.delimitador);
     j["totalLinhas"] = i.totalLinhas;
     j["estimado"] = i.estimado;
+    if (!i.linhasInvalidas.empty()) j["linhasInvalidas"] = i.linhasInvalidas;
     return j;
 }
 

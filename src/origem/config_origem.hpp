@@ -61,6 +61,8 @@ struct InfoOrigem {
     std::optional<std::string> delimitador;
     std::int64_t totalLinhas = 0;
     bool estimado = false;
+    // JSON Lines: números (1-based) das linhas que não são JSON válido e foram puladas.
+    std::vector<std::int64_t> linhasInvalidas;
 };
 Json paraJson(const InfoOrigem& i);
 

@@ -39,6 +39,7 @@ std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
     info.formato = config.formato.value_or("");
     info.abas = std::move(extra.abas);
     info.delimitador = std::move(extra.delimitador);
+    info.linhasInvalidas = std::move(extra.linhasInvalidas);
     info.totalLinhas = static_cast<std::int64_t>(linhas.size());
     info.estimado = false;
     return std::make_unique<GradeMemoria>(std::move(info), std::move(cabecalhos), std::move(linhas));

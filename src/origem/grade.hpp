@@ -78,6 +78,7 @@ struct InfoExtra {
     std::int64_t tamanho = 0;
     std::vector<std::string> abas;
     std::optional<std::string> delimitador;
+    std::vector<std::int64_t> linhasInvalidas;
 };
 
 // Grade sobre linhas já em memória (totalLinhas = número de linhas, estimado false).

@@ -133,7 +133,9 @@ Resultado<Json> analisarJson(std::string_view texto) {
                      std::to_string(kProfundidadeMaximaJson) + " níveis");
     try {
         return Json::parse(texto.begin(), texto.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Além dos erros de sintaxe, um número além da faixa do double (1e400)
+        // chega como out_of_range: o documento é recusado com a mesma mensagem.
         return falha("JSON inválido: " + descricaoErro(e));
     }
 }
@@ -214,6 +216,18 @@ GradeJson registrosParaGrade(const std::vector<Json>& registros) {
         a.clear();
     }
     return g;
+}
+
+std::string avisoLinhasInvalidas(const std::vector<std::int64_t>& linhas) {
+    if (linhas.empty()) return {};
+    constexpr std::size_t kMostradas = 20;
+    std::string s = linhas.size() == 1 ? "1 linha inválida de JSON Lines foi ignorada: "
+                                       : formatarInteiroBr(static_cast<std::int64_t>(linhas.size())) +
+                                             " linhas inválidas de JSON Lines foram ignoradas: ";
+    for (std::size_t i = 0; i < linhas.size() && i < kMostradas; ++i)
+        s += (i ? ", " : "") + std::to_string(linhas[i]);
+    s += linhas.size() > kMostradas ? ", …" : ".";
+    return s;
 }
 
 JsonLinhas lerJsonLinhas(std::string_view texto) {

@@ -3,6 +3,7 @@
 // texto: objetos aninhados viram "a.b", elementos de lista "a[0]", listas de
 // escalares "x, y". Funções puras, seguras entre threads.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,10 @@ struct JsonLinhas {
     std::vector<std::size_t> invalidas;   // números (1-based) das linhas inválidas
 };
 JsonLinhas lerJsonLinhas(std::string_view texto);
+
+// Aviso das linhas de JSON Lines puladas: "2 linhas inválidas de JSON Lines
+// foram ignoradas: 3, 7." (no máximo 20 números, depois "…"); vazio sem nenhuma.
+std::string avisoLinhasInvalidas(const std::vector<std::int64_t>& linhas);
 
 // Texto de um escalar achatado: booleano "Sim"/"Não", número na forma curta do JavaScript.
 std::string textoEscalarJson(const Json& v);

@@ -14,8 +14,15 @@ Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config
     if (!texto) return std::unexpected(texto.error());
 
     std::vector<Json> registros;
+    InfoExtra extra;
     if (config.formato.value_or("") == kFormatoJsonl) {
-        registros = std::move(lerJsonLinhas(*texto).registros);
+        auto lidas = lerJsonLinhas(*texto);
+        registros = std::move(lidas.registros);
+        extra.linhasInvalidas.assign(lidas.invalidas.begin(), lidas.invalidas.end());
+        // Nenhuma linha aproveitável (um CSV lido como JSON Lines, por exemplo):
+        // zero registros calados esconderiam o engano.
+        if (registros.empty() && !extra.linhasInvalidas.empty())
+            return falha("Nenhuma linha de JSON Lines válida. " + avisoLinhasInvalidas(extra.linhasInvalidas));
     } else {
         auto doc = analisarJson(*texto);
         if (!doc) return std::unexpected(doc.error());
@@ -27,7 +34,6 @@ Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config
     auto pularFim = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
     grade.linhas.resize(grade.linhas.size() - std::min(pularFim, grade.linhas.size()));
 
-    InfoExtra extra;
     extra.encoding = config.encoding.value_or("utf-8");
     extra.tamanho = static_cast<std::int64_t>(comprimentoUtf16(*texto));
     return gradeEmMemoria(config, std::move(grade.cabecalhos), std::move(grade.linhas),

@@ -78,13 +78,16 @@ CREATE TABLE IF NOT EXISTS chaves_naturais (
   PRIMARY KEY (tenant_id, destino, chave, registro_id)
 );
 CREATE INDEX IF NOT EXISTS ix_chaves_registro ON chaves_naturais (registro_id);
-CREATE TABLE IF NOT EXISTS idempotencia (
+CREATE TABLE IF NOT EXISTS chaves_importacao (
   tenant_id INTEGER NOT NULL,
+  usuario_id INTEGER NOT NULL,
   chave TEXT NOT NULL,
   impressao TEXT NOT NULL,
   status INTEGER NOT NULL,
   corpo TEXT NOT NULL,
-  PRIMARY KEY (tenant_id, chave)
+  ids_json TEXT NOT NULL,
+  criado_em INTEGER NOT NULL,
+  PRIMARY KEY (tenant_id, usuario_id, chave)
 );
 CREATE TABLE IF NOT EXISTS jobs (
   id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "comum/json_entrada.hpp"
+#include "servidor/idempotencia.hpp"
 #include "servidor/seguranca.hpp"
 
 namespace {
@@ -148,37 +149,20 @@ void executarAutenticado(EstadoServidor& estado, const httplib::Request& req, ht
         responder(res, erro);
         return;
     }
-    const std::string chave = req.get_header_value("X-Import-Key");
-    std::string impressao;
-    if (!chave.empty()) {
-        impressao = resumo(req.method + " " + req.target + "\n" + req.body);
-        SQLite::Statement q(db, "SELECT impressao, status, corpo FROM idempotencia WHERE tenant_id=? AND chave=?");
-        q.bind(1, static_cast<int64_t>(quem->tenantId));
-        q.bind(2, chave);
-        if (q.executeStep()) {
-            if (q.getColumn(0).getString() == impressao) {
-                res.status = q.getColumn(1).getInt();
-                res.set_header("Idempotent-Replayed", "true");
-                res.set_content(q.getColumn(2).getString(), "application/json; charset=utf-8");
-            } else {
-                responder(res, 409, Json{{"message", "X-Import-Key já usada com outro conteúdo."},
-                                         {"code", "chave_idempotencia_reusada"}});
-            }
+    EscopoChave escopo{quem->tenantId, quem->usuarioId, req.get_header_value("X-Import-Key"), {}};
+    const bool comChave = !escopo.chave.empty();
+    if (comChave) {
+        escopo.impressao = resumo(req.method + " " + req.target + "\n" + req.body);
+        if (auto guardada = consultarChave(db, escopo, estado.config.validadeChavesS)) {
+            if (guardada->status < 300) res.set_header("Idempotent-Replayed", "true");
+            responder(res, *guardada);
             return;
         }
     }
     SQLite::Transaction t(db);
     RespostaJson r = operacao(db, *quem);
     std::string corpo = r.corpo.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!chave.empty() && r.status < 500) {
-        SQLite::Statement q(db, "INSERT INTO idempotencia (tenant_id, chave, impressao, status, corpo) VALUES (?,?,?,?,?)");
-        q.bind(1, static_cast<int64_t>(quem->tenantId));
-        q.bind(2, chave);
-        q.bind(3, impressao);
-        q.bind(4, r.status);
-        q.bind(5, corpo);
-        q.exec();
-    }
+    if (comChave) guardarChave(db, escopo, r, corpo);
     t.commit();
     res.status = r.status;
     res.set_content(corpo, "application/json; charset=utf-8");

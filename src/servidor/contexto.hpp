@@ -17,6 +17,7 @@
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
 #include "servidor/banco.hpp"
+#include "servidor/falhas.hpp"
 #include "servidor/registros.hpp"
 #include "servidor/roteador.hpp"
 #include "servidor/servidor.hpp"
@@ -41,12 +42,14 @@ private:
 
 struct EstadoServidor {
     EstadoServidor(ConfigServidor c, const Catalogo& cat)
-        : config(std::move(c)), catalogo(cat), banco(config.dados), limite(config.limiteReqPorSegundo) {}
+        : config(std::move(c)), catalogo(cat), banco(config.dados), limite(config.limiteReqPorSegundo),
+          falhas(config.roteiro, config.fracaoQuedaAposGravar, config.fracaoErroAposGravar) {}
 
     const ConfigServidor config;
     const Catalogo& catalogo;
     BancoServidor banco;
     LimiteRequisicoes limite;
+    FalhasGravacao falhas;
     std::mutex mutexConsole;
 
     void escreverConsole(const std::string& linha);
@@ -80,8 +83,8 @@ enum class TipoRota { publica, dados };
 httplib::Server::Handler envolver(EstadoServidor& estado, TipoRota tipo, Rota rota);
 
 // Executa `operacao` numa transação, sob a trava do banco, depois de
-// autenticar; com X-Import-Key, a mesma chave com o mesmo corpo repete a
-// primeira resposta guardada e com outro corpo responde 409.
+// autenticar; com X-Import-Key segue as regras de servidor/idempotencia.hpp
+// (repete o sucesso guardado, 422 para a chave reusada com outra requisição).
 void executarAutenticado(EstadoServidor& estado, const httplib::Request& req, httplib::Response& res,
                          const std::function<RespostaJson(SQLite::Database&, const Autenticado&)>& operacao);
 

@@ -1,6 +1,7 @@
 // rozidurevo-servidor: o servidor local de desenvolvimento.
 //   rozidurevo-servidor [--porta N] [--dados DIR] [--limite-req-s N] [--falhas FRACAO] [--latencia MS]
 //                       [--limite-corpo BYTES] [--prazo-leitura S] [--conexoes-por-cliente N] [--validade-token S]
+//                       [--queda-apos-gravar F] [--erro-apos-gravar F] [--roteiro PASSOS] [--validade-chaves S]
 //   rozidurevo-servidor semear --dados DIR [--email E] [--senha-arquivo F] [--tenant NOME] [--sem-modulo M]...
 // A primeira linha da saída padrão é "Servidor em http://127.0.0.1:PORTA".
 #include <CLI/CLI.hpp>
@@ -43,6 +44,16 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--retry-after-data", cfg.retryAfterComoData, "Retry-After como data HTTP em vez de segundos");
     app.add_option("--limite-corpo", cfg.limiteCorpoBytes, "Tamanho máximo do corpo de uma requisição, em bytes");
+    app.add_option("--queda-apos-gravar", cfg.fracaoQuedaAposGravar,
+                   "Fração das gravações aplicadas cuja conexão cai sem resposta")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--erro-apos-gravar", cfg.fracaoErroAposGravar,
+                   "Fração das gravações aplicadas respondidas com 500")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--roteiro", cfg.roteiro,
+                   "Respostas das próximas gravações, em ordem (ex.: 503,503,201 ou 429:2,cair,travar:40000)");
+    app.add_option("--validade-chaves", cfg.validadeChavesS, "Vida de uma X-Import-Key guardada, em segundos")
+        ->check(CLI::PositiveNumber);
     app.add_option("--prazo-leitura", cfg.prazoLeituraS,
                    "Segundos de espera por cada leitura do socket e entre requisições de uma conexão")
         ->check(CLI::Range(0.1, 600.0));

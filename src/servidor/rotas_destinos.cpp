@@ -2,6 +2,10 @@
 // POST /api/admin/rozidurevo/{chave} e /lote, /existentes, /valores;
 // PUT e DELETE /api/admin/rozidurevo/{chave}/{id}. Uma rota que o destino
 // retira no catálogo responde 404, como um destino desconhecido.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "servidor/contexto.hpp"
 
 namespace {
@@ -18,6 +22,46 @@ bool rotaExiste(const Destino& d, Operacao op) {
         case Operacao::excluir: return d.endpoints.excluir.has_value();
     }
     return false;
+}
+
+bool gravacao(Operacao op) { return op != Operacao::existentes && op != Operacao::valores; }
+
+constexpr const char* paginaFalha =
+    "<!DOCTYPE html><html><head><title>Erro</title></head><body><h1>%d</h1>"
+    "<p>Falha simulada pelo servidor de desenvolvimento.</p></body></html>";
+
+void responderFalha(httplib::Response& res, int status, int retryAfterS) {
+    char pagina[512];
+    std::snprintf(pagina, sizeof pagina, paginaFalha, status);
+    res.status = status;
+    if (retryAfterS > 0) res.set_header("Retry-After", std::to_string(retryAfterS));
+    res.set_content(pagina, "text/html; charset=utf-8");
+}
+
+void atenderDestino(EstadoServidor& e, const httplib::Request& req, httplib::Response& res, Operacao op);
+
+// Uma gravação com o passo de falha da vez (servidor/falhas.hpp).
+void atenderComFalhas(EstadoServidor& e, const httplib::Request& req, httplib::Response& res, Operacao op) {
+    PassoFalha passo = gravacao(op) ? e.falhas.proximo() : PassoFalha{};
+    switch (passo.tipo) {
+        case PassoFalha::Tipo::status: return responderFalha(res, passo.status, passo.retryAfterS);
+        case PassoFalha::Tipo::travar:
+            std::this_thread::sleep_for(std::chrono::milliseconds(passo.travarMs));
+            break;
+        default: break;
+    }
+    atenderDestino(e, req, res, op);
+    if (passo.tipo == PassoFalha::Tipo::erroDepois) {
+        res.headers.clear();
+        responderFalha(res, 500, 0);
+    } else if (passo.tipo == PassoFalha::Tipo::cair) {
+        // A gravação ficou; a resposta nunca chega: o cabeçalho promete um
+        // corpo que o provedor recusa, e o servidor fecha a conexão.
+        res.headers.clear();
+        res.body.clear();
+        res.set_content_provider(
+            64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+    }
 }
 
 void atenderDestino(EstadoServidor& e, const httplib::Request& req, httplib::Response& res, Operacao op) {
@@ -53,7 +97,7 @@ void atenderDestino(EstadoServidor& e, const httplib::Request& req, httplib::Res
 void registrarRotasDestinos(Roteador& s, EstadoServidor& e) {
     auto rota = [&e](Operacao op) {
         return envolver(e, TipoRota::dados,
-                        [&e, op](const httplib::Request& req, httplib::Response& res) { atenderDestino(e, req, res, op); });
+                        [&e, op](const httplib::Request& req, httplib::Response& res) { atenderComFalhas(e, req, res, op); });
     };
     const std::string base = R"(/api/admin/rozidurevo/([a-z0-9_]+))";
     s.Post(base, rota(Operacao::criar));

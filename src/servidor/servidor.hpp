@@ -5,7 +5,8 @@
 // catálogo, turmas, listas de vínculo, registro de jobs, diagnóstico e, para
 // cada destino do catálogo embutido, criação, lote, existentes, valores,
 // atualização e exclusão, por tenant. Botões de teste: limite de requisições
-// por segundo (429 com Retry-After), fração de respostas 500/503 e latência.
+// por segundo (429 com Retry-After), fração de respostas 500/503, latência e,
+// nas gravações, falhas depois de gravar e um roteiro de respostas (falhas.hpp).
 // Defesas de um par exposto: corpo limitado (também em pedaços), JSON com
 // aninhamento limitado, prazos de leitura e teto de conexões por cliente
 // (servidor/conexoes.hpp), tokens com validade e revogados na saída.
@@ -23,6 +24,11 @@ struct ConfigServidor {
     double fracaoFalhas = 0;                    // 0 a 1
     int latenciaMs = 0;
     bool retryAfterComoData = false;            // Retry-After como data HTTP, não segundos
+    long long validadeChavesS = 24 * 60 * 60;   // vida de uma X-Import-Key guardada
+    // Falhas das gravações por destino (criar, lote, atualizar, excluir):
+    double fracaoQuedaAposGravar = 0;           // grava e derruba a conexão sem resposta
+    double fracaoErroAposGravar = 0;            // grava e responde 500
+    std::string roteiro;                        // passos em ordem; ver servidor/falhas.hpp
     std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413 (com Content-Length ou em pedaços)
     double prazoLeituraS = 5;                   // cada leitura do socket e a ociosidade entre requisições;
                                                 // a requisição inteira tem 6 vezes isto

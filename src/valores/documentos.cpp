@@ -105,7 +105,38 @@ std::size_t contarDigitos(std::string_view s) {
 }
 
 std::string cpfLimpar(std::string_view s) { return completarZeros(somenteDigitos(s), 1, 11); }
-std::string cnpjLimpar(std::string_view s) { return completarZeros(somenteDigitos(s), 1, 14); }
+namespace {
+std::optional<std::string> caracteresCnpjAlfanumerico(std::string_view s) {
+    std::string r;
+    bool letra = false, digito = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            r += c;
+            digito = true;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            r += static_cast<char>(c & ~0x20);
+            letra = true;
+        } else if (c != '.' && c != '/' && c != '-' && c != ' ' && c != '\t') {
+            return std::nullopt;
+        }
+    }
+    if (!letra || !digito) return std::nullopt;
+    return r;
+}
+}  // namespace
+
+std::optional<std::string> cnpjAlfanumerico(std::string_view s) {
+    auto r = caracteresCnpjAlfanumerico(s);
+    if (!r || r->size() != 14) return std::nullopt;
+    auto ehDigito = [](char c) { return c >= '0' && c <= '9'; };
+    if (!ehDigito((*r)[12]) || !ehDigito((*r)[13])) return std::nullopt;
+    return r;
+}
+
+std::string cnpjLimpar(std::string_view s) {
+    if (auto a = cnpjAlfanumerico(s)) return std::move(*a);
+    return completarZeros(somenteDigitos(s), 1, 14);
+}
 std::string cepLimpar(std::string_view s) { return completarZeros(somenteDigitos(s), 1, 8); }
 std::string telefoneLimpar(std::string_view s) { return somenteDigitos(s); }
 

@@ -12,8 +12,18 @@
 std::string somenteDigitos(std::string_view texto);
 std::size_t contarDigitos(std::string_view texto);
 
+// CNPJ alfanumérico (emitido a partir de julho de 2026): 12 caracteres [0-9A-Z]
+// e 2 dígitos verificadores. Para um texto feito só de letras e dígitos ASCII,
+// espaços e a pontuação da máscara (". / -"), com ao menos uma letra, cujos
+// caracteres formam essa figura (14, os 2 últimos dígitos), devolve-os em
+// maiúsculas e sem a pontuação ("12.abc.345/01de-35" -> "12ABC34501DE35");
+// nullopt para qualquer outro texto. Um CNPJ só de dígitos nunca passa por aqui:
+// segue as regras de dígitos, com os mesmos resultados de antes.
+std::optional<std::string> cnpjAlfanumerico(std::string_view texto);
+
 std::string cpfLimpar(std::string_view texto);   // 1–10 dígitos completados a 11
-std::string cnpjLimpar(std::string_view texto);  // 1–13 dígitos completados a 14
+// CNPJ alfanumérico completo: seus 14 caracteres; senão 1–13 dígitos completados a 14.
+std::string cnpjLimpar(std::string_view texto);
 std::string cepLimpar(std::string_view texto);   // 1–7 dígitos completados a 8
 std::string telefoneLimpar(std::string_view texto);
 

@@ -7,6 +7,7 @@
 
 #include "comum/texto.hpp"
 #include "valores/expressao_interno.hpp"
+#include "valores/limites.hpp"
 
 namespace {
 
@@ -282,7 +283,40 @@ Resultado<ExpressaoCompilada> compilarExpressao(std::string_view expressao) {
 }
 
 std::string ExpressaoCompilada::avaliar(const ContextoExpressao& contexto) const {
-    if (!programa_ || programa_->vazia) return {};
+    auto r = avaliarComLimite(contexto);
+    return r ? std::move(*r) : std::string();
+}
+
+namespace {
+
+std::size_t bytesDe(const ValorExpressao& v) {
+    const auto* t = std::get_if<std::string>(&v);
+    return t ? t->size() : 0;
+}
+
+// Conta o trabalho de um passo (o texto lido e o escrito) e confere os tetos:
+// o valor produzido (ValorLongoDemais) e o total da avaliação.
+struct Medidor {
+    std::size_t trabalho = 0;
+    bool pesada = false;
+
+    void passo(std::span<const ValorExpressao> entradas, const ValorExpressao& saida) {
+        std::size_t maior = 0;
+        for (const auto& e : entradas) {
+            maior = std::max(maior, bytesDe(e));
+            trabalho += bytesDe(e);
+        }
+        conferirSaida(bytesDe(saida), maior);
+        trabalho += bytesDe(saida);
+        if (trabalho > kLimiteTrabalhoFormula) pesada = true;
+    }
+};
+
+}  // namespace
+
+Resultado<std::string> ExpressaoCompilada::avaliarComLimite(const ContextoExpressao& contexto) const try {
+    if (!programa_ || programa_->vazia) return std::string();
+    Medidor medidor;
     std::vector<ValorExpressao> pilha;
     pilha.reserve(16);
     for (const Instrucao& i : programa_->codigo) {
@@ -298,7 +332,9 @@ std::string ExpressaoCompilada::avaliar(const ContextoExpressao& contexto) const
             case Operacao::negar: pilha.back() = -comoNumero(pilha.back()); break;
             case Operacao::funcao: {
                 const std::size_t base = pilha.size() - i.argumentos;
-                ValorExpressao r = i.funcao(std::span<ValorExpressao>(pilha.data() + base, i.argumentos));
+                const std::span<ValorExpressao> args(pilha.data() + base, i.argumentos);
+                ValorExpressao r = i.funcao(args);
+                medidor.passo(args, r);
                 pilha.resize(base);
                 pilha.push_back(std::move(r));
                 break;
@@ -307,21 +343,24 @@ std::string ExpressaoCompilada::avaliar(const ContextoExpressao& contexto) const
                 ValorExpressao b = std::move(pilha.back());
                 pilha.pop_back();
                 ValorExpressao& a = pilha.back();
-                if (i.op >= Operacao::igual)
-                    a = comparar(i.op, a, b);
-                else
-                    a = aritmetica(i.op, a, b);
+                ValorExpressao r = i.op >= Operacao::igual ? comparar(i.op, a, b) : aritmetica(i.op, a, b);
+                const ValorExpressao entradas[] = {std::move(a), std::move(b)};
+                medidor.passo(entradas, r);
+                a = std::move(r);
                 break;
             }
         }
+        if (medidor.pesada) return falha(std::string(kMsgFormulaPesada));
     }
     return pilha.empty() ? std::string() : comoTexto(pilha.back());
+} catch (const ValorLongoDemais&) {
+    return falha(std::string(kMsgValorLongo));
 }
 
 Resultado<std::string> avaliarExpressao(std::string_view expressao, const ContextoExpressao& contexto) {
     auto compilada = compilarExpressao(expressao);
     if (!compilada) return std::unexpected(compilada.error());
-    return compilada->avaliar(contexto);
+    return compilada->avaliarComLimite(contexto);
 }
 
 std::optional<std::string> validarExpressao(std::string_view expressao, const std::vector<std::string>& cabecalhos) {

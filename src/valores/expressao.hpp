@@ -3,9 +3,11 @@
 // padrão brasileiro, textos entre aspas, + - * / %, comparações e 18 funções
 // em português separadas por ";". O resultado é sempre um texto.
 // Compilar falha com a mensagem exata mostrada ao usuário; uma expressão
-// compilada é imutável, avalia sem falhar e pode ser usada por várias threads.
+// compilada é imutável, avalia (só falha nos tetos de
+// valores/limites.hpp) e pode ser usada por várias threads.
 // Expressões hostis (aninhamento excessivo, texto gigante) falham com mensagem
-// em vez de esgotar a pilha.
+// em vez de esgotar a pilha; avaliar uma que produziria valores enormes ou
+// trabalho demais também (avaliarComLimite, avaliarExpressao).
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,11 @@ public:
     ExpressaoCompilada(ExpressaoCompilada&&) noexcept;
     ExpressaoCompilada& operator=(ExpressaoCompilada&&) noexcept;
 
+    // O texto da fórmula na linha, ou a mensagem quando um valor produzido
+    // passaria de 1 MB ("Valor longo demais (mais de 1 MB)") ou a avaliação
+    // processaria texto demais ("Fórmula pesada demais …"): valores/limites.hpp.
+    Resultado<std::string> avaliarComLimite(const ContextoExpressao& contexto) const;
+    // Como avaliarComLimite, com texto vazio no lugar da mensagem.
     std::string avaliar(const ContextoExpressao& contexto) const;
 
     struct Programa;

@@ -8,6 +8,7 @@
 #include "comum/texto.hpp"
 #include "valores/documentos.hpp"
 #include "valores/expressao_interno.hpp"
+#include "valores/limites.hpp"
 #include "valores/numeros.hpp"
 #include "comum/texto_utf8.hpp"
 #include "valores/regex_js.hpp"
@@ -137,6 +138,13 @@ ValorExpressao fTamanho(std::span<ValorExpressao> a) {
 }
 
 ValorExpressao fConcat(std::span<ValorExpressao> a) {
+    std::size_t total = 0, maior = 0;
+    for (const ValorExpressao& v : a)
+        if (const auto* t = std::get_if<std::string>(&v)) {
+            total += t->size();
+            maior = std::max(maior, t->size());
+        }
+    conferirSaida(total, maior);  // antes de juntar: muitos argumentos grandes
     std::string s;
     for (const ValorExpressao& v : a) s += comoTexto(v);
     return s;

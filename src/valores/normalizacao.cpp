@@ -16,7 +16,7 @@ namespace {
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 
 std::string documento(std::string_view t) {
-    return contarDigitos(t) > 11 ? cnpjLimpar(t) : cpfLimpar(t);
+    return contarDigitos(t) > 11 || cnpjAlfanumerico(t) ? cnpjLimpar(t) : cpfLimpar(t);
 }
 
 std::string inteiro(std::string_view t, SeparadorDecimal escrita) {

@@ -13,6 +13,7 @@
 
 #include "comum/texto.hpp"
 #include "valores/regex_js.hpp"
+#include "valores/limites.hpp"
 #include "valores/regex_traducao.hpp"
 
 namespace {
@@ -307,6 +308,7 @@ std::expected<std::string, FalhaRegex> substituirRegex(std::string_view texto, s
         saida.append(sujeito, copiadoAte, inicio - copiadoAte);
         const Grupos grupos{ov, regex->grupos()};
         expandirSubstituicao(saida, modelo, sujeito, inicio, fim, &grupos, &regex->nomes());
+        conferirSaida(saida.size(), sujeito.size());
         copiadoAte = fim;
         posicao = fim == inicio ? fim + 1 : fim;
     }
@@ -334,6 +336,7 @@ std::string substituirIgnorandoCaso(std::string_view texto, std::string_view de,
         }
         saida.append(sujeito, copiadoAte, i - copiadoAte);
         expandirSubstituicao(saida, modelo, sujeito, i, i + alvo.size(), nullptr, nullptr);
+        conferirSaida(saida.size(), sujeito.size());
         i += alvo.size();
         copiadoAte = i;
         trocou = true;
@@ -348,6 +351,7 @@ std::string substituirLiteral(std::string_view texto, std::string_view de, std::
         // split("") separa em unidades UTF-16; o join põe `para` entre elas.
         const std::u16string u = paraUtf16(texto);
         const std::u16string p = paraUtf16(para);
+        if (u.size() > 1) conferirSaida(u.size() + (u.size() - 1) * p.size(), u.size());
         std::u16string saida;
         for (std::size_t i = 0; i < u.size(); ++i) {
             if (i > 0) saida += p;
@@ -360,6 +364,7 @@ std::string substituirLiteral(std::string_view texto, std::string_view de, std::
     for (std::size_t i = texto.find(de); i != std::string_view::npos; i = texto.find(de, i)) {
         saida.append(texto, copiadoAte, i - copiadoAte);
         saida += para;
+        conferirSaida(saida.size(), texto.size());
         i += de.size();
         copiadoAte = i;
     }

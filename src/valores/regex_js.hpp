@@ -28,6 +28,9 @@ std::expected<bool, FalhaRegex> testarRegex(std::string_view texto, std::string_
 std::expected<std::optional<CasamentoRegex>, FalhaRegex> buscarRegex(std::string_view texto,
                                                                       std::string_view padrao);
 
+// As três trocas lançam ValorLongoDemais (valores/limites.hpp) quando a saída
+// passaria do teto de um valor produzido.
+//
 // Troca toda ocorrência (flag "g"): no substituto, $1…$99 e $<nome> inserem
 // grupos, $& o trecho casado, $` e $' o que vem antes e depois, $$ um "$".
 // Depois de um casamento vazio a busca segue uma unidade adiante, como no JS.

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "valores/limites.hpp"
 #include "valores/tratativas_regras.hpp"
 
 RegraTratativa regraDaTratativa(std::string_view tipo) {
@@ -25,21 +26,46 @@ CadeiaTratativas::CadeiaTratativas(const std::vector<Tratativa>& cadeia) {
     }
 }
 
-std::string CadeiaTratativas::aplicar(std::string_view texto) const {
-    if (passos_.empty()) return std::string(texto);
-    // O primeiro passo lê o texto de entrada direto, sem cópia prévia.
-    std::string valor;
+namespace {
+
+// Um passo: a saída da regra, ou nullopt quando ela falha. Passar do teto de um
+// valor produzido conta à parte (`longo`): como falha em aplicar(), como o
+// problema da linha em aplicarComLimite().
+std::optional<std::string> passo(CadeiaTratativas::Regra regra, std::string_view valor, const Json& params,
+                                 bool& longo) {
     try {
-        valor = passos_.front().regra(texto, passos_.front().params);
+        std::string saida = regra(valor, params);
+        conferirSaida(saida.size(), valor.size());
+        return saida;
+    } catch (const ValorLongoDemais&) {
+        longo = true;
     } catch (...) {
-        valor = std::string(texto);  // uma regra que falha deixa o valor de antes do passo
     }
-    for (std::size_t i = 1; i < passos_.size(); ++i) {
-        try {
-            valor = passos_[i].regra(valor, passos_[i].params);
-        } catch (...) {
-        }
-    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Resultado<std::string> CadeiaTratativas::aplicarComLimite(std::string_view texto) const {
+    bool longo = false;
+    std::string valor = aplicarPassos(texto, longo);
+    if (longo) return falha(std::string(kMsgValorLongo));
+    return valor;
+}
+
+std::string CadeiaTratativas::aplicar(std::string_view texto) const {
+    bool longo = false;
+    return aplicarPassos(texto, longo);
+}
+
+std::string CadeiaTratativas::aplicarPassos(std::string_view texto, bool& longo) const {
+    if (passos_.empty()) return std::string(texto);
+    // O primeiro passo lê o texto de entrada direto, sem cópia prévia; uma
+    // regra que falha deixa o valor de antes do passo.
+    auto primeiro = passo(passos_.front().regra, texto, passos_.front().params, longo);
+    std::string valor = primeiro ? std::move(*primeiro) : std::string(texto);
+    for (std::size_t i = 1; i < passos_.size(); ++i)
+        if (auto saida = passo(passos_[i].regra, valor, passos_[i].params, longo)) valor = std::move(*saida);
     return valor;
 }
 
@@ -49,10 +75,8 @@ std::string aplicarTratativas(std::string_view texto, const std::vector<Tratativ
         if (t.ativo == false || !acharTratativa(t.tipo)) continue;
         const RegraTratativa regra = regraDaTratativa(t.tipo);
         if (!regra) continue;
-        try {
-            valor = regra(valor, t.params);
-        } catch (...) {
-        }
+        bool longo = false;
+        if (auto saida = passo(regra, valor, t.params, longo)) valor = std::move(*saida);
     }
     return valor;
 }
@@ -60,9 +84,7 @@ std::string aplicarTratativas(std::string_view texto, const std::vector<Tratativ
 std::optional<std::string> aplicarRegra(std::string_view tipo, std::string_view valor, const Json& params) {
     const RegraTratativa regra = acharTratativa(tipo) ? regraDaTratativa(tipo) : nullptr;
     if (!regra) return std::nullopt;
-    try {
-        return regra(valor, params);
-    } catch (...) {
-        return std::string(valor);
-    }
+    bool longo = false;
+    auto saida = passo(regra, valor, params, longo);
+    return saida ? std::move(*saida) : std::string(valor);
 }

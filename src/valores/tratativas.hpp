@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "comum/erro.hpp"
 #include "comum/json.hpp"
 
 // Um passo da cadeia de um mapeamento.
@@ -62,12 +63,18 @@ Tratativa novaTratativa(const DefinicaoTratativa& definicao);
 class CadeiaTratativas {
 public:
     explicit CadeiaTratativas(const std::vector<Tratativa>& cadeia);
+    // Um passo cuja saída passaria de 1 MB (valores/limites.hpp) é um passo
+    // que falha: o valor fica como antes dele.
     std::string aplicar(std::string_view texto) const;
+    // Como aplicar(), mas um passo que passaria de 1 MB faz a cadeia falhar com
+    // "Valor longo demais (mais de 1 MB)", o problema da linha.
+    Resultado<std::string> aplicarComLimite(std::string_view texto) const;
     bool vazia() const { return passos_.empty(); }
 
     using Regra = std::string (*)(std::string_view valor, const Json& params);
 
 private:
+    std::string aplicarPassos(std::string_view texto, bool& longo) const;
     struct Passo {
         Regra regra;
         Json params;

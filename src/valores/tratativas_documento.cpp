@@ -25,7 +25,7 @@ std::string booleanoRegra(std::string_view v, const Json& p) {
     return booleano(v, saidaBooleanoDeChave(paramTexto(p, "saida", "booleano")));
 }
 
-// Encaixa os dígitos na máscara: cada '#' recebe um dígito.
+// Encaixa os caracteres na máscara: cada '#' recebe um.
 std::string mascararDigitos(std::string_view digitos, std::string_view mascara) {
     std::string saida;
     std::size_t k = 0;

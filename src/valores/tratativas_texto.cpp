@@ -5,6 +5,7 @@
 
 #include "comum/texto.hpp"
 #include "valores/documentos.hpp"
+#include "valores/limites.hpp"
 #include "valores/pontos_codigo.hpp"
 #include "valores/regex_js.hpp"
 #include "valores/tratativas_parametros.hpp"
@@ -228,6 +229,7 @@ std::string mascarar(std::string_view v, const Json& p) {
     std::string carac = paramTexto(p, "caractere", "*");
     if (carac.empty()) carac = "*";
     const std::size_t n = comprimentoUtf16(v);
+    conferirSaida(n * carac.size(), v.size());  // antes de montar: n × máscara pode ser enorme
     const std::size_t visiveis = manter >= static_cast<double>(n) ? n : static_cast<std::size_t>(manter);
     if (static_cast<double>(n) <= manter) {
         std::string saida;

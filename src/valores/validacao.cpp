@@ -118,6 +118,10 @@ std::string juntar(const std::vector<std::string>& itens, std::string_view separ
     return s;
 }
 
+void validarCnpj(Achados& a, std::string_view t) {
+    if (!cnpjValido(t)) a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
+}
+
 void regraDoTipo(Achados& a) {
     const std::string_view t = a.valor;
     const std::size_t d = contarDigitos(t);
@@ -130,13 +134,19 @@ void regraDoTipo(Achados& a) {
                 a.anotar(Severidade::erro, "cpf_invalido", "CPF com dígito verificador inválido");
             break;
         case TipoCampo::cnpj:
-            if (d != 14)
+            // Um CNPJ alfanumérico completo só tem os verificadores a conferir;
+            // qualquer outro texto segue as regras de dígitos de sempre.
+            if (cnpjAlfanumerico(t))
+                validarCnpj(a, t);
+            else if (d != 14)
                 a.anotar(Severidade::erro, "cnpj_tamanho", "CNPJ deve ter 14 dígitos (recebeu " + ds() + ")");
             else if (!cnpjValido(t))
                 a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
             break;
         case TipoCampo::cpfCnpj:
-            if (d == 11) {
+            if (cnpjAlfanumerico(t)) {
+                validarCnpj(a, t);
+            } else if (d == 11) {
                 if (!cpfValido(t)) a.anotar(Severidade::erro, "cpf_invalido", "CPF com dígito verificador inválido");
             } else if (d == 14) {
                 if (!cnpjValido(t)) a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
@@ -248,7 +258,9 @@ bool cpfValido(std::string_view texto) {
 }
 
 bool cnpjValido(std::string_view texto) {
-    const std::string d = somenteDigitos(texto);
+    // Cada caractere vale seu código ASCII menos 48: o dígito, para os dígitos.
+    const auto alfanumerico = cnpjAlfanumerico(texto);
+    const std::string d = alfanumerico ? *alfanumerico : somenteDigitos(texto);
     if (d.size() != 14 || digitosIguais(d)) return false;
     static constexpr int kPesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
     for (std::size_t verificador = 12; verificador <= 13; ++verificador) {

@@ -226,7 +226,7 @@ TEST(ClienteContraServidor, ChaveDeIdempotencia) {
     EXPECT_EQ(repetida.status, 201);  // a primeira resposta, sem gravar de novo
     EXPECT_EQ(repetida.dados, primeira.dados);
     auto outra = c.cliente.chamar(rota, comChave(formando("44444444444"), "abc:1:2"));
-    EXPECT_EQ(outra.status, 409);
+    EXPECT_EQ(outra.status, 422);  // 409 seria lido como "duplicado"
     EXPECT_EQ(outra.codigo, Json("chave_idempotencia_reusada"));
     EXPECT_EQ(c.cliente.chamar("/api/admin/rozidurevo/lookups/formandos").dados["itens"].size(), 1u);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Apoio aos testes diferenciais contra o Node.js, comum a todas as pastas de
 // testes: roda um script uma única vez com um lote de entradas em JSON e
-// devolve o JSON que ele escreveu. Sem node no PATH, temNode() é false e o
-// teste deve chamar GTEST_SKIP().
+// devolve o JSON que ele escreveu. Basta o Node 18 (o do Debian 12): o que as
+// versões novas trouxeram e os scripts usam ganha um substituto no preâmbulo.
+// Sem node no PATH, EXIGIR_NODE() pula o teste — e o reprova sob CI=true, para
+// que uma máquina sem node não passe calada pelos testes diferenciais.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,31 @@ inline std::optional<std::filesystem::path> acharNode() {
 
 inline bool temNode() { return acharNode().has_value(); }
 
+inline bool emCi() {
+    const char* v = std::getenv("CI");
+    return v != nullptr && std::string_view(v) == "true";
+}
+
+}  // namespace apoio_teste
+
+// No início de um teste diferencial: sem node, pula (fora do CI) ou falha (CI=true).
+#define EXIGIR_NODE()                                                                              \
+    do {                                                                                           \
+        if (!::apoio_teste::temNode()) {                                                           \
+            if (::apoio_teste::emCi()) FAIL() << "node (>= 18) não está no PATH e CI=true";       \
+            GTEST_SKIP() << "node não está no PATH";                                               \
+        }                                                                                          \
+    } while (0)
+
+namespace apoio_teste {
+
+// String.prototype.toWellFormed chegou no Node 20: no 18, o equivalente.
+inline constexpr std::string_view kPreambuloNode18 =
+    "if (!String.prototype.toWellFormed) String.prototype.toWellFormed = function () {\n"
+    "  return String(this).replace(/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|"
+    "(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]/g, '\\uFFFD');\n"
+    "};\n";
+
 // O script lê o lote com ler() (process.argv[2]) e responde com escrever(v)
 // (process.argv[3]). `ambiente` acrescenta ou troca variáveis (ex.: TZ).
 // Texto inválido nas entradas vai como U+FFFD. nullopt quando o node falha.
@@ -56,7 +83,7 @@ inline std::optional<Json> rodarNode(const std::string& script, const Json& entr
     const fs::path pasta(modelo);
     const fs::path arqScript = pasta / "script.js", arqEntrada = pasta / "entrada.json",
                    arqSaida = pasta / "saida.json";
-    std::ofstream(arqScript) << kPreambulo << script;
+    std::ofstream(arqScript) << kPreambuloNode18 << kPreambulo << script;
     std::ofstream(arqEntrada) << entradas.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     std::vector<std::string> variaveis;

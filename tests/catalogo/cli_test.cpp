@@ -1,13 +1,11 @@
 // Subcomandos catalogo e modelo do rozidurevo-cli, rodando o programa de verdade.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "cli/executar_cli.hpp"
 #include "comum/json.hpp"
 
 namespace {
@@ -17,17 +15,27 @@ struct Saida {
     std::string texto;  // stdout e stderr juntos
 };
 
+// Argumentos separados por espaço; '...' agrupa um argumento com espaços.
 Saida rodar(const std::string& argumentos) {
-    const std::string comando = std::string(ROZIDUREVO_CLI) + " " + argumentos + " 2>&1";
-    Saida s;
-    FILE* p = popen(comando.c_str(), "r");
-    if (!p) return s;
-    char buf[8192];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.texto.append(buf, n);
-    const int status = pclose(p);
-    s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return s;
+    std::vector<std::string> args;
+    std::string atual;
+    bool aspas = false, tem = false;
+    for (char c : argumentos) {
+        if (c == '\'') {
+            aspas = !aspas;
+            tem = true;
+        } else if (c == ' ' && !aspas) {
+            if (tem) args.push_back(std::move(atual));
+            atual.clear();
+            tem = false;
+        } else {
+            atual += c;
+            tem = true;
+        }
+    }
+    if (tem) args.push_back(std::move(atual));
+    const auto r = cli_teste::executar(args);
+    return Saida{r.codigo, r.out + r.err};
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(CliHost, ErrosVaoParaStderrComSaida1) {
     };
     const Caso casos[] = {
         {{"host", "arquivo_info", R"({"caminho":"/nao/existe.csv"})"},
-         "Arquivo inacessível: No such file or directory\n"},
+         "Arquivo inacessível: arquivo ou pasta não encontrado\n"},
         {{"host", "arquivo_apagar", "{}"}, "Comando desconhecido: arquivo_apagar\n"},
         {{"host", "arquivo_ler_linhas", R"({"caminho":"/a","inicio":-1,"quantidade":1})"},
          "Argumento inválido em arquivo_ler_linhas: inicio deve ser um inteiro sem sinal\n"},
@@ -97,8 +97,8 @@ TEST(CliInspecionar, JsonPlanilhaEErro) {
 
     auto e = executar({"inspecionar", "/nao/existe.csv"});
     EXPECT_EQ(e.codigo, 1);
-    EXPECT_EQ(e.err, "Arquivo inacessível: No such file or directory\n");
+    EXPECT_EQ(e.err, "Arquivo inacessível: arquivo ou pasta não encontrado\n");
     auto pasta = executar({"inspecionar", DIR_DADOS_TESTE});
     EXPECT_EQ(pasta.codigo, 1);
-    EXPECT_EQ(pasta.err, "Falha ao ler: Is a directory\n");
+    EXPECT_EQ(pasta.err, "Falha ao ler: é uma pasta, não um arquivo\n");
 }

@@ -2,6 +2,9 @@
 // --config com um ConfigOrigem inteiro e a saída linha a linha.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "cli/executar_cli.hpp"
 #include "comum/json.hpp"
 
@@ -55,7 +58,7 @@ TEST(CliOrigem, ConfigJsonComLayoutPosicional) {
     EXPECT_EQ(saida["cabecalhos"], Json::array({"tipo"}));
 
     auto ruim = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{nao json"});
-    EXPECT_EQ(ruim.codigo, 1);
+    EXPECT_EQ(ruim.codigo, 2);  // uso incorreto
     EXPECT_NE(ruim.err.find("JSON inválido"), std::string::npos) << ruim.err;
 }
 
@@ -79,7 +82,7 @@ TEST(CliOrigem, LerEscreveCabecalhoETodasAsLinhas) {
 
     auto faltando = executar({"ler", "/nao/existe.csv"});
     EXPECT_EQ(faltando.codigo, 1);
-    EXPECT_EQ(faltando.err, "Arquivo inacessível: No such file or directory\n");
+    EXPECT_EQ(faltando.err, "Arquivo inacessível: arquivo ou pasta não encontrado\n");
 }
 
 TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
@@ -95,5 +98,60 @@ TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
     EXPECT_EQ(recorte["config"]["aba"], ultima);
     EXPECT_LE(recorte["cabecalhos"].size(), 2u);
     auto texto = executar({"inspecionar", xls});
-    EXPECT_NE(texto.out.find("Abas:     "), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Abas ("), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find("Aba lida: "), std::string::npos) << texto.out;
+}
+
+namespace {
+
+// Arquivo temporário com o conteúdo dado, apagado no fim do teste.
+struct ArquivoTemporario {
+    std::string caminho;
+    ArquivoTemporario(const std::string& nome, const std::string& conteudo)
+        : caminho((std::filesystem::temp_directory_path() /
+                   ("rozidurevo-cli-" + std::to_string(::getpid()) + "-" + nome))
+                      .string()) {
+        std::ofstream(caminho, std::ios::binary) << conteudo;
+    }
+    ~ArquivoTemporario() { std::filesystem::remove(caminho); }
+};
+
+}  // namespace
+
+TEST(CliOrigem, LinhasInvalidasDeJsonLinesSaoAvisadas) {
+    ArquivoTemporario jsonl("misto.jsonl", "{\"x\":1}\n{quebrada\n{\"x\":1e400}\n{\"x\":2}\n");
+    auto ler = executar({"ler", jsonl.caminho});
+    ASSERT_EQ(ler.codigo, 0) << ler.err;
+    EXPECT_EQ(ler.out, "x\n1\n2\n");
+    EXPECT_EQ(ler.err, "Aviso: 2 linhas inválidas de JSON Lines foram ignoradas: 2, 3.\n");
+    auto insp = executar({"inspecionar", jsonl.caminho});
+    ASSERT_EQ(insp.codigo, 0) << insp.err;
+    EXPECT_NE(insp.out.find("Aviso: 2 linhas inválidas de JSON Lines foram ignoradas: 2, 3.\n"),
+              std::string::npos)
+        << insp.out;
+
+    // Um CSV lido como JSON Lines não dá "zero linhas, tudo certo".
+    auto csv = executar({"ler", kExemplos + "contatos-utf8.csv", "--formato", "jsonl"});
+    EXPECT_EQ(csv.codigo, 1);
+    EXPECT_EQ(csv.err.rfind("Nenhuma linha de JSON Lines válida. ", 0), 0u) << csv.err;
+}
+
+TEST(CliOrigem, NumeroAlemDoDoubleNaoDerrubaOPrograma) {
+    ArquivoTemporario json("grande.json", "[{\"x\":1e400}]");
+    auto ler = executar({"ler", json.caminho});
+    EXPECT_EQ(ler.codigo, 1);
+    EXPECT_EQ(ler.err.rfind("JSON inválido: number overflow", 0), 0u) << ler.err;
+
+    // Um --config que não se lê é uso incorreto (saída 2), com a mensagem do leitor de JSON.
+    auto config = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{\"pularFim\":1e400}"});
+    EXPECT_EQ(config.codigo, 2);
+    EXPECT_NE(config.err.find("JSON inválido"), std::string::npos) << config.err;
+    // Dentro da faixa do double, mas não de um inteiro: ignorado como valor de tipo errado.
+    auto enorme = executar({"inspecionar", kExemplos + "turmas.json", "--config", "{\"pularFim\":1e300}"});
+    EXPECT_EQ(enorme.codigo, 0) << enorme.err;
+
+    auto host = executar({"host", "arquivo_ler_linhas",
+                          "{\"caminho\":\"" + json.caminho + "\",\"inicio\":1e400,\"quantidade\":1}"});
+    EXPECT_EQ(host.codigo, 1);
+    EXPECT_EQ(host.err.rfind("JSON inválido nos argumentos: ", 0), 0u) << host.err;
 }

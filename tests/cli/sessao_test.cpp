@@ -77,8 +77,9 @@ TEST(CliSessao, EntrarComSenha) {
                          "Tenant: Formaturas Demo (id 1)"),
               std::string::npos)
         << saida;
-    // Sem cofre: a entrada deu certo, mas nada foi guardado.
-    EXPECT_EQ(codigo, 1);
+    // Sem cofre: a entrada deu certo, mas nada foi guardado; vale só para este comando.
+    EXPECT_EQ(codigo, 0);
+    EXPECT_NE(saida.find("A sessão vale só para este comando"), std::string::npos) << saida;
     EXPECT_NE(saida.find("A sessão não foi guardada (nenhum cofre de senhas do sistema está disponível"),
               std::string::npos)
         << saida;
@@ -102,7 +103,7 @@ TEST(CliSessao, EntrarComCodigo) {
     EXPECT_NE(saida.find("Enviado por E-mail (d***@formaturas-demo.test). Válido por 10 minutos."),
               std::string::npos);
     EXPECT_NE(saida.find("Entrou.\nUsuário: Usuário Formaturas Demo"), std::string::npos) << saida;
-    EXPECT_EQ(codigo, 1);  // sem cofre
+    EXPECT_EQ(codigo, 0);  // sem cofre: entrou, a sessão vale só para este comando
     EXPECT_FALSE(mostraToken(saida));
 
     auto [curto, saidaCurto] = entrarComCodigo(servidor, "12345678");
@@ -122,5 +123,9 @@ TEST(CliSessao, ErrosAntesDoServidor) {
     auto [semServidor, saida] = teste::rodar({ROZIDUREVO_CLI, "entrar", "--email", "a@b.c"}, "x\n",
                                              {"ROZIDUREVO_API_URL=http://127.0.0.1:1"});
     EXPECT_EQ(semServidor, 1);
-    EXPECT_NE(saida.find("Falha de conexão com o servidor. Verifique sua internet."), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Falha de conexão com o servidor. Verifique sua internet. (servidor: http://127.0.0.1:1)"),
+              std::string::npos)
+        << saida;
+    // O endereço aparece antes da pergunta da senha.
+    EXPECT_LT(saida.find("Servidor: http://127.0.0.1:1\n"), saida.find("Senha: ")) << saida;
 }

@@ -97,7 +97,7 @@ std::string lerArquivo(const std::filesystem::path& p) {
 }
 
 TEST(DiferencialNode, DecodificacaoConfereComTextDecoder) {
-    if (!nodeDisponivel()) GTEST_SKIP() << "node fora do PATH";
+    EXIGIR_NODE();
     Corpus c(20240611);
 
     // Bytes quaisquer onde o Node segue o padrão.

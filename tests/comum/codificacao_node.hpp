@@ -8,9 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "apoio/node.hpp"
 #include "comum/json.hpp"
-
-inline bool nodeDisponivel() { return std::system("command -v node >/dev/null 2>&1") == 0; }
 
 // Escreve `script` e `entrada` em arquivos temporários, roda
 // `node script entrada` e interpreta a saída padrão como JSON.
@@ -20,7 +19,7 @@ inline std::optional<Json> rodarNode(const std::string& script, const Json& entr
     const fs::path base = fs::temp_directory_path() /
                           ("rozidurevo_node_" + std::to_string(::getpid()) + "_" + std::to_string(++contador));
     const fs::path js = base.string() + ".js", dados = base.string() + ".json";
-    std::ofstream(js) << script;
+    std::ofstream(js) << apoio_teste::kPreambuloNode18 << script;
     std::ofstream(dados) << entrada.dump();
     std::string comando = "node '" + js.string() + "' '" + dados.string() + "'";
     std::string saida;

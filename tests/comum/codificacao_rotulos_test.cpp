@@ -57,7 +57,7 @@ TEST(Rotulos, TodoRotuloResolveParaUmEncodingDecodificavel) {
 // em caixa baixa). O Node não implementa ISO-8859-16, x-user-defined nem o
 // "replacement" e recusa os rótulos deles.
 TEST(Rotulos, ConferemComONode) {
-    if (!nodeDisponivel()) GTEST_SKIP() << "node fora do PATH";
+    EXIGIR_NODE();
     Json entrada = Json::array();
     for (std::string_view r : codificacao_interno::rotulosConhecidos()) entrada.push_back(std::string(r));
     const char* script = R"(

@@ -137,7 +137,7 @@ TEST(FormatarDataCurta, SoDataEhUtcDataEHoraEhLocal) {
 // +14 e -11), comparadas com new Date(s).toLocaleDateString do node, que
 // troca de fuso pela variável TZ a cada grupo.
 TEST(FormatarDataCurta, IgualAoDateDoJavaScript) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     const std::vector<std::string> fusos{"UTC",
                                          "America/Sao_Paulo",
                                          "America/New_York",

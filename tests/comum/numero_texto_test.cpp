@@ -134,7 +134,7 @@ TEST(TextoDeNumero, CasosDeReferencia) {
 }
 
 TEST(TextoDeNumero, IgualAoStringDoJavaScript) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     const auto valores = doublesGerados();
     Json lote = Json::array();
     for (double v : valores) lote.push_back(hexDe(v));
@@ -162,7 +162,7 @@ TEST(TextoFixo, CasosDeReferencia) {
 }
 
 TEST(TextoFixo, IgualAoToFixedDoJavaScript) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     std::mt19937_64 gerador(7);
     std::vector<Json> entradas;
     const auto valores = doublesGerados();
@@ -198,7 +198,7 @@ TEST(FormatarInteiroBr, AgrupaDeTresEmTres) {
 }
 
 TEST(FormatarInteiroBr, IgualAoIntlPtBr) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     std::mt19937_64 gerador(11);
     std::vector<std::int64_t> valores;
     for (int i = 0; i < 5000; ++i)
@@ -227,7 +227,7 @@ TEST(FormatarDecimalBr, CasosDeReferencia) {
 }
 
 TEST(FormatarDecimalBr, IgualAoIntlPtBr) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     std::mt19937_64 gerador(13);
     std::vector<Json> entradas;
     const auto valores = doublesGerados();

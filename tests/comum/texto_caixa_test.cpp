@@ -89,7 +89,7 @@ TEST(Dobra, SemAcentoNemCaixa) {
 // decodificado pelo TextDecoder e passado por toUpperCase, toLowerCase e a
 // dobra escrita em JavaScript.
 TEST(Caixa, IgualAoJavaScript) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     GeradorTexto gerador(1215);
     std::vector<std::string> textos;
     Json lote = Json::array();

@@ -132,7 +132,7 @@ TEST(EspacoBranco, AparaAsDuasPontas) {
 // Compara com o node, num lote só: comprimento, trim, charCodeAt, slice e a
 // decodificação UTF-8 (inclusive malformada) do TextDecoder.
 TEST(TextoUtf16, IgualAoJavaScript) {
-    if (!temNode()) GTEST_SKIP() << "node não está no PATH";
+    EXIGIR_NODE();
     GeradorTexto gerador(2026);
     struct Caso {
         std::string texto;

@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "nativo/arquivos.hpp"
 #include "pasta_temporaria.hpp"
 
@@ -81,8 +87,8 @@ TEST(Comandos, ErrosDoSistemaComOTextoDeCadaComando) {
     const std::string semPasta = pasta.caminho("nao-existe/saida.xlsx");
     const std::string pastaCaminho = pasta.caminho("pasta.csv");
     std::filesystem::create_directory(pastaCaminho);
-    const std::string enoent = "No such file or directory";
-    const std::string eisdir = "Is a directory";
+    const std::string enoent = "arquivo ou pasta não encontrado";
+    const std::string eisdir = "é uma pasta, não um arquivo";
     const unsigned char um[] = {1};
 
     EXPECT_EQ(arquivoInfo(falta).error().mensagem, "Arquivo inacessível: " + enoent);
@@ -109,7 +115,7 @@ TEST(Comandos, SemPermissaoDeLeitura) {
     PastaTemporaria pasta;
     const std::string c = pasta.escrever("fechado.csv", "a\n");
     ::chmod(c.c_str(), 0);
-    const std::string eacces = "Permission denied";
+    const std::string eacces = "permissão negada";
     EXPECT_EQ(arquivoInfo(c).error().mensagem, "Não foi possível abrir o arquivo: " + eacces);
     EXPECT_EQ(arquivoLerLinhas(c, 0, 1).error().mensagem,
               "Não foi possível abrir o arquivo: " + eacces);
@@ -214,4 +220,47 @@ TEST(Comandos, ArquivoWindows1252QueTerminaEmLetraAcentuadaNaoViraUtf8) {
     EXPECT_EQ(janela->linhas[1], "José");
     EXPECT_EQ(*arquivoLerTexto(c), "nome\nJosé");
     EXPECT_EQ(*arquivoAmostraBruta(c), "nome\nJosé");
+}
+
+TEST(Comandos, ArquivoUtf8CortadoDentroDoUltimoCaractereContinuaUtf8) {
+    PastaTemporaria pasta;
+    const std::string c = pasta.escrever("cortado.csv", "Nome;Cidade\nZo\xC3\xA9;Macei\xC3\xB3\nAna;Jos\xC3");
+    EXPECT_EQ(arquivoInfo(c)->encoding, "UTF-8");
+    auto janela = arquivoLerLinhas(c, 0, 10);
+    ASSERT_TRUE(janela);
+    EXPECT_EQ(janela->linhas[1], "Zoé;Maceió");
+    EXPECT_EQ(janela->linhas[2], "Ana;Jos\xEF\xBF\xBD");
+    EXPECT_EQ(*arquivoLerTexto(c), "Nome;Cidade\nZoé;Maceió\nAna;Jos\xEF\xBF\xBD");
+}
+
+namespace {
+
+// Roda a chamada numa thread à parte e devolve o que ela devolveu, ou "TRAVOU"
+// se não voltar em 5 s: uma regressão falha em vez de prender o teste.
+std::string semTravar(std::function<std::string()> chamada) {
+    auto promessa = std::make_shared<std::promise<std::string>>();
+    auto futuro = promessa->get_future();
+    std::thread([promessa, chamada = std::move(chamada)] { promessa->set_value(chamada()); }).detach();
+    if (futuro.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return "TRAVOU";
+    return futuro.get();
+}
+
+}  // namespace
+
+// Um FIFO sem escritor prenderia o open para sempre; /dev/zero nunca acaba.
+// Cada comando de leitura recusa os dois antes de abrir (arquivo_ler_bytes abre
+// pelo mesmo abrirLeitura que arquivo_ler_texto).
+TEST(Comandos, ArquivoQueNaoEhComumEhRecusadoSemTravar) {
+    PastaTemporaria pasta;
+    const std::string fifo = pasta.caminho("fila.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string naoComum = "não é um arquivo comum (pipe, soquete ou dispositivo)";
+    const std::string amostra = "Não foi possível abrir o arquivo: " + naoComum;
+    const std::string inteiro = "Não foi possível abrir: " + naoComum;
+    for (const std::string& c : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(semTravar([c] { return arquivoInfo(c).error().mensagem; }), amostra) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoLerLinhas(c, 0, 1).error().mensagem; }), amostra) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoLerTexto(c).error().mensagem; }), inteiro) << c;
+        EXPECT_EQ(semTravar([c] { return arquivoAmostraBruta(c).error().mensagem; }), amostra) << c;
+    }
 }

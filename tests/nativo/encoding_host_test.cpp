@@ -79,3 +79,19 @@ TEST(DetectarEncodingHost, CorteSoEhToleradoQuandoOArquivoContinua) {
     EXPECT_EQ(detectarEncodingHost(b(texto), std::nullopt, /*arquivoContinua=*/true), "UTF-8");
     EXPECT_EQ(detectarEncodingHost(b(texto), std::nullopt, /*arquivoContinua=*/false), "windows-1252");
 }
+
+TEST(DetectarEncodingHost, ArquivoUtf8CortadoNoUltimoCaractereContinuaUtf8) {
+    // Um caractere multibyte completo antes do corte mostra que o texto é UTF-8.
+    struct Caso {
+        const char* texto;
+        const char* esperado;
+    } casos[] = {
+        {"Zo\xC3\xA9;Macei\xC3\xB3\nAna;Jos\xC3", "UTF-8"},
+        {"\xE2\x82\xAC 10\n\xF0\x9F\x98", "UTF-8"},  // "€" inteiro, emoji cortado
+        {"Jos\xE9", "windows-1252"},                      // nenhum multibyte antes
+        {"Macei\xC3\xB3 l\xE1 x", "windows-1252"},        // byte solto no meio não é corte
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(detectarEncodingHost(b(c.texto), std::nullopt, /*arquivoContinua=*/false), c.esperado)
+            << c.texto;
+}

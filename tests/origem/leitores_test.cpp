@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "origem/grade.hpp"
+#include "origem/json_origem.hpp"
 #include "origem/planilha_escrita.hpp"
 
 namespace {
@@ -190,11 +191,31 @@ TEST_F(Leitores, JsonEJsonLinhas) {
     auto l = arquivo("r.jsonl", "{\"x\":1}\n{quebrada\n{\"x\":2}\n");
     g = abrir(l);
     EXPECT_EQ(*g->amostra(5), (LinhasGrade{{"1"}, {"2"}}));
+    EXPECT_EQ(g->info().linhasInvalidas, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(paraJson(g->info())["linhasInvalidas"], Json::array({2}));
     auto ruim = arquivo("ruim.json", "{\"a\":");
     EXPECT_EQ(abrirOrigem(ruim).error().mensagem.rfind("JSON inválido: ", 0), 0u);
+    // Nenhuma linha aproveitável (um CSV lido como JSON Lines): falha que diz por quê.
     auto soRuins = arquivo("ruins.jsonl", "x\ny\n");
-    g = abrir(soRuins);
-    EXPECT_TRUE(g->cabecalhos().empty());
+    EXPECT_EQ(abrirOrigem(soRuins).error().mensagem,
+              "Nenhuma linha de JSON Lines válida. 2 linhas inválidas de JSON Lines foram ignoradas: 1, 2.");
+    // Número além do double: a linha é inválida, o documento JSON é recusado, nada aborta.
+    g = abrir(arquivo("grande.jsonl", "{\"x\":1e400}\n{\"x\":5}\n"));
+    EXPECT_EQ(*g->amostra(5), (LinhasGrade{{"5"}}));
+    EXPECT_EQ(g->info().linhasInvalidas, (std::vector<std::int64_t>{1}));
+    auto grande = arquivo("grande.json", "[{\"x\":-1e400}]");
+    EXPECT_EQ(abrirOrigem(grande).error().mensagem.rfind("JSON inválido: number overflow", 0), 0u)
+        << abrirOrigem(grande).error().mensagem;
+}
+
+TEST(AvisoLinhasInvalidas, ContaEListaAteVinte) {
+    EXPECT_EQ(avisoLinhasInvalidas({}), "");
+    EXPECT_EQ(avisoLinhasInvalidas({7}), "1 linha inválida de JSON Lines foi ignorada: 7.");
+    std::vector<std::int64_t> muitas;
+    for (std::int64_t i = 1; i <= 1500; ++i) muitas.push_back(i);
+    const auto aviso = avisoLinhasInvalidas(muitas);
+    EXPECT_EQ(aviso.rfind("1.500 linhas inválidas de JSON Lines foram ignoradas: 1, 2, ", 0), 0u) << aviso;
+    EXPECT_TRUE(aviso.ends_with(", 19, 20, …")) << aviso;
 }
 
 TEST_F(Leitores, PlanilhaComCabecalhoEmBrancoEAbaSumida) {

@@ -110,7 +110,7 @@ private:
 };
 
 TEST(DiferencialNode, ExpressoesRegulares) {
-    if (!valores_teste::temNode()) GTEST_SKIP() << "node ausente";
+    EXIGIR_NODE();
     GeradorPadroes gerador(20260815);
     Json casos = Json::array();
     for (int i = 0; i < 4000; ++i) casos.push_back({gerador.padrao(), gerador.texto(), gerador.substituto()});

@@ -148,7 +148,7 @@ std::string numeroEscrito(std::mt19937& rng) {
 }
 
 TEST(DiferencialNode, LeitoresDeNumero) {
-    if (!valores_teste::temNode()) GTEST_SKIP() << "node ausente";
+    EXIGIR_NODE();
     std::mt19937 rng(61);
     Json entradas = Json::array();
     for (int i = 0; i < 6000; ++i) entradas.push_back(numeroEscrito(rng));
@@ -168,7 +168,7 @@ TEST(DiferencialNode, LeitoresDeNumero) {
 }
 
 TEST(DiferencialNode, SaidasNumericasDasRegras) {
-    if (!valores_teste::temNode()) GTEST_SKIP() << "node ausente";
+    EXIGIR_NODE();
     std::mt19937 rng(62);
     const std::vector<std::string> conversoes = {"g_kg", "kg_g", "t_kg", "kg_t", "mm_cm", "cm_mm", "cm_m", "m_cm", "ml_l", "l_ml"};
     const std::vector<double> fatores = {0.01, 0.1, 3, 1e-7, 1.1, 100, -2.5, 1e21, 0.3, 7};
@@ -199,7 +199,7 @@ TEST(DiferencialNode, SaidasNumericasDasRegras) {
 }
 
 TEST(DiferencialNode, LeituraDeDatas) {
-    if (!valores_teste::temNode()) GTEST_SKIP() << "node ausente";
+    EXIGIR_NODE();
     std::mt19937 rng(63);
     const std::vector<std::string> pedacos = {"1", "2", "5", "9", "0", "12", "31", "08", "2026", "1999", "46249", "/",
                                               "-", ".", " ", "T", ":", "de ", "ago", "AGO", "março", "Fev", "dez",
@@ -225,7 +225,7 @@ TEST(DiferencialNode, LeituraDeDatas) {
 }
 
 TEST(DiferencialNode, CaixaDeTextoAcentuado) {
-    if (!valores_teste::temNode()) GTEST_SKIP() << "node ausente";
+    EXIGIR_NODE();
     std::mt19937 rng(64);
     const std::vector<std::string> pedacos = {
         "a", "E", "jos\xC3\xA9", "MARIA", "da", "DOS", "e", "ltda", "s.a.", "-", "'", " ", "  ", "\t", "\xC2\xA0",

@@ -1,0 +1,106 @@
+// Ciclo de vida de um job guardado pela linha de comando:
+//   rozidurevo-cli retomar JOB [--email E] [--json]
+//   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
+//   rozidurevo-cli desfazer JOB [--email E] [--json]
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
+// Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
+// com linhas com erro, 4 pausado ou cancelado, 1 falha.
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "catalogo/embutido.hpp"
+#include "cli/comandos.hpp"
+#include "cli/execucao_cli.hpp"
+#include "cli/sessao_cli.hpp"
+#include "importacao/ciclo_job.hpp"
+#include "importacao/relatorio.hpp"
+
+namespace {
+
+struct OpcoesJob {
+    std::int64_t jobId = 0;
+    std::shared_ptr<std::string> email = std::make_shared<std::string>();
+    bool json = false;
+    std::string saida;
+};
+
+CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
+    auto* cmd = app.add_subcommand(nome, descricao);
+    cmd->add_option("JOB", o->jobId, "Número do job (veja rozidurevo-cli historico)")->required();
+    return cmd;
+}
+
+const RegistroComando registroRetomar([](CLI::App& app) {
+    auto o = std::make_shared<OpcoesJob>();
+    auto* cmd = comandoDeJob(app, "retomar", "Continua o envio das linhas pendentes de um job", o);
+    adicionarOpcaoEntrada(cmd, o->email);
+    cmd->add_flag("--json", o->json, "Contagens finais em JSON");
+    cmd->callback([o] { codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, false, o->json); });
+});
+
+const RegistroComando registroReprocessar([](CLI::App& app) {
+    auto o = std::make_shared<OpcoesJob>();
+    auto* cmd = comandoDeJob(app, "reprocessar", "Reabre as linhas com erro de um job e as envia de novo", o);
+    adicionarOpcaoEntrada(cmd, o->email);
+    cmd->add_flag("--json", o->json, "Contagens finais em JSON");
+    cmd->callback([o] { codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, true, o->json); });
+});
+
+const RegistroComando registroDesfazer([](CLI::App& app) {
+    auto o = std::make_shared<OpcoesJob>();
+    auto* cmd = comandoDeJob(app, "desfazer", "Apaga no sistema os registros que um job criou", o);
+    adicionarOpcaoEntrada(cmd, o->email);
+    cmd->add_flag("--json", o->json, "Resultado em JSON");
+    cmd->callback([o] {
+        Banco& banco = abrirBanco();
+        const Registro job = ou(lerJob(banco, o->jobId));
+        const std::string chave = job.value("destino", "");
+        const Destino* destino = acharDestino(catalogoEmbutido(), chave);
+        if (!destino)
+            throw FalhaOperacao("O destino \"" + chave + "\" não existe mais no catálogo desta versão do aplicativo.");
+        entrarParaComando(*o->email);
+        auto r = ou(desfazerImportacao(banco, clienteApi(), o->jobId, *destino,
+                                       {{}, [](std::int64_t feitos, std::int64_t total) {
+                                            mostrarAndamento(feitos, total, "registros removidos");
+                                        }}));
+        terminarAndamento();
+        if (o->json) {
+            Json falhas = Json::array();
+            for (const auto& f : r.falhas) falhas.push_back({{"linha", f.linha}, {"erro", f.erro}});
+            std::cout << Json{{"jobId", o->jobId},
+                              {"removidos", r.removidos},
+                              {"falhas", falhas},
+                              {"atualizadosMantidos", r.atualizadosMantidos}}
+                             .dump(2)
+                      << '\n';
+        } else {
+            std::cout << fmt::format("Rollback do job {}: {} removido(s), {} falha(s).\n", o->jobId, r.removidos,
+                                     r.falhas.size());
+            if (r.atualizadosMantidos > 0)
+                std::cout << fmt::format("{} registro(s) que já existiam e só foram atualizados ficaram como estão.\n",
+                                         r.atualizadosMantidos);
+            for (const auto& f : r.falhas) std::cout << fmt::format("  linha {}: {}\n", f.linha, f.erro);
+        }
+        codigoSaidaCli() = r.falhas.empty() ? 0 : 1;
+    });
+});
+
+const RegistroComando registroRelatorio([](CLI::App& app) {
+    auto o = std::make_shared<OpcoesJob>();
+    auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
+    cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
+    cmd->callback([o] {
+        Banco& banco = abrirBanco();
+        (void)ou(lerJob(banco, o->jobId));
+        auto bytes = ou(gerarRelatorioExecucao(banco, o->jobId));
+        std::ofstream f(o->saida, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.close();
+        if (!f) throw FalhaOperacao("Não foi possível gravar " + o->saida + ".");
+        std::cout << "Relatório salvo em " << o->saida << '\n';
+    });
+});
+
+}  // namespace

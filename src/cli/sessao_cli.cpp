@@ -1,0 +1,91 @@
+#include "cli/sessao_cli.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+
+#include "api/sessao.hpp"
+#include "cli/cofre_sistema.hpp"
+
+namespace {
+
+// Terminal com eco desligado enquanto a senha é digitada; um Ctrl-C no meio
+// devolve o eco antes de encerrar.
+termios terminalOriginal;
+void restaurarEco(int sinal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
+    std::signal(sinal, SIG_DFL);
+    std::raise(sinal);
+}
+
+}  // namespace
+
+std::string lerLinhaTerminal(const char* pergunta) {
+    std::cerr << pergunta << std::flush;
+    std::string linha;
+    if (!std::getline(std::cin, linha)) linha.clear();
+    if (linha.ends_with('\r')) linha.pop_back();
+    return linha;
+}
+
+std::string lerSenhaTerminal(const char* pergunta) {
+    if (!isatty(STDIN_FILENO)) return lerLinhaTerminal(pergunta);
+    std::cerr << pergunta << std::flush;
+    tcgetattr(STDIN_FILENO, &terminalOriginal);
+    termios semEco = terminalOriginal;
+    semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    auto antesInt = std::signal(SIGINT, restaurarEco);
+    auto antesTerm = std::signal(SIGTERM, restaurarEco);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    std::string senha;
+    if (!std::getline(std::cin, senha)) senha.clear();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalOriginal);
+    std::signal(SIGINT, antesInt);
+    std::signal(SIGTERM, antesTerm);
+    std::cerr << '\n';
+    if (senha.ends_with('\r')) senha.pop_back();
+    return senha;
+}
+
+void apagarSegredo(std::string& segredo) {
+    explicit_bzero(segredo.data(), segredo.size());
+    segredo.clear();
+}
+
+void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email) {
+    comando->add_option("--email", *email,
+                        "Sem sessão guardada: e-mail da conta; a senha é lida da entrada padrão e a sessão vale "
+                        "só para este comando");
+}
+
+void entrarParaComando(const std::string& email) {
+    ClienteApi& cliente = clienteApi();
+    if (email.empty()) {
+        auto cofre = criarCofreSistema();
+        ProvedorSessao provedor(cliente, *cofre);
+        provedor.restaurar();
+        if (provedor.sessao()) return;
+        throw FalhaOperacao(
+            "Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.");
+    }
+    // Sessão só deste processo: o cofre em memória morre com ele.
+    CofreEmMemoria cofre;
+    ProvedorSessao provedor(cliente, cofre);
+    std::string senha = lerSenhaTerminal("Senha: ");
+    try {
+        provedor.entrarComSenha(email, senha);
+        apagarSegredo(senha);
+    } catch (const ApiError& e) {
+        apagarSegredo(senha);
+        throw FalhaOperacao(e.what());
+    } catch (const FalhaOperacao&) {
+        apagarSegredo(senha);
+        throw;
+    } catch (const std::exception&) {
+        apagarSegredo(senha);
+        throw FalhaOperacao("Não foi possível entrar.");
+    }
+}

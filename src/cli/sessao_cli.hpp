@@ -1,0 +1,24 @@
+#pragma once
+// Entrada no servidor para os comandos que falam com ele (importar, retomar,
+// reprocessar, desfazer, simular, conciliação): a sessão guardada no cofre do
+// sistema, ou, sem ela, --email com a senha lida da entrada padrão. Essa
+// sessão vive só neste processo: nada vai para o cofre, arquivos ou saída, e
+// a senha é apagada da memória logo depois do uso.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+// Pergunta em stderr e lê uma linha de stdin (sem o fim de linha).
+std::string lerLinhaTerminal(const char* pergunta);
+// Idem, sem eco quando stdin é um terminal.
+std::string lerSenhaTerminal(const char* pergunta);
+// Sobrescreve e esvazia um texto secreto.
+void apagarSegredo(std::string& segredo);
+
+// Acrescenta --email ao subcomando.
+void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email);
+
+// Deixa o cliente do processo (clienteApi()) com credenciais. Lança
+// FalhaOperacao com a mensagem para o usuário quando não consegue.
+void entrarParaComando(const std::string& email);

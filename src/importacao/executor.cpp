@@ -1,0 +1,346 @@
+// Laço do executor: blocos de pendentes, trabalhadores com cursor comum,
+// políticas de parada, freio de 429, progresso e o estado final do job.
+#include "importacao/executor.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <future>
+#include <memory>
+#include <type_traits>
+#include <thread>
+
+#include "comum/formatacao.hpp"
+
+namespace {
+
+template <class T>
+T exigir(Resultado<T> r) {
+    if (!r) throw FalhaOperacao(r.error().mensagem);
+    if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+void contar(ResumoJob& r, std::string_view status, std::int64_t delta) {
+    if (status == "pendente") r.pendente += delta;
+    else if (status == "ok") r.ok += delta;
+    else if (status == "duplicado") r.duplicado += delta;
+    else if (status == "erro") r.erro += delta;
+    else if (status == "ignorado") r.ignorado += delta;
+    else r.outros[std::string(status)] += delta;
+}
+
+}  // namespace
+
+std::string_view chaveEstado(EstadoExecutor estado) {
+    switch (estado) {
+        case EstadoExecutor::ocioso: return "ocioso";
+        case EstadoExecutor::executando: return "executando";
+        case EstadoExecutor::concluido: return "concluido";
+        case EstadoExecutor::pausado: return "pausado";
+        case EstadoExecutor::cancelado: return "cancelado";
+    }
+    return "ocioso";
+}
+
+ProgressoExecucao calcularProgresso(const ResumoJob& resumo, std::int64_t feitas, std::int64_t decorridoMs) {
+    ProgressoExecucao p;
+    p.resumo = resumo;
+    p.decorridoMs = decorridoMs;
+    if (decorridoMs > 0 && feitas > 0) {
+        p.linhasPorSegundo = std::round(static_cast<double>(feitas) * 10000.0 / static_cast<double>(decorridoMs)) / 10.0;
+        if (p.linhasPorSegundo > 0)
+            p.estimativaMs = std::llround(static_cast<double>(resumo.pendente) / p.linhasPorSegundo * 1000.0);
+    }
+    return p;
+}
+
+ExecutorImportacao::ExecutorImportacao(Banco& banco, const ClienteApi& cliente, ConfigExecutor config,
+                                       CallbacksExecutor callbacks, TempoExecutor tempo)
+    : banco_(banco), cliente_(cliente), cfg_(std::move(config)), cb_(std::move(callbacks)), tempo_(std::move(tempo)) {}
+
+std::int64_t ExecutorImportacao::agoraMs() const {
+    if (tempo_.agoraMs) return tempo_.agoraMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ExecutorImportacao::modoLote() const { return cfg_.destino.endpoints.lote && cfg_.modo == ModoImportacao::criar; }
+
+std::int64_t ExecutorImportacao::tamanhoBloco() const {
+    const std::int64_t p = std::max(1, cfg_.paralelismo);
+    if (modoLote()) return std::max(1, cfg_.tamanhoLote) * p;
+    return std::max<std::int64_t>(50, p * 25);
+}
+
+void ExecutorImportacao::solicitarPausa() { pausar_ = true; }
+
+void ExecutorImportacao::solicitarCancelamento() {
+    {
+        std::lock_guard trava(mutex_);
+        cancelar_ = true;
+    }
+    acordar_.notify_all();
+}
+
+void ExecutorImportacao::registrar(const std::string& nivel, const std::string& mensagem) {
+    exigir(registrarLog(banco_, cfg_.jobId, nivel, mensagem));
+}
+
+ResumoJob ExecutorImportacao::executar() {
+    estado_ = EstadoExecutor::executando;
+    pausar_ = false;
+    {
+        std::lock_guard trava(mutex_);
+        cancelar_ = false;
+    }
+    inicioMs_ = agoraMs();
+    feitasNaSessao_ = 0;
+    exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "executando"}, {"iniciado_em", agora()}}));
+    registrar("info", fmt::format("Execução iniciada (modo {})", chaveModo(cfg_.modo)));
+    {
+        std::lock_guard trava(mutex_);
+        variacao_ = {};
+    }
+    // As contagens de partida (que custam uma varredura do job) são lidas em
+    // paralelo, depois que o primeiro bloco já está em mãos: a primeira
+    // requisição de um job grande e quase terminado parte sem esperar por elas.
+    base_ = {};
+
+    std::int64_t erros = 0;
+    std::optional<std::int64_t> cursor;
+    while (!pausar_ && !cancelar_) {
+        std::vector<std::int64_t> ilegiveis;
+        auto bloco = lerBloco(cursor, ilegiveis);
+        if (!base_.valid())
+            base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
+        errosLeitura_ = 0;
+        for (std::int64_t linha : ilegiveis)
+            errosLeitura_ += falhar(linha, "Os dados preparados desta linha estão ilegíveis no banco local; "
+                                           "importe o arquivo de novo.");
+        erros += errosLeitura_;
+        if (bloco.empty() && errosLeitura_ == 0) break;
+        feitasNoBloco_ = errosLeitura_;
+        freioNoBloco_ = false;
+        for (int e : executarComLimite(montarTarefas(bloco))) erros += e;
+        emitirProgresso();
+        if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
+            registrar("aviso", "Execução interrompida no primeiro erro");
+            pausar_ = true;
+            break;
+        }
+        const std::int64_t limite = cfg_.limiteErros.value_or(50);
+        if (cfg_.politicaErro == PoliticaErro::pararAposN && erros >= limite) {
+            registrar("aviso", fmt::format("Execução interrompida após {} erros", erros));
+            pausar_ = true;
+            break;
+        }
+        // Um bloco que não tirou nenhuma linha de "pendente", sem freio que
+        // explique, se repetiria para sempre: pausa e diz por quê.
+        if (feitasNoBloco_ == 0 && !freioNoBloco_ && !cancelar_) {
+            registrar("erro", "Execução pausada: nenhuma linha do bloco pôde ser concluída. Veja os erros acima "
+                              "e retome depois de corrigir a causa.");
+            pausar_ = true;
+            break;
+        }
+    }
+
+    if (base_.valid()) base_.wait();
+    auto resumo = exigir(resumoJob(banco_, cfg_.jobId));
+    {
+        std::lock_guard trava(mutex_);
+        variacao_ = {};
+    }
+    base_ = std::async(std::launch::deferred, [resumo] { return resumo; }).share();
+    if (cancelar_) {
+        estado_ = EstadoExecutor::cancelado;
+        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "cancelado"}, {"finalizado_em", agora()}}));
+        registrar("aviso", "Execução cancelada pelo usuário");
+    } else if (pausar_ || resumo.pendente > 0) {
+        estado_ = EstadoExecutor::pausado;
+        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "pausado"}}));
+        registrar("info", fmt::format("Execução pausada com {} linha(s) restante(s)", resumo.pendente));
+    } else {
+        estado_ = EstadoExecutor::concluido;
+        exigir(atualizarJob(banco_, cfg_.jobId,
+                            Json{{"status", "concluido"},
+                                 {"finalizado_em", agora()},
+                                 {"resumo_json", textoJson(resumo.paraJson())}}));
+        registrar("info", fmt::format("Execução concluída: {} importados, {} duplicados, {} erros", resumo.ok,
+                                      resumo.duplicado, resumo.erro));
+    }
+    emitirProgresso();
+    return resumo;
+}
+
+std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optional<std::int64_t>& cursor,
+                                                                    std::vector<std::int64_t>& ilegiveis) {
+    auto linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
+    if (linhas.empty() && cursor) {
+        // Linhas deixadas para trás (429, cancelamento) voltam antes do fim.
+        cursor.reset();
+        linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
+    }
+    std::vector<Linha> bloco;
+    bloco.reserve(linhas.size());
+    for (const auto& r : linhas) {
+        Linha l;
+        l.numero = r.at("linha").get<std::int64_t>();
+        cursor = l.numero;
+        if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
+        const auto& texto = r.at("payload_json");
+        if (texto.is_string()) {
+            l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
+            if (l.payload.is_discarded() || !l.payload.is_object()) {
+                ilegiveis.push_back(l.numero);
+                continue;
+            }
+        } else {
+            l.payload = Json::object();
+        }
+        bloco.push_back(std::move(l));
+    }
+    return bloco;
+}
+
+std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefas(const std::vector<Linha>& bloco) {
+    if (modoLote()) return montarTarefasLote(bloco);
+    std::vector<Tarefa> tarefas;
+    tarefas.reserve(bloco.size());
+    for (const auto& l : bloco)
+        tarefas.push_back([this, &l] {
+            try {
+                return enviarUma(l);
+            } catch (const std::exception& e) {
+                // A falha vai para o log e, quando o banco deixa, para a linha.
+                try {
+                    registrar("erro", e.what());
+                    falhar(l.numero, e.what());
+                } catch (const std::exception&) {
+                }
+                return 1;
+            }
+        });
+    return tarefas;
+}
+
+std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(const std::vector<Linha>& bloco) {
+    // Linhas com registro existente passam pela decisão de uma linha (ignorar,
+    // atualizar, criar mesmo assim); só as outras vão em lote.
+    std::vector<Tarefa> tarefas;
+    std::vector<Linha> paraLote;
+    for (const auto& l : bloco) {
+        if (l.chaveDedupe && cfg_.existentes.contains(*l.chaveDedupe))
+            tarefas.push_back([this, &l] { return enviarUma(l); });
+        else
+            paraLote.push_back(l);
+    }
+    const std::size_t tamanho = static_cast<std::size_t>(std::max(1, cfg_.tamanhoLote));
+    for (std::size_t i = 0; i < paraLote.size(); i += tamanho) {
+        auto fatia = std::make_shared<std::vector<Linha>>(
+            paraLote.begin() + static_cast<std::ptrdiff_t>(i),
+            paraLote.begin() + static_cast<std::ptrdiff_t>(std::min(paraLote.size(), i + tamanho)));
+        tarefas.push_back([this, fatia] { return enviarLote(*fatia); });
+    }
+    return tarefas;
+}
+
+std::vector<int> ExecutorImportacao::executarComLimite(const std::vector<Tarefa>& tarefas) {
+    std::vector<int> erros(tarefas.size(), 0);
+    std::atomic<std::size_t> proxima{0};
+    auto trabalhador = [&] {
+        while (!cancelar_) {
+            const std::size_t i = proxima.fetch_add(1);
+            if (i >= tarefas.size()) break;
+            try {
+                erros[i] = tarefas[i]();
+            } catch (const std::exception& e) {
+                erros[i] = 1;
+                try {
+                    registrar("erro", e.what());
+                } catch (const std::exception&) {
+                }
+            }
+            if (feitasNaSessao_ % 25 == 0) emitirProgresso();
+        }
+    };
+    const std::size_t n = std::max<std::size_t>(
+        1, std::min(static_cast<std::size_t>(std::max(1, cfg_.paralelismo)), tarefas.size()));
+    {
+        std::vector<std::jthread> trabalhadores;
+        for (std::size_t i = 1; i < n; ++i) trabalhadores.emplace_back(trabalhador);
+        trabalhador();
+    }
+    return erros;
+}
+
+void ExecutorImportacao::concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao) {
+    esperarContagemBase();
+    exigir(atualizarLinhaJob(banco_, cfg_.jobId, linha, atualizacao));
+    contarLinha(atualizacao.status);
+}
+
+void ExecutorImportacao::esperarContagemBase() const {
+    // Um desfecho gravado antes da contagem de partida seria contado duas vezes.
+    if (base_.valid()) base_.wait();
+}
+
+void ExecutorImportacao::contarLinha(const std::string& status) {
+    {
+        std::lock_guard trava(mutex_);
+        contar(variacao_, "pendente", -1);
+        contar(variacao_, status, +1);
+    }
+    ++feitasNoBloco_;
+    ++feitasNaSessao_;
+}
+
+void ExecutorImportacao::emitirProgresso() {
+    if (!cb_.onProgresso) return;
+    std::lock_guard umPorVez(mutexProgresso_);
+    // Sem as contagens de partida ainda, não há o que relatar.
+    if (!base_.valid() || base_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return;
+    ResumoJob r;
+    try {
+        r = base_.get();
+    } catch (const std::exception&) {
+        return;
+    }
+    {
+        std::lock_guard trava(mutex_);
+        r.pendente += variacao_.pendente;
+        r.ok += variacao_.ok;
+        r.duplicado += variacao_.duplicado;
+        r.erro += variacao_.erro;
+        r.ignorado += variacao_.ignorado;
+        for (const auto& [status, n] : variacao_.outros) r.outros[status] += n;
+    }
+    cb_.onProgresso(calcularProgresso(r, feitasNaSessao_, agoraMs() - inicioMs_));
+}
+
+void ExecutorImportacao::moverFreio(std::optional<double> aguardarS) {
+    const std::int64_t espera = aguardarS ? std::llround(*aguardarS * 1000.0) : kEspera429PadraoMs;
+    const std::int64_t ate = agoraMs() + espera;
+    std::int64_t atual = freioAte_.load();
+    while (atual < ate && !freioAte_.compare_exchange_weak(atual, ate)) {
+    }
+    freioNoBloco_ = true;
+}
+
+bool ExecutorImportacao::esperarMs(std::int64_t ms) {
+    if (tempo_.esperar) {
+        tempo_.esperar(ms);
+        return !cancelar_;
+    }
+    std::unique_lock trava(mutex_);
+    acordar_.wait_for(trava, std::chrono::milliseconds(ms), [&] { return cancelar_.load(); });
+    return !cancelar_;
+}
+
+bool ExecutorImportacao::respeitarFreio() {
+    while (!cancelar_) {
+        const std::int64_t falta = freioAte_.load() - agoraMs();
+        if (falta <= 0) return true;
+        if (!esperarMs(falta)) return false;
+    }
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Executor de um job guardado (retomar, reprocessar, continuar do histórico)
+// e o registro de execução no servidor que uma importação nova abre e fecha.
+//
+// criarExecutorDoJob recusa, sem enviar nada, o job cujo destino saiu do
+// catálogo, que não foi preparado por inteiro ou que é carga de conciliação
+// (ciclo_job.hpp); com verificarExistentes e a rota `buscar`, consulta antes
+// quais chaves pendentes já existem no servidor, e uma consulta que falha
+// também impede o envio (gravar sem saber criaria repetidos).
+// Threads: como o executor. Custos: uma requisição por 500 chaves pendentes.
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "importacao/ciclo_job.hpp"
+#include "importacao/executor.hpp"
+
+// Consulta de quais chaves já existem no servidor (chave -> id), no modo de
+// execução: uma falha impede o envio.
+using ConsultaExistentes = std::function<Resultado<std::unordered_map<std::string, std::string>>(
+    const Destino&, const std::vector<std::string>& chaves, std::stop_token)>;
+
+struct OpcoesExecutorJob {
+    std::vector<std::string> chavesPendentes;
+    ConsultaExistentes consultarExistentes;  // vazio: consultarExistentesExecucao
+    CallbacksExecutor callbacks;
+    OpcoesConfigJob config;
+    std::stop_token cancelar;  // interrompe a consulta de existentes
+};
+
+Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,
+                                                                  const Registro& job, const Catalogo& catalogo,
+                                                                  OpcoesExecutorJob opcoes = {});
+
+// POST à rota `buscar` em blocos de 500 chaves; um bloco que falha (depois de
+// 3 tentativas em 0/5xx, esperando o Retry-After num 429) encerra com erro.
+Resultado<std::unordered_map<std::string, std::string>> consultarExistentesExecucao(
+    const ClienteApi& cliente, const Destino& destino, const std::vector<std::string>& chaves,
+    std::stop_token cancelar = {});
+
+// POST do registro de execução no servidor; o id dele, ou nullopt quando a
+// abertura falha (a execução segue sem ele).
+std::optional<std::string> abrirJobServidor(const ClienteApi& cliente, const Registro& job);
+
+// PATCH com as contagens finais (qualquer que seja o estado); a resposta não é examinada.
+void fecharJobServidor(const ClienteApi& cliente, const std::string& idServidor, const ResumoJob& resumo);

@@ -1,0 +1,55 @@
+#include "importacao/relatorio.hpp"
+
+#include "origem/planilha_escrita.hpp"
+
+namespace {
+
+ValorCelula texto(const Json& v) {
+    if (v.is_null()) return std::monostate{};
+    if (v.is_string()) return v.get<std::string>();
+    return textoJson(v);
+}
+
+}  // namespace
+
+std::string nomeRelatorioExecucao(std::int64_t jobId) {
+    return "relatorio-importacao-" + std::to_string(jobId) + ".xlsx";
+}
+
+Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::int64_t jobId) {
+    auto erros = linhasPorStatus(banco, jobId, "erro", kLinhasRelatorio);
+    if (!erros) return std::unexpected(erros.error());
+    auto duplicados = linhasPorStatus(banco, jobId, "duplicado", kLinhasRelatorio);
+    if (!duplicados) return std::unexpected(duplicados.error());
+    auto campos = camposDosPayloads(banco, jobId);
+    if (!campos) return std::unexpected(campos.error());
+
+    AbaPlanilha abaErros{"Erros", {}, std::vector<double>{10, 16, 110}};
+    std::vector<ValorCelula> cabecalho{std::string("Linha"), std::string("Etapa"), std::string("Erro")};
+    for (const auto& c : *campos) {
+        cabecalho.emplace_back(c);
+        abaErros.larguras->push_back(24);
+    }
+    abaErros.linhas.push_back(std::move(cabecalho));
+    for (const auto& l : *erros) {
+        std::vector<ValorCelula> linha{static_cast<double>(l.at("linha").get<std::int64_t>()),
+                                       texto(l.at("estagio")), texto(l.at("erro"))};
+        Json payload;
+        if (const auto& p = l.at("payload_json"); p.is_string()) payload = Json::parse(p.get<std::string>(), nullptr, false);
+        for (const auto& c : *campos) {
+            if (payload.is_object())
+                if (auto it = payload.find(c); it != payload.end()) {
+                    linha.push_back(texto(*it));
+                    continue;
+                }
+            linha.emplace_back(std::monostate{});
+        }
+        abaErros.linhas.push_back(std::move(linha));
+    }
+
+    AbaPlanilha abaDuplicados{"Duplicados", {{std::string("Linha"), std::string("Chave")}}, std::vector<double>{10, 70}};
+    for (const auto& l : *duplicados)
+        abaDuplicados.linhas.push_back(
+            {static_cast<double>(l.at("linha").get<std::int64_t>()), texto(l.at("chave_dedupe"))});
+    return gerarPlanilha({abaErros, abaDuplicados});
+}

@@ -1,0 +1,137 @@
+// O executor contra o servidor local de verdade: respostas perdidas depois de
+// gravar, tempestade de 429 e o rollback que poupa os registros atualizados.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "api/servidor_local.hpp"
+#include "api/sessao.hpp"
+#include "api/transporte_curl.hpp"
+#include "importacao/apoio_executor.hpp"
+#include "importacao/ciclo_job.hpp"
+
+using namespace teste_executor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Transporte que anota quando cada requisição começou e como terminou.
+class TransporteCronometrado : public TransporteHttp {
+public:
+    struct Registro {
+        std::chrono::steady_clock::time_point inicio, fim;
+        int status = 0;
+        std::optional<std::string> retryAfter;
+    };
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        auto inicio = std::chrono::steady_clock::now();
+        auto resposta = real_.enviar(r, parar);
+        std::lock_guard trava(mutex_);
+        registros.push_back({inicio, std::chrono::steady_clock::now(), resposta.status,
+                             acharCabecalho(resposta.cabecalhos, "Retry-After")});
+        return resposta;
+    }
+    std::vector<Registro> registros;
+
+private:
+    TransporteCurl real_;
+    std::mutex mutex_;
+};
+
+struct Contra {
+    explicit Contra(teste::ServidorLocal& s, std::shared_ptr<TransporteHttp> t = std::make_shared<TransporteCurl>())
+        : cliente(std::move(t), s.url(), EscopoHttp({{"http", "127.0.0.1", s.porta()}})) {
+        CofreEmMemoria cofre;
+        ProvedorSessao(cliente, cofre).entrarComSenha(teste::emailDemo, teste::senhaDemo);
+    }
+    std::size_t registros() const {
+        return cliente.chamar("/api/admin/rozidurevo/lookups/formandos").dados["itens"].size();
+    }
+    ClienteApi cliente;
+};
+
+// Executa o job até não restar nada: as linhas que falharam (três quedas
+// seguidas) são reabertas e reenviadas, como o usuário faria com "reprocessar".
+ResumoJob executarAteOFim(Cenario& c, const ClienteApi& cliente, const ConfigExecutor& cfg) {
+    TempoExecutor semEspera{{}, [](std::int64_t) {}};
+    ResumoJob r;
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        ExecutorImportacao ex(c.banco, cliente, cfg, {}, semEspera);
+        r = ex.executar();
+        if (r.erro == 0 && r.pendente == 0) break;
+        (void)reabrirErros(c.banco, c.jobId);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(ExecutorServidor, RespostasPerdidasNaoDuplicam) {
+    for (bool lote : {false, true}) {
+        SCOPED_TRACE(lote ? "lote" : "linha a linha");
+        teste::ServidorLocal servidor({"--queda-apos-gravar", "0.1"});
+        Contra contra(servidor);
+        const int n = lote ? 2000 : 400;
+        Cenario c(linhasFormandos(n));
+        auto cfg = c.config(lote);
+        cfg.paralelismo = 4;
+        cfg.tamanhoLote = lote ? 50 : 1;
+        auto resumo = executarAteOFim(c, contra.cliente, cfg);
+        EXPECT_EQ(resumo.ok, n);
+        EXPECT_EQ(resumo.duplicado, 0);
+        EXPECT_EQ(contra.registros(), static_cast<std::size_t>(n));
+    }
+}
+
+TEST(ExecutorServidor, TempestadeDe429RespeitaORetryAfter) {
+    teste::ServidorLocal servidor({"--limite-req-s", "25"});
+    auto transporte = std::make_shared<TransporteCronometrado>();
+    Contra contra(servidor, transporte);
+    Cenario c(linhasFormandos(80));
+    auto cfg = c.config();
+    cfg.paralelismo = 8;
+    transporte->registros.clear();
+    ExecutorImportacao ex(c.banco, contra.cliente, cfg);
+    auto resumo = ex.executar();
+    EXPECT_EQ(resumo.ok, 80);
+    EXPECT_EQ(resumo.pendente, 0);
+    std::size_t limitadas = 0;
+    for (const auto& a : transporte->registros) {
+        if (a.status != 429) continue;
+        ++limitadas;
+        const auto espera = std::chrono::seconds(std::stoi(a.retryAfter.value_or("5")));
+        // Quem partiu junto com a chegada do 429 (antes de o freio ser
+        // movido) não conta; depois disso ninguém parte antes do prazo.
+        for (const auto& b : transporte->registros)
+            if (b.inicio > a.fim + 250ms) {
+                EXPECT_GE(b.inicio - a.fim, espera - 5ms);
+            }
+    }
+    EXPECT_GT(limitadas, 0u);
+}
+
+TEST(ExecutorServidor, RollbackPoupaRegistrosQueSoForamAtualizados) {
+    teste::ServidorLocal servidor;
+    Contra contra(servidor);
+    Cenario antigo(linhasFormandos(2));
+    ExecutorImportacao(antigo.banco, contra.cliente, antigo.config()).executar();
+    ASSERT_EQ(contra.registros(), 2u);
+
+    // Um upsert sobre os dois antigos e um novo.
+    auto linhas = linhasFormandos(3);
+    for (auto& l : linhas) (*l.payload)["curso"] = "Direito";
+    Cenario upsert(linhas, "upsert");
+    auto cfg = upsert.config();
+    cfg.modo = ModoImportacao::upsert;
+    cfg.existentes = {{chaveDe(0), antigo.linha(2)["registro_id"].get<std::string>()},
+                      {chaveDe(1), antigo.linha(3)["registro_id"].get<std::string>()}};
+    auto resumo = ExecutorImportacao(upsert.banco, contra.cliente, cfg).executar();
+    EXPECT_EQ(resumo.ok, 3);
+    ASSERT_EQ(contra.registros(), 3u);
+
+    auto r = desfazerImportacao(upsert.banco, contra.cliente, upsert.jobId, destinoFormandos());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->removidos, 1);
+    EXPECT_EQ(r->atualizadosMantidos, 2);
+    EXPECT_EQ(contra.registros(), 2u);  // os que já existiam ficaram
+}

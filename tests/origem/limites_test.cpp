@@ -1,0 +1,69 @@
+// Os limites que já valem contra arquivos hostis continuam valendo, com teto de
+// tempo e de memória (cada caso roda num processo filho, tests/apoio/tetos.hpp):
+// bomba de zip, DTD, dimensão declarada enorme, JSON aninhado 100.000 vezes e
+// um CSV de 1.000.000 de colunas. Os tetos são folgados (a máquina de CI é
+// compartilhada); o que eles pegam é a volta de um caso catastrófico.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "apoio/tetos.hpp"
+#include "origem/grade.hpp"
+#include "origem/json_origem.hpp"
+#include "origem/planilha_apoio.hpp"
+
+namespace {
+
+using apoio_teste::rodarComTetos;
+using namespace apoio_planilha;
+
+TEST(LimitesOrigem, PlanilhasHostis) {
+    const auto bomba = fixture("bomba.xlsx");
+    EXPECT_EQ(rodarComTetos([&] { return erro(bomba) == "A planilha descompactada ultrapassa o limite de tamanho suportado."; },
+                            5, 1024, 25),
+              "ok");
+    const auto dtd = fixture("dtd.xlsx");
+    EXPECT_EQ(rodarComTetos([&] { return erro(dtd).find("(DTD)") != std::string::npos; }, 5, 1024, 25), "ok");
+    const auto enorme = fixture("dimensao_enorme.xlsx");
+    EXPECT_EQ(rodarComTetos([&] { return ler(enorme) == Matriz{{"1"}}; }, 5, 1024, 25), "ok");
+}
+
+TEST(LimitesOrigem, JsonAninhadoDemais) {
+    const std::string fundo(100'000, '[');
+    EXPECT_EQ(rodarComTetos([&] {
+                  auto r = analisarJson(fundo + std::string(100'000, ']'));
+                  return !r && r.error().mensagem.find("aninhamento") != std::string::npos;
+              },
+                            5, 1024, 25),
+              "ok");
+}
+
+TEST(LimitesOrigem, UmMilhaoDeColunas) {
+    const auto caminho = (std::filesystem::temp_directory_path() /
+                          ("rozidurevo-colunas-" + std::to_string(::getpid()) + ".csv"))
+                             .string();
+    {
+        std::ofstream f(caminho, std::ios::binary);
+        for (int linha = 0; linha < 2; ++linha) {
+            std::string s;
+            for (int c = 0; c < 1'000'000; ++c) s += c ? ",x" : "x";
+            f << s << '\n';
+        }
+    }
+    EXPECT_EQ(rodarComTetos([&] {
+                  ConfigOrigem c = configInicial(caminho, 0);
+                  c.delimitador = ",";
+                  auto g = abrirOrigem(c);
+                  if (!g) return false;
+                  auto linhas = (*g)->lerBloco(0, 10);
+                  return (*g)->cabecalhos().size() == 1'000'000 && linhas && linhas->size() == 1 &&
+                         linhas->front().size() == 1'000'000;
+              },
+                            20, 2048, 768),
+              "ok");
+    std::filesystem::remove(caminho);
+}
+
+}  // namespace
