@@ -107,6 +107,27 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
         "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?", {jobId, n});
 }
 
+Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
+                            const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+    if (marcas.empty()) return {};
+    return banco.emTransacao([&]() -> Resultado<void> {
+        for (const auto& [linha, marca] : marcas)
+            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ? WHERE job_id = ? AND linha = ? AND "
+                                           "status = 'pendente'",
+                                           {marca, jobId, linha});
+                !r)
+                return std::unexpected(r.error());
+        return {};
+    });
+}
+
+Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
+    return banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' AND "
+        "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
+        {jobId});
+}
+
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
                                      std::int64_t limite, std::int64_t deslocamento) {
     return banco.consultarSql(

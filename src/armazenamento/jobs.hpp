@@ -95,6 +95,20 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
 Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
                                        std::optional<std::int64_t> aposLinha = std::nullopt);
 
+// Marca de envio: antes de mandar as criações de um bloco, o executor grava em
+// `estagio` de cada linha a requisição que a leva ("envio" para a linha sozinha,
+// "envio:lote:N" para o lote que começa na linha N), numa transação só. Uma linha
+// que segue "pendente" com a marca pode ter sido gravada pelo servidor sem que a
+// resposta chegasse (processo morto, conexão caída): a retomada a reenvia na mesma
+// requisição, com a mesma chave de idempotência, e o servidor devolve o registro
+// já criado em vez de ela virar "duplicado" de si mesma. Só linhas "pendente"
+// são marcadas; qualquer desfecho gravado troca a marca pelo estágio final.
+Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
+                            const std::vector<std::pair<std::int64_t, std::string>>& marcas);
+
+// Linhas "pendente" do job que ainda têm marca de envio, em ordem de linha.
+Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
+
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
                                      std::int64_t limite = 500, std::int64_t deslocamento = 0);

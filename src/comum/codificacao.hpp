@@ -25,6 +25,12 @@ bool utf8Valido(Bytes bytes, bool toleraCorteNoFim);
 // ordem de bytes; inválidos viram U+FFFD. Nome desconhecido decodifica como UTF-8.
 std::string decodificar(Bytes bytes, std::string_view encodingCanonico);
 
+// UTF-16LE sem marca de ordem (surrogate isolado vira U+FFFD) e ISO-8859-1
+// verdadeiro (cada byte é o seu ponto de código, sem a troca de 0x80–0x9F do
+// windows-1252) em UTF-8: as cadeias dos formatos binários de planilha.
+std::string deUtf16le(Bytes bytes);
+std::string deLatin1(Bytes bytes);
+
 // Palpite estatístico de codificação legada (nunca "UTF-8": nesse caso
 // "windows-1252"). "ISO-2022-JP" para sequências de escape sem byte > 0x7F.
 // Texto português legível em windows-1252/ISO-8859-1 dá "windows-1252", mesmo

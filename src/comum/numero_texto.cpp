@@ -40,6 +40,15 @@ Decimal menorForma(double v) {
     return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
 }
 
+// Os `sig` algarismos significativos de v (> 0, finito) arredondados ao mais
+// próximo (empates, raros, pela regra do to_chars).
+Decimal significativos(double v, int sig) {
+    std::array<char, 64> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
+                                 sig - 1);
+    return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
+}
+
 Decimal expansaoExata(double v) {
     // Um double tem no máximo 767 dígitos significativos em decimal.
     std::array<char, 800> buf;
@@ -104,6 +113,42 @@ int casasValidas(int casas) {
     return std::clamp(casas, 0, 100);
 }
 
+// Os primeiros `p` algarismos de d (zeros à direita quando faltam), com a metade para
+// cima; um transporte que cria um algarismo a mais sobe o expoente.
+Decimal arredondarSignificativos(Decimal d, int p) {
+    const auto n = static_cast<std::size_t>(p);
+    const bool sobe = d.digitos.size() > n && d.digitos[n] >= '5';
+    d.digitos.resize(n, '0');
+    if (sobe) {
+        int i = p - 1;
+        for (; i >= 0 && d.digitos[static_cast<std::size_t>(i)] == '9'; --i) d.digitos[static_cast<std::size_t>(i)] = '0';
+        if (i < 0) {
+            d.digitos.insert(d.digitos.begin(), '1');
+            d.digitos.pop_back();
+            ++d.n;
+        } else {
+            ++d.digitos[static_cast<std::size_t>(i)];
+        }
+    }
+    return d;
+}
+
+std::string comExpoente(const std::string& sinal, const Decimal& d) {
+    std::string m = sinal + d.digitos.substr(0, 1);
+    if (d.digitos.size() > 1) m += "." + d.digitos.substr(1);
+    const int e = d.n - 1;
+    return m + "e" + (e < 0 ? "-" : "+") + std::to_string(std::abs(e));
+}
+
+std::string fixoDe(const Fixo& f, int casas) {
+    std::string saida = f.inteiro;
+    if (casas > 0) {
+        saida.push_back('.');
+        saida += f.fracao;
+    }
+    return saida;
+}
+
 }  // namespace
 
 std::string textoDeNumero(double valor) {
@@ -150,6 +195,14 @@ std::string textoFixo(double valor, int casas) {
         saida.push_back('-');
         valor = -valor;
     }
+    // Sem empate possível (valor·2^(casas+1) não inteiro), o arredondamento do
+    // to_chars ao mais próximo já é o pedido, sem a expansão exata.
+    if (const double teste = std::ldexp(valor, casas + 1); casas < 60 && teste != std::floor(teste)) {
+        std::array<char, 128> buf;
+        const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), valor, std::chars_format::fixed, casas);
+        saida.append(buf.data(), r.ptr);
+        return saida;
+    }
     const Fixo f = valor == 0 ? Fixo{"0", std::string(static_cast<std::size_t>(casas), '0')}
                               : arredondar(expansaoExata(valor), casas);
     saida += f.inteiro;
@@ -158,6 +211,38 @@ std::string textoFixo(double valor, int casas) {
         saida += f.fracao;
     }
     return saida;
+}
+
+std::string textoPrecisao(double valor, int digitos) {
+    digitos = std::clamp(digitos, 1, 100);
+    if (!std::isfinite(valor)) return textoDeNumero(valor);
+    const std::string sinal = valor < 0 ? "-" : "";
+    Decimal d{std::string(static_cast<std::size_t>(digitos), '0'), 1};
+    if (valor != 0) d = arredondarSignificativos(expansaoExata(std::fabs(valor)), digitos);
+    const int e = d.n - 1;
+    if (e < -6 || e >= digitos) return comExpoente(sinal, d);
+    if (e == digitos - 1) return sinal + d.digitos;
+    if (e >= 0) return sinal + d.digitos.substr(0, static_cast<std::size_t>(e) + 1) + "." +
+                       d.digitos.substr(static_cast<std::size_t>(e) + 1);
+    return sinal + "0." + std::string(static_cast<std::size_t>(-(e + 1)), '0') + d.digitos;
+}
+
+std::string textoExponencial(double valor, int casas) {
+    casas = casasValidas(casas);
+    if (!std::isfinite(valor)) return textoDeNumero(valor);
+    const std::string sinal = valor < 0 ? "-" : "";
+    Decimal d{std::string(static_cast<std::size_t>(casas) + 1, '0'), 1};
+    if (valor != 0) d = arredondarSignificativos(expansaoExata(std::fabs(valor)), casas + 1);
+    return comExpoente(sinal, d);
+}
+
+std::string textoFixoQuinzeAlgarismos(double valor, int casas) {
+    if (!std::isfinite(valor)) return textoDeNumero(valor);
+    casas = std::max(casas, 0);
+    const bool negativo = valor < 0;
+    const Fixo f = valor == 0 ? Fixo{"0", std::string(static_cast<std::size_t>(casas), '0')}
+                              : arredondar(significativos(std::fabs(valor), 15), casas);
+    return (negativo ? "-" : "") + fixoDe(f, casas);
 }
 
 std::string formatarInteiroBr(std::int64_t valor) {

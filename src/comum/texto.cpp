@@ -200,6 +200,29 @@ std::string_view aparar(std::string_view s) {
     return {reinterpret_cast<const char*>(inicio), static_cast<std::size_t>(fim - inicio)};
 }
 
+std::string minusculasAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string prefixoUtf16(std::string_view s, std::size_t limite) {
+    std::string saida;
+    const Byte* p = inicioDe(s);
+    const Byte* fim = p + s.size();
+    std::size_t unidades = 0;
+    while (p < fim) {
+        const Byte* q = p;
+        const char32_t c = utf8::decodificar(q, fim);
+        if (unidades + utf8::unidades(c) > limite) break;
+        unidades += utf8::unidades(c);
+        utf8::codificar(saida, c);
+        p = q;
+    }
+    return saida;
+}
+
 bool ehVazioOuBranco(std::string_view s) {
     return aparar(s).empty();
 }

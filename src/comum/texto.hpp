@@ -29,6 +29,13 @@ bool ehEspacoBranco(char32_t c);
 std::string_view aparar(std::string_view utf8);
 bool ehVazioOuBranco(std::string_view utf8);
 
+// Caixa baixa só das letras ASCII (nomes de protocolo, de codificação, de aba).
+std::string minusculasAscii(std::string_view s);
+
+// Prefixo com no máximo `limite` unidades UTF-16, sem partir um par de surrogates
+// (o par que não cabe fica de fora); UTF-8 malformado vira U+FFFD.
+std::string prefixoUtf16(std::string_view utf8, std::size_t limite);
+
 // Caixa alta/baixa Unicode completa, independente de localidade ("ß" -> "SS").
 std::string maiusculas(std::string_view utf8);
 std::string minusculas(std::string_view utf8);

@@ -52,9 +52,10 @@ inline char32_t decodificar(const unsigned char*& p, const unsigned char* fim) {
     return decodificar(p, fim, valido);
 }
 
-// Acrescenta o ponto de código em UTF-8 (surrogates viram U+FFFD).
+// Acrescenta o ponto de código em UTF-8 (surrogates e valores além de U+10FFFF
+// viram U+FFFD).
 inline void codificar(std::string& saida, char32_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = kSubstituto;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kSubstituto;
     if (c < 0x80) {
         saida.push_back(static_cast<char>(c));
     } else if (c < 0x800) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -106,7 +107,7 @@ ResumoJob ExecutorImportacao::executar() {
     // requisição de um job grande e quase terminado parte sem esperar por elas.
     base_ = {};
 
-    std::int64_t erros = 0;
+    std::int64_t erros = reenviarMarcadas();
     std::optional<std::int64_t> cursor;
     while (!pausar_ && !cancelar_) {
         std::vector<std::int64_t> ilegiveis;
@@ -172,6 +173,25 @@ ResumoJob ExecutorImportacao::executar() {
     return resumo;
 }
 
+ExecutorImportacao::Linha ExecutorImportacao::linhaDoRegistro(const Registro& r,
+                                                                std::vector<std::int64_t>& ilegiveis) const {
+    Linha l;
+    l.numero = r.at("linha").get<std::int64_t>();
+    if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
+    if (auto e = r.find("estagio"); e != r.end() && e->is_string()) {
+        const auto& estagio = e->get_ref<const std::string&>();
+        if (estagio == "envio" || estagio.starts_with("envio:lote:")) l.marcaEnvio = estagio;
+    }
+    const auto& texto = r.at("payload_json");
+    if (texto.is_string()) {
+        l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
+        if (l.payload.is_discarded() || !l.payload.is_object()) ilegiveis.push_back(l.numero);
+    } else {
+        l.payload = Json::object();
+    }
+    return l;
+}
+
 std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optional<std::int64_t>& cursor,
                                                                     std::vector<std::int64_t>& ilegiveis) {
     auto linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
@@ -183,64 +203,126 @@ std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optiona
     std::vector<Linha> bloco;
     bloco.reserve(linhas.size());
     for (const auto& r : linhas) {
-        Linha l;
-        l.numero = r.at("linha").get<std::int64_t>();
+        const std::size_t antes = ilegiveis.size();
+        Linha l = linhaDoRegistro(r, ilegiveis);
         cursor = l.numero;
-        if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
-        const auto& texto = r.at("payload_json");
-        if (texto.is_string()) {
-            l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
-            if (l.payload.is_discarded() || !l.payload.is_object()) {
-                ilegiveis.push_back(l.numero);
-                continue;
-            }
-        } else {
-            l.payload = Json::object();
-        }
-        bloco.push_back(std::move(l));
+        if (ilegiveis.size() == antes) bloco.push_back(std::move(l));
     }
     return bloco;
+}
+
+std::int64_t ExecutorImportacao::reenviarMarcadas() {
+    auto registros = exigir(pendentesComMarcaEnvio(banco_, cfg_.jobId));
+    if (registros.empty()) return 0;
+    base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
+    std::vector<std::int64_t> ilegiveis;
+    std::vector<Linha> linhas;
+    linhas.reserve(registros.size());
+    for (const auto& r : registros) {
+        const std::size_t antes = ilegiveis.size();
+        Linha l = linhaDoRegistro(r, ilegiveis);
+        if (ilegiveis.size() == antes) linhas.push_back(std::move(l));
+    }
+    registrar("info", fmt::format("Reenviando {} linha(s) cujo envio anterior foi interrompido", linhas.size()));
+    std::int64_t erros = 0;
+    for (std::int64_t linha : ilegiveis)
+        erros += falhar(linha, "Os dados preparados desta linha estão ilegíveis no banco local; "
+                               "importe o arquivo de novo.");
+    for (int e : executarComLimite(montarTarefas(linhas))) erros += e;
+    emitirProgresso();
+    return erros;
+}
+
+void ExecutorImportacao::gravarMarcas(const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+    // Sem as marcas o bloco ainda vai: só perde a garantia de, depois de uma
+    // queda, voltar na mesma requisição. A falha de gravação de cada linha
+    // aparece de novo no desfecho dela.
+    if (auto r = marcarEnvio(banco_, cfg_.jobId, marcas); !r)
+        registrar("aviso", "Não foi possível marcar as linhas do bloco antes do envio: " + r.error().mensagem);
+}
+
+bool ExecutorImportacao::vaiCriar(const Linha& linha) const {
+    const bool existe = linha.chaveDedupe && cfg_.existentes.contains(*linha.chaveDedupe);
+    if (!existe) return cfg_.modo != ModoImportacao::atualizar;
+    return cfg_.modo == ModoImportacao::criar && cfg_.aoDuplicar == AoDuplicar::criarAssimMesmo;
+}
+
+int ExecutorImportacao::enviarCriacao(const Linha& linha) {
+    if (cancelar_) return 0;
+    return enviarRequisicao(linha, "POST", cfg_.destino.endpoints.criar, linha.payload, std::nullopt, false);
+}
+
+ExecutorImportacao::Tarefa ExecutorImportacao::protegida(std::int64_t linha, Tarefa envio) {
+    return [this, linha, envio = std::move(envio)] {
+        try {
+            return envio();
+        } catch (const std::exception& e) {
+            try {
+                registrar("erro", e.what());
+                falhar(linha, e.what());
+            } catch (const std::exception&) {
+            }
+            return 1;
+        }
+    };
 }
 
 std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefas(const std::vector<Linha>& bloco) {
     if (modoLote()) return montarTarefasLote(bloco);
     std::vector<Tarefa> tarefas;
+    std::vector<std::pair<std::int64_t, std::string>> marcas;
     tarefas.reserve(bloco.size());
-    for (const auto& l : bloco)
-        tarefas.push_back([this, &l] {
-            try {
-                return enviarUma(l);
-            } catch (const std::exception& e) {
-                // A falha vai para o log e, quando o banco deixa, para a linha.
-                try {
-                    registrar("erro", e.what());
-                    falhar(l.numero, e.what());
-                } catch (const std::exception&) {
-                }
-                return 1;
-            }
-        });
+    for (const auto& l : bloco) {
+        // Linha já marcada: a criação interrompida é repetida como foi, sem
+        // consultar `existentes` (o registro achado lá pode ser o dela mesma).
+        if (l.marcaEnvio == "envio") {
+            tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
+            continue;
+        }
+        if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
+        tarefas.push_back(protegida(l.numero, [this, &l] { return enviarUma(l); }));
+    }
+    gravarMarcas(marcas);
     return tarefas;
 }
 
 std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(const std::vector<Linha>& bloco) {
     // Linhas com registro existente passam pela decisão de uma linha (ignorar,
-    // atualizar, criar mesmo assim); só as outras vão em lote.
+    // atualizar, criar mesmo assim); só as outras vão em lote. Linhas marcadas
+    // por uma execução interrompida voltam no mesmo lote de antes (mesmo corpo,
+    // mesma chave), ou sozinhas quando foram sozinhas.
     std::vector<Tarefa> tarefas;
+    std::vector<std::pair<std::int64_t, std::string>> marcas;
+    std::vector<std::pair<std::string, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
     std::vector<Linha> paraLote;
     for (const auto& l : bloco) {
-        if (l.chaveDedupe && cfg_.existentes.contains(*l.chaveDedupe))
+        if (l.marcaEnvio == "envio") {
+            tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
+        } else if (l.marcaEnvio) {
+            auto it = std::find_if(lotesMarcados.begin(), lotesMarcados.end(),
+                                   [&](const auto& g) { return g.first == *l.marcaEnvio; });
+            if (it == lotesMarcados.end())
+                it = lotesMarcados.insert(lotesMarcados.end(),
+                                          {*l.marcaEnvio, std::make_shared<std::vector<Linha>>()});
+            it->second->push_back(l);
+        } else if (l.chaveDedupe && cfg_.existentes.contains(*l.chaveDedupe)) {
+            if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
             tarefas.push_back([this, &l] { return enviarUma(l); });
-        else
+        } else {
             paraLote.push_back(l);
+        }
     }
+    for (auto& [marca, fatia] : lotesMarcados) tarefas.push_back([this, fatia] { return enviarLote(*fatia); });
     const std::size_t tamanho = static_cast<std::size_t>(std::max(1, cfg_.tamanhoLote));
     for (std::size_t i = 0; i < paraLote.size(); i += tamanho) {
         auto fatia = std::make_shared<std::vector<Linha>>(
             paraLote.begin() + static_cast<std::ptrdiff_t>(i),
             paraLote.begin() + static_cast<std::ptrdiff_t>(std::min(paraLote.size(), i + tamanho)));
+        const std::string marca = fmt::format("envio:lote:{}", fatia->front().numero);
+        for (const auto& l : *fatia) marcas.emplace_back(l.numero, marca);
         tarefas.push_back([this, fatia] { return enviarLote(*fatia); });
     }
+    gravarMarcas(marcas);
     return tarefas;
 }
 

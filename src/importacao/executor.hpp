@@ -118,6 +118,9 @@ private:
         std::int64_t numero = 0;
         std::optional<std::string> chaveDedupe;
         Json payload;  // objeto; payload ausente vira {}
+        // Marca de envio de uma execução anterior ("envio" ou "envio:lote:N"):
+        // a criação pode ter chegado ao servidor; reenvia-se a mesma requisição.
+        std::optional<std::string> marcaEnvio;
     };
     using Tarefa = std::function<int()>;
 
@@ -125,7 +128,15 @@ private:
     std::int64_t tamanhoBloco() const;
     // Próximo bloco de pendentes; as linhas de payload ilegível vão para `ilegiveis`.
     std::vector<Linha> lerBloco(std::optional<std::int64_t>& cursor, std::vector<std::int64_t>& ilegiveis);
+    Linha linhaDoRegistro(const Registro& r, std::vector<std::int64_t>& ilegiveis) const;
+    // Primeiro as linhas marcadas por uma execução interrompida, nos grupos em
+    // que foram enviadas; devolve os erros.
+    std::int64_t reenviarMarcadas();
+    // Monta as tarefas do bloco e grava as marcas de envio das criações novas.
     std::vector<Tarefa> montarTarefas(const std::vector<Linha>& bloco);
+    void gravarMarcas(const std::vector<std::pair<std::int64_t, std::string>>& marcas);
+    bool vaiCriar(const Linha& linha) const;  // a decisão de enviarUma termina num POST de criação
+    int enviarCriacao(const Linha& linha);
     std::vector<Tarefa> montarTarefasLote(const std::vector<Linha>& bloco);
     std::vector<int> executarComLimite(const std::vector<Tarefa>& tarefas);
 
@@ -135,6 +146,8 @@ private:
     int enviarRequisicao(const Linha& linha, const std::string& metodo, const std::string& caminho,
                          const Json& corpo, std::optional<std::string> idConhecido, bool atualizacao);
     int falhar(std::int64_t linha, const std::string& mensagem);
+    // A tarefa de uma linha: uma exceção vai para o log e, quando o banco deixa, para a linha.
+    Tarefa protegida(std::int64_t linha, Tarefa envio);
 
     // Grava o desfecho de uma linha que sai de "pendente" e conta no progresso.
     void concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao);

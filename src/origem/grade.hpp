@@ -5,6 +5,18 @@
 // posição onde o bloco anterior terminou); planilhas e JSON ficam inteiros em
 // memória até `fechar`.
 //
+// Células de número. Uma planilha entrega o texto que o formato de cada célula
+// mostra, nas convenções do inglês dos Estados Unidos ("1.234" sob General é um
+// vírgula dois três quatro; "1,234.50" sob "#,##0.00"); datas já chegam como
+// "AAAA-MM-DD[ HH:MM:SS]". Para que a adivinhação de separadores, feita para texto
+// digitado por brasileiros, não leia "1.234" como mil duzentos e trinta e quatro,
+// `lerBlocoMarcado` devolve com as linhas a marca SeparadorDecimal de cada célula
+// (comum/numero_texto.hpp): Ponto nas células de número de XLSX/XLSM/XLSB/XLS,
+// Ponto ou Virgula nas de ODS conforme o texto salvo, Adivinhar em todo o resto
+// (células de texto, "números armazenados como texto", CSV, JSON). Quem prepara
+// as linhas passa a marca a normalizarPorTipo quando o valor de um campo é o texto
+// de uma célula tal como veio; `lerBloco` é a mesma leitura sem as marcas.
+//
 // Uma grade não é segura entre threads: um consumidor por vez, que lê blocos
 // em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode
 // recomeçar do início do arquivo).
@@ -17,7 +29,23 @@
 #include "comum/erro.hpp"
 #include "origem/config_origem.hpp"
 
+#include "comum/numero_texto.hpp"
+
 using LinhasGrade = std::vector<std::vector<std::string>>;
+
+// Um bloco de linhas com a marca de escrita de número de cada célula.
+struct BlocoGrade {
+    LinhasGrade linhas;
+    // Vazio quando a origem não marca nada; senão uma entrada por linha de `linhas`,
+    // com uma marca por célula da linha.
+    std::vector<std::vector<SeparadorDecimal>> separadores;
+
+    // Marca da célula; Adivinhar fora das marcas (origem sem marcas, índice além).
+    SeparadorDecimal separador(std::size_t linha, std::size_t coluna) const {
+        if (linha >= separadores.size() || coluna >= separadores[linha].size()) return SeparadorDecimal::Adivinhar;
+        return separadores[linha][coluna];
+    }
+};
 
 class GradeOrigem {
 public:
@@ -29,6 +57,12 @@ public:
     // Linhas de dados [inicio, inicio + quantidade): menos no fim, nenhuma além.
     // Falha só quando o host falha ao ler o arquivo (mensagem do host).
     virtual Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) = 0;
+    // O mesmo bloco com as marcas de escrita de número (sem marcas nas origens de texto).
+    virtual Resultado<BlocoGrade> lerBlocoMarcado(std::size_t inicio, std::size_t quantidade) {
+        auto linhas = lerBloco(inicio, quantidade);
+        if (!linhas) return std::unexpected(linhas.error());
+        return BlocoGrade{std::move(*linhas), {}};
+    }
     // As primeiras n linhas de dados (o mesmo que lerBloco(0, n)).
     Resultado<LinhasGrade> amostra(std::size_t n) { return lerBloco(0, n); }
     // Planilhas e JSON: libera as linhas; depois disso as leituras vêm vazias.

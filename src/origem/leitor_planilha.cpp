@@ -1,11 +1,75 @@
 // Leitor de planilhas: a pasta inteira pelo host, a aba escolhida em memória.
+// A grade guarda a matriz esparsa da aba e a lista das linhas de dados; cada
+// bloco é montado quando pedido, de modo que memória e tempo acompanham as
+// células presentes, não a largura × altura do intervalo usado.
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "comum/texto.hpp"
 #include "nativo/arquivos.hpp"
 #include "origem/grade.hpp"
 #include "origem/planilha.hpp"
 #include "origem/texto_delimitado.hpp"
+
+namespace {
+
+// Uma grade mais larga × alta do que isto, e muito mais do que as células que a aba
+// tem, é uma aba esparsa (uma célula perdida em XFD1048576) e é recusada: montá-la
+// custaria gigabytes de células vazias. Abas densas nunca chegam a este teto.
+constexpr std::size_t kMaxCelulasGrade = 20'000'000;
+constexpr std::size_t kFolgaEsparsa = 4;
+
+class GradePlanilha final : public GradeOrigem {
+public:
+    GradePlanilha(InfoOrigem info, std::vector<std::string> cabecalhos, MatrizPlanilha matriz,
+                  std::vector<std::uint32_t> linhas)
+        : matriz_(std::move(matriz)), linhas_(std::move(linhas)) {
+        info_ = std::move(info);
+        cabecalhos_ = std::move(cabecalhos);
+    }
+
+    Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) override {
+        return montar(inicio, quantidade, nullptr);
+    }
+
+    Resultado<BlocoGrade> lerBlocoMarcado(std::size_t inicio, std::size_t quantidade) override {
+        BlocoGrade b;
+        b.linhas = montar(inicio, quantidade, &b.separadores);
+        return b;
+    }
+
+    void fechar() override {
+        matriz_ = MatrizPlanilha();
+        std::vector<std::uint32_t>().swap(linhas_);
+    }
+
+private:
+    LinhasGrade montar(std::size_t inicio, std::size_t quantidade,
+                       std::vector<std::vector<SeparadorDecimal>>* separadores) const {
+        LinhasGrade r;
+        if (inicio >= linhas_.size()) return r;
+        const std::size_t fim = inicio + std::min(quantidade, linhas_.size() - inicio);
+        r.reserve(fim - inicio);
+        if (separadores) separadores->reserve(fim - inicio);
+        for (std::size_t i = inicio; i < fim; ++i) {
+            std::vector<SeparadorDecimal> marcas;
+            auto linha = matriz_.linha(linhas_[i], separadores ? &marcas : nullptr);
+            if (linha.size() < cabecalhos_.size()) {
+                linha.resize(cabecalhos_.size());
+                marcas.resize(separadores ? cabecalhos_.size() : 0, SeparadorDecimal::Adivinhar);
+            }
+            r.push_back(std::move(linha));
+            if (separadores) separadores->push_back(std::move(marcas));
+        }
+        return r;
+    }
+
+    MatrizPlanilha matriz_;
+    std::vector<std::uint32_t> linhas_;  // linha da matriz de cada linha de dados
+};
+
+}  // namespace
 
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) {
     if (!config.caminho) return falha(kMsgSemArquivo);
@@ -36,21 +100,29 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
     std::size_t fim = m.linhas() - std::min(m.linhas() - inicio, pularFim);
     const bool ignorarVazias = config.ignorarVazias.value_or(true);
 
-    LinhasGrade linhas;
-    linhas.reserve(fim - inicio);
-    for (std::size_t i = inicio; i < fim; ++i) {
-        auto linha = m.linha(i);
-        if (ignorarVazias &&
-            std::all_of(linha.begin(), linha.end(), [](const std::string& c) { return c.empty(); }))
-            continue;
-        linhas.push_back(std::move(linha));
-    }
-    if (!temCabecalho) cabecalhos = nomesColunasPadrao(linhas.empty() ? 0 : linhas.front().size());
-    completarLinhas(linhas, cabecalhos.size());
+    std::vector<std::uint32_t> linhas;
+    for (std::size_t i = inicio; i < fim; ++i)
+        if (!ignorarVazias || !m.linhaVazia(i)) linhas.push_back(static_cast<std::uint32_t>(i));
+    // Sem cabeçalho, as colunas são as da matriz (a largura do intervalo quando ele
+    // não tem células: nomes "Coluna n" e nenhuma linha).
+    if (!temCabecalho) cabecalhos = nomesColunasPadrao(m.colunas());
 
-    InfoExtra extra;
-    extra.encoding = "n/a";
-    extra.tamanho = static_cast<std::int64_t>(bytes->size());
-    extra.abas = std::move(lida->abas);
-    return gradeEmMemoria(config, std::move(cabecalhos), std::move(linhas), std::move(extra));
+    const std::size_t largura = std::max(cabecalhos.size(), m.colunas());
+    if (largura * linhas.size() > kMaxCelulasGrade &&
+        largura * linhas.size() > kFolgaEsparsa * m.celulasPresentes())
+        return falha(fmt::format(
+            "A aba ocupa {} colunas × {} linhas, mas tem só {} células preenchidas: é esparsa demais para ler "
+            "inteira. Informe no intervalo só as células de dados (ex.: A1:Z1000).",
+            largura, linhas.size(), m.celulasPresentes()));
+
+    InfoOrigem info;
+    info.nome = config.nome.value_or("");
+    info.tamanho = static_cast<std::int64_t>(bytes->size());
+    info.encoding = "n/a";
+    info.formato = config.formato.value_or("");
+    info.abas = std::move(lida->abas);
+    info.totalLinhas = static_cast<std::int64_t>(linhas.size());
+    info.estimado = false;
+    return std::unique_ptr<GradeOrigem>(
+        std::make_unique<GradePlanilha>(std::move(info), std::move(cabecalhos), lida->matriz, std::move(linhas)));
 }

@@ -10,7 +10,7 @@
 #include "origem/planilha/cfb.hpp"
 #include "origem/planilha/folha.hpp"
 #include "origem/planilha/leitor.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "comum/texto.hpp"
 #include "origem/planilha/zip.hpp"
 
 using planilha::Folha;
@@ -68,7 +68,8 @@ public:
         for (std::size_t i = folha->buscarLinha(r.linha0); i < folha->quantidadeLinhas(); ++i) {
             const std::uint32_t n = folha->numeroLinha(i);
             if (n > r.linha1) break;
-            // Última célula da linha dentro das colunas do intervalo define a largura.
+            // Última célula da linha dentro das colunas do intervalo define a largura
+            // (células só com estilo nem chegam à folha).
             std::size_t fim = folha->fimLinha(i), ini = folha->inicioLinha(i);
             while (fim > ini && folha->celulaEm(fim - 1).coluna > r.coluna1) --fim;
             if (fim > ini && folha->celulaEm(fim - 1).coluna >= r.coluna0)
@@ -78,7 +79,30 @@ public:
         m.folha_ = std::move(folha);
         return m;
     }
+
+    // Intervalo pedido sem células: nenhuma linha, a largura do intervalo.
+    static MatrizPlanilha vazia(const planilha::Intervalo& r) {
+        MatrizPlanilha m;
+        m.coluna0_ = r.coluna0;
+        m.coluna1_ = r.coluna1;
+        m.largura_ = std::size_t{r.coluna1} - r.coluna0 + 1;
+        return m;
+    }
+
+    static bool semCelulas(const MatrizPlanilha& m) { return m.largura_ == 0; }
 };
+
+namespace {
+
+SeparadorDecimal separadorDe(planilha::TipoCelula t) {
+    switch (t) {
+    case planilha::TipoCelula::Numero: return SeparadorDecimal::Ponto;
+    case planilha::TipoCelula::NumeroVirgula: return SeparadorDecimal::Virgula;
+    default: return SeparadorDecimal::Adivinhar;
+    }
+}
+
+}  // namespace
 
 std::string_view MatrizPlanilha::celula(std::size_t linha, std::size_t coluna) const {
     if (linha >= indiceLinha_.size() || coluna >= largura_) return {};
@@ -101,21 +125,38 @@ std::string_view MatrizPlanilha::celula(std::size_t linha, std::size_t coluna) c
     return textoCelula(folha_->textos().ver(folha_->celulaEm(a).texto));
 }
 
-std::vector<std::string> MatrizPlanilha::linha(std::size_t l) const {
+std::vector<std::string> MatrizPlanilha::linha(std::size_t l) const { return linha(l, nullptr); }
+
+std::vector<std::string> MatrizPlanilha::linha(std::size_t l, std::vector<SeparadorDecimal>* separadores) const {
     std::vector<std::string> r(largura_);
+    if (separadores) separadores->assign(largura_, SeparadorDecimal::Adivinhar);
     if (l >= indiceLinha_.size() || indiceLinha_[l] == kSemLinha) return r;
     const std::uint32_t i = indiceLinha_[l];
     for (std::size_t k = folha_->inicioLinha(i); k < folha_->fimLinha(i); ++k) {
         const auto& c = folha_->celulaEm(k);
         if (c.coluna < coluna0_ || c.coluna >= coluna0_ + largura_) continue;
         r[c.coluna - coluna0_] = std::string(textoCelula(folha_->textos().ver(c.texto)));
+        if (separadores) (*separadores)[c.coluna - coluna0_] = separadorDe(c.tipo);
     }
     return r;
 }
 
+bool MatrizPlanilha::linhaVazia(std::size_t l) const {
+    if (l >= indiceLinha_.size() || indiceLinha_[l] == kSemLinha) return true;
+    const std::uint32_t i = indiceLinha_[l];
+    for (std::size_t k = folha_->inicioLinha(i); k < folha_->fimLinha(i); ++k) {
+        const auto& c = folha_->celulaEm(k);
+        if (c.coluna < coluna0_ || c.coluna >= coluna0_ + largura_) continue;
+        if (!textoCelula(folha_->textos().ver(c.texto)).empty()) return false;
+    }
+    return true;
+}
+
+std::size_t MatrizPlanilha::celulasPresentes() const { return folha_ ? folha_->quantidadeCelulas() : 0; }
+
 std::string_view textoCelula(std::optional<std::string_view> valor) {
     if (!valor) return {};
-    return planilha::apararBranco(*valor);
+    return aparar(*valor);
 }
 
 void preencherMesclagens(Folha& folha) { folha.preencherMesclagens(); }
@@ -128,7 +169,7 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
                                     const std::optional<std::string>& intervalo) {
     return protegido([&]() -> PlanilhaLida {
         std::optional<planilha::Intervalo> pedido;
-        if (intervalo && !planilha::apararBranco(*intervalo).empty()) {
+        if (intervalo && !aparar(*intervalo).empty()) {
             pedido = planilha::lerIntervalo(*intervalo);
             if (!pedido)
                 throw FalhaOperacao("Intervalo inválido: \"" + *intervalo + "\". Use o formato A1:D100.");
@@ -147,15 +188,17 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
         folha->finalizar();
         preencherMesclagens(*folha);
         auto usado = folha->intervaloUsado();
-        if (!usado) return r;
-        planilha::Intervalo faixa = *usado;
-        if (pedido) {
-            // O intervalo pedido manda no início; o fim não passa da última linha usada.
-            faixa = *pedido;
-            faixa.linha1 = std::min(faixa.linha1, usado->linha1);
-            if (faixa.linha1 < faixa.linha0) return r;
+        if (!pedido) {
+            if (!usado) return r;
+            r.matriz = ConstrutorMatriz::montar(std::move(folha), *usado);
+            return r;
         }
-        r.matriz = ConstrutorMatriz::montar(std::move(folha), faixa);
+        // O intervalo pedido manda no início; o fim não passa da última linha usada.
+        // Fora das células usadas ele dá os nomes das suas colunas e nenhuma linha.
+        planilha::Intervalo faixa = *pedido;
+        if (usado) faixa.linha1 = std::min(faixa.linha1, usado->linha1);
+        if (usado && faixa.linha1 >= faixa.linha0) r.matriz = ConstrutorMatriz::montar(std::move(folha), faixa);
+        if (ConstrutorMatriz::semCelulas(r.matriz)) r.matriz = ConstrutorMatriz::vazia(*pedido);
         return r;
     });
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comum/erro.hpp"
+#include "comum/numero_texto.hpp"
 
 namespace planilha {
 class Folha;
@@ -23,7 +24,11 @@ inline constexpr std::size_t kLimiteBytesPlanilha = 256u << 20;
 
 // Matriz de textos da aba lida: todas as linhas com a mesma largura, células já
 // aparadas (textoCelula), vazias além do fim de cada linha. Imutável e barata de
-// copiar (compartilha a aba lida).
+// copiar (compartilha a aba lida). Guarda só as células presentes: uma linha ou
+// coluna vazia no meio custa quatro bytes ou nada; montar uma linha custa a sua
+// largura. Células de data trazem "AAAA-MM-DD[ HH:MM:SS]"; células de número, o
+// texto do formato com a marca SeparadorDecimal (ver origem/grade.hpp).
+// Um intervalo pedido sem nenhuma célula dá zero linhas e a largura do intervalo.
 class MatrizPlanilha {
 public:
     MatrizPlanilha() = default;
@@ -31,6 +36,12 @@ public:
     std::size_t colunas() const { return largura_; }
     std::string_view celula(std::size_t linha, std::size_t coluna) const;
     std::vector<std::string> linha(std::size_t i) const;
+    // A linha i e, em `separadores` (quando não nulo), a marca de cada célula.
+    std::vector<std::string> linha(std::size_t i, std::vector<SeparadorDecimal>* separadores) const;
+    // Verdadeiro quando todas as células da linha são vazias (sem montar a linha).
+    bool linhaVazia(std::size_t i) const;
+    // Células guardadas na aba (a medida do que a aba de fato tem).
+    std::size_t celulasPresentes() const;
 
 private:
     friend class ConstrutorMatriz;

@@ -16,9 +16,18 @@
 
 #include <fmt/format.h>
 
-#include "origem/planilha/utf8.hpp"
+#include "comum/texto.hpp"
 
 namespace {
+
+// Prefixo de até `limite` unidades UTF-16 em UTF-8 válido, com U+FFFE e U+FFFF
+// (que o XML não aceita) trocados por U+FFFD.
+std::string textoParaXml(std::string_view s, std::size_t limite) {
+    std::string r = prefixoUtf16(s, limite);
+    for (std::size_t i = 0; i + 2 < r.size(); ++i)
+        if (r[i] == '\xEF' && r[i + 1] == '\xBF' && (r[i + 2] == '\xBE' || r[i + 2] == '\xBF')) r[i + 2] = '\xBD';
+    return r;
+}
 
 constexpr std::size_t kMaxLinhas = 1048576;
 constexpr std::size_t kMaxColunas = 16384;
@@ -110,10 +119,10 @@ Resultado<std::vector<unsigned char>> gerarPlanilha(const std::vector<AbaPlanilh
 
     std::set<std::string> usados;  // o Excel compara nomes sem distinguir caixa
     for (const auto& aba : abas) {
-        std::string nome = planilha::utf8Valido(planilha::cortarUtf16(aba.nome, 31));
+        std::string nome = textoParaXml(aba.nome, 31);
         if (nome.empty()) return falha(mensagemNomeInvalido(nome, LXW_ERROR_INVALID_SHEETNAME_CHARACTER));
         lxw_error e = workbook_validate_sheet_name(pasta.wb, nome.c_str());
-        if (e == LXW_NO_ERROR && !usados.insert(planilha::minusculasAscii(nome)).second)
+        if (e == LXW_NO_ERROR && !usados.insert(minusculasAscii(nome)).second)
             e = LXW_ERROR_SHEETNAME_ALREADY_USED;
         if (e != LXW_NO_ERROR) return falha(mensagemNomeInvalido(nome, e));
         lxw_worksheet* ws = workbook_add_worksheet(pasta.wb, nome.c_str());
@@ -145,7 +154,7 @@ Resultado<std::vector<unsigned char>> gerarPlanilha(const std::vector<AbaPlanilh
                 } else if (const std::string* t = std::get_if<std::string>(&linha[c])) {
                     if (t->empty()) continue;
                     // Sempre célula de texto: nunca vira fórmula, comece com "=" ou não.
-                    std::string s = protegerEscapes(planilha::utf8Valido(planilha::cortarUtf16(*t, kMaxTextoCelula)));
+                    std::string s = protegerEscapes(textoParaXml(*t, kMaxTextoCelula));
                     ec = worksheet_write_string(ws, lr, lc, s.c_str(), nullptr);
                 }
                 if (ec != LXW_NO_ERROR)

@@ -19,8 +19,8 @@ std::string documento(std::string_view t) {
     return contarDigitos(t) > 11 || cnpjAlfanumerico(t) ? cnpjLimpar(t) : cpfLimpar(t);
 }
 
-std::string inteiro(std::string_view t) {
-    const std::optional<double> x = numeroInterpretado(t);
+std::string inteiro(std::string_view t, SeparadorDecimal escrita) {
+    const std::optional<double> x = numeroInterpretado(t, escrita);
     if (!x) return std::string(t);
     return textoDeNumero(arredondarMeioParaCima(*x));
 }
@@ -68,7 +68,7 @@ std::string normalizarHora(std::string_view t) {
     return saida + ":" + minuto + ":" + segundo;
 }
 
-std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo) {
+std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo, SeparadorDecimal escrita) {
     const std::string_view t = aparar(texto);
     if (t.empty()) return {};
     switch (campo.tipo) {
@@ -83,10 +83,10 @@ std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo)
         case TipoCampo::data: return dataFormato(t, OrdemData::automatica, SaidaData::iso);
         case TipoCampo::datahora: return dataFormato(t, OrdemData::automatica, SaidaData::isoCompleto);
         case TipoCampo::hora: return normalizarHora(t);
-        case TipoCampo::inteiro: return inteiro(t);
+        case TipoCampo::inteiro: return inteiro(t, escrita);
         case TipoCampo::decimal:
-        case TipoCampo::moeda: return interpretarNumero(parentesesNegativo(t));
-        case TipoCampo::percentual: return percentualParaDecimal(t);
+        case TipoCampo::moeda: return interpretarNumero(parentesesNegativo(t), escrita);
+        case TipoCampo::percentual: return percentualParaDecimal(t, escrita);
         case TipoCampo::texto:
         case TipoCampo::textoLongo: return colapsarEspacos(t);
         default: return std::string(t);

@@ -8,8 +8,15 @@
 
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
+#include "comum/numero_texto.hpp"
 
-std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo);
+// `escrita` diz como um número foi escrito (SeparadorDecimal, comum/numero_texto.hpp)
+// e vale para os tipos inteiro, decimal, moeda e percentual. Quem prepara as linhas
+// passa a marca da célula da grade (BlocoGrade::separador, origem/grade.hpp) quando o
+// valor é o texto da célula tal como veio; um valor montado ou mudado por tratativa,
+// fórmula ou constante é texto de pessoa e vai com Adivinhar.
+std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo,
+                              SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);
 
 // Hora "HH:MM:SS" a partir de "7h", "1430", "25:10"...; sem dígito no início
 // o texto volta como veio.

@@ -326,12 +326,57 @@ std::string parentesesNegativo(std::string_view entrada) {
     return std::string(entrada);
 }
 
-std::optional<double> numeroInterpretado(std::string_view texto) {
-    return lerNumeroInicial(interpretarNumero(texto));
+namespace {
+
+// Célula de número de planilha (ponto decimal, vírgula de milhar): só os dígitos,
+// o ponto e o expoente contam; o sinal vem do "-" antes do primeiro dígito ou dos
+// parênteses contábeis em volta dos dígitos. nullopt quando não há dígito ou o texto é fração/hora.
+std::optional<double> numeroComPonto(std::string_view entrada) {
+    const std::string_view t = aparar(entrada);
+    if (t.find_first_of("/:") != std::string_view::npos) return std::nullopt;
+    const std::size_t primeiro = t.find_first_of("0123456789");
+    if (primeiro == std::string_view::npos) return std::nullopt;
+    const std::string_view antes = t.substr(0, primeiro);
+    const std::string_view depois = t.substr(t.find_last_of("0123456789") + 1);
+    const bool negativo = antes.find('-') != std::string_view::npos ||
+                          (antes.find('(') != std::string_view::npos && depois.find(')') != std::string_view::npos);
+    std::string numero = negativo ? "-" : "";
+    bool expoente = false;
+    for (std::size_t i = primeiro; i < t.size(); ++i) {
+        const char c = t[i];
+        if ((c >= '0' && c <= '9') || (c == '.' && !expoente)) {
+            numero += c;
+        } else if ((c == 'E' || c == 'e') && !expoente && i + 1 < t.size() &&
+                   (t[i + 1] == '+' || t[i + 1] == '-')) {
+            expoente = true;
+            numero += 'e';
+            numero += t[++i];
+        } else if (c != ',' && expoente) {
+            break;
+        }
+    }
+    return lerNumeroInicial(numero);
 }
 
-std::string percentualParaDecimal(std::string_view entrada) {
-    const std::optional<double> x = numeroInterpretado(entrada);
+}  // namespace
+
+std::string interpretarNumero(std::string_view texto, SeparadorDecimal escrita) {
+    switch (escrita) {
+        case SeparadorDecimal::Virgula: return numeroPadraoBr(texto);
+        case SeparadorDecimal::Ponto:
+            if (const auto v = numeroComPonto(texto)) return textoDeNumero(*v);
+            return interpretarNumero(texto);
+        case SeparadorDecimal::Adivinhar: break;
+    }
+    return interpretarNumero(texto);
+}
+
+std::optional<double> numeroInterpretado(std::string_view texto, SeparadorDecimal escrita) {
+    return lerNumeroInicial(interpretarNumero(texto, escrita));
+}
+
+std::string percentualParaDecimal(std::string_view entrada, SeparadorDecimal escrita) {
+    const std::optional<double> x = numeroInterpretado(entrada, escrita);
     if (!x) return std::string(entrada);
     const bool temPorcento = entrada.find('%') != std::string_view::npos;
     return textoDeNumero(temPorcento ? *x / 100 : *x);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "comum/numero_texto.hpp"
+
 // Número inicial do texto como o parseFloat do JavaScript: ignora espaço em
 // branco inicial, aceita sinal, "Infinity", dígitos, fração e expoente; o resto
 // é ignorado. Sem número no início: nullopt.
@@ -31,11 +33,22 @@ std::string numeroPadraoUs(std::string_view texto);
 // Separadores adivinhados pela posição e pelos três dígitos finais.
 std::string interpretarNumero(std::string_view texto);
 
+// O número de um texto cuja escrita é conhecida (SeparadorDecimal, comum/numero_texto.hpp):
+// Adivinhar é interpretarNumero; Virgula é numeroPadraoBr; Ponto lê a célula de
+// planilha mostrada pelo formato: sinal "-" ou parênteses contábeis, dígitos com
+// vírgula de milhar, ponto decimal, expoente "E+05", e ignora símbolos de moeda,
+// "%" e outros literais ("-R$ 1,234.50" -> "-1234.5", "1.234" -> "1.234",
+// "$(12.00)" -> "-12"). Um texto com "/" ou ":" (fração, hora) ou sem dígitos
+// cai na adivinhação.
+std::string interpretarNumero(std::string_view texto, SeparadorDecimal escrita);
+
 // "(150,00)" -> "-150,00"; o resto volta como veio.
 std::string parentesesNegativo(std::string_view texto);
 
 // "7,5%" -> "0.075"; sem "%" o número vale como está ("12,5" -> "12.5").
-std::string percentualParaDecimal(std::string_view texto);
+std::string percentualParaDecimal(std::string_view texto,
+                                  SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);
 
 // interpretarNumero lido como número; nullopt quando não é número.
-std::optional<double> numeroInterpretado(std::string_view texto);
+std::optional<double> numeroInterpretado(std::string_view texto,
+                                         SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);

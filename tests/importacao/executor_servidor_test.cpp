@@ -2,7 +2,9 @@
 // gravar, tempestade de 429 e o rollback que poupa os registros atualizados.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "api/servidor_local.hpp"
 #include "api/sessao.hpp"
@@ -49,6 +51,42 @@ struct Contra {
     }
     ClienteApi cliente;
 };
+
+// Entrega cada requisição ao servidor; da N-ésima escrita em diante perde a
+// resposta e cancela o executor, como um processo morto logo depois de o
+// servidor gravar.
+class TransporteQueCai : public TransporteHttp {
+public:
+    explicit TransporteQueCai(int cairNa) : cairNa_(cairNa) {}
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        auto resposta = real_.enviar(r, parar);
+        auto* ex = executor.load();
+        if (ex && r.metodo == "POST" && ++escritas_ >= cairNa_) {
+            ex->solicitarCancelamento();
+            return RespostaHttp{};
+        }
+        return resposta;
+    }
+    std::atomic<ExecutorImportacao*> executor{nullptr};
+
+private:
+    TransporteCurl real_;
+    const int cairNa_;
+    std::atomic<int> escritas_{0};
+};
+
+// O que a retomada consulta antes de enviar: os registros que já existem
+// para as chaves das linhas pendentes.
+std::unordered_map<std::string, std::string> existentesDasPendentes(Cenario& c, const ClienteApi& cliente) {
+    OpcoesRequisicao op;
+    op.method = "POST";
+    op.body = Json{{"chaves", *listarChavesPendentes(c.banco, c.jobId)}};
+    auto r = cliente.chamar(*destinoFormandos().endpoints.buscar, op);
+    std::unordered_map<std::string, std::string> existentes;
+    for (const auto& [chave, id] : r.dados["existentes"].items())
+        if (!id.is_null()) existentes[chave] = id.is_string() ? id.get<std::string>() : id.dump();
+    return existentes;
+}
 
 // Executa o job até não restar nada: as linhas que falharam (três quedas
 // seguidas) são reabertas e reenviadas, como o usuário faria com "reprocessar".
@@ -134,4 +172,43 @@ TEST(ExecutorServidor, RollbackPoupaRegistrosQueSoForamAtualizados) {
     EXPECT_EQ(r->removidos, 1);
     EXPECT_EQ(r->atualizadosMantidos, 2);
     EXPECT_EQ(contra.registros(), 2u);  // os que já existiam ficaram
+}
+
+// Uma criação que o servidor gravou mas cuja resposta se perdeu com o processo
+// volta, na retomada, na mesma requisição e com a mesma chave: a linha termina
+// "ok" com o id do registro criado, e não "duplicado" de si mesma só porque a
+// consulta de existentes da retomada acha o registro.
+TEST(ExecutorServidor, RetomadaReenviaCriacaoInterrompidaComAMesmaChave) {
+    for (bool lote : {false, true}) {
+        SCOPED_TRACE(lote ? "lote" : "linha a linha");
+        teste::ServidorLocal servidor;
+        auto transporte = std::make_shared<TransporteQueCai>(lote ? 2 : 5);
+        Contra contra(servidor, transporte);
+        const int n = 40;
+        Cenario c(linhasFormandos(n));
+        auto cfg = c.config(lote);
+        cfg.paralelismo = 1;
+        cfg.tamanhoLote = lote ? 10 : 1;
+        {
+            ExecutorImportacao interrompido(c.banco, contra.cliente, cfg);
+            transporte->executor = &interrompido;
+            interrompido.executar();
+            transporte->executor = nullptr;
+        }
+        const auto antes = *resumoJob(c.banco, c.jobId);
+        ASSERT_GT(antes.pendente, 0);
+        ASSERT_GT(contra.registros(), static_cast<std::size_t>(antes.ok));  // o servidor gravou o que se perdeu
+
+        cfg.existentes = existentesDasPendentes(c, contra.cliente);
+        ASSERT_FALSE(cfg.existentes.empty());
+        auto resumo = ExecutorImportacao(c.banco, contra.cliente, cfg).executar();
+        EXPECT_EQ(resumo.ok, n);
+        EXPECT_EQ(resumo.duplicado + resumo.pendente + resumo.erro, 0);
+        EXPECT_EQ(contra.registros(), static_cast<std::size_t>(n));
+        // O id guardado da linha cuja resposta se perdeu é o do registro no servidor.
+        for (const auto& [chave, id] : cfg.existentes) {
+            const auto i = std::stoll(chave.substr(4)) - 10000000000LL;
+            EXPECT_EQ(c.linha(i + 2)["registro_id"].get<std::string>(), id) << chave;
+        }
+    }
 }

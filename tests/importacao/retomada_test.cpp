@@ -114,9 +114,6 @@ void matarERetomar(bool lote, int linhas, int mortes) {
 
 }  // namespace
 
-// Desligados até a retomada depois de kill -9 ser corrigida: com o servidor atual (conexões
-// próprias, token por login) cerca de uma linha por morte termina fora de "ok" (pendente, erro ou
-// duplicado) depois do último `retomar`. O teste está certo; a falha é do caminho de retomada.
-TEST(Retomada, DISABLED_KillMenos9EmLote) { matarERetomar(true, 20000, 8); }
+TEST(Retomada, KillMenos9EmLote) { matarERetomar(true, 20000, 8); }
 
-TEST(Retomada, DISABLED_KillMenos9LinhaALinha) { matarERetomar(false, 3000, 8); }
+TEST(Retomada, KillMenos9LinhaALinha) { matarERetomar(false, 3000, 8); }

@@ -10,7 +10,7 @@
 
 #include "origem/planilha/formato_numero.hpp"
 #include "origem/planilha/formato_secao.hpp"
-#include "origem/planilha/numero_js.hpp"
+#include "origem/planilha/formato_geral.hpp"
 
 using planilha::FormatoNumero;
 using planilha::textoGeral;

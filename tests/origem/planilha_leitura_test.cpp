@@ -13,11 +13,11 @@ TEST(LerPlanilha, TiposDeCelulaFormatosEMesclagens) {
     const auto b = fixture("variada.xlsx");
     const Matriz esperada = {
         {"Nome", "Valor", "Data", "Hora", "", ""},
-        // texto rico sem a fonética; moeda com seção de negativos; data 14; [h]; lógico; erro
-        {"Ana Maria", "-R$ 1,234.50", "12/31/26", "36:00:00", "TRUE", "#N/A"},
+        // texto rico sem a fonética; moeda com seção de negativos; data 14 em ISO; [h]; lógico; erro
+        {"Ana Maria", "-R$ 1,234.50", "2026-12-31", "36:00:00", "TRUE", "#N/A"},
         {"", "", "", "", "", ""},  // linha em branco no meio fica
         // aparado; 0.00%; data e hora própria; fórmula pelo valor guardado; texto de fórmula
-        {"com espaços", "12.35%", "31/12/2026 18:00", "0.333333333", "FALSE", "xy"},
+        {"com espaços", "12.35%", "2026-12-31 18:00:00", "0.333333333", "FALSE", "xy"},
         // General em 11 caracteres; formato "@" num número; escape _x000D_
         {"1.23457E+11", "0.001", "42", "linha\rquebra", "", ""},
         // A6:C6 mesclado; E6:F7 com canto vazio continua vazio
@@ -40,14 +40,14 @@ TEST(LerPlanilha, EscolhaDaAbaIntervaloUsadoEIntervaloPedido) {
     // Intervalo pedido: começa onde pedido, não passa da última linha usada.
     EXPECT_EQ(ler(b, "Deslocada", "A1:AZ9999"),
               (Matriz{{"", "", ""}, {"", "", ""}, {"", "x", "y"}, {"", "1", "2"}}));
-    EXPECT_EQ(ler(b, "Dados", "B2:C2"), (Matriz{{"-R$ 1,234.50", "12/31/26"}}));
+    EXPECT_EQ(ler(b, "Dados", "B2:C2"), (Matriz{{"-R$ 1,234.50", "2026-12-31"}}));
     auto r = lerPlanilha(b, std::nullopt, std::string("A1:ZZZZ3"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().mensagem, "Intervalo inválido: \"A1:ZZZZ3\". Use o formato A1:D100.");
 }
 
 TEST(LerPlanilha, SistemaDeDatas1904) {
-    EXPECT_EQ(ler(fixture("datas1904.xlsx")), (Matriz{{"1/1/04", "12/30/26", "02/01/1904 06:00"}}));
+    EXPECT_EQ(ler(fixture("datas1904.xlsx")), (Matriz{{"1904-01-01", "2026-12-30", "1904-01-02 06:00:00"}}));
 }
 
 TEST(LerPlanilha, ArquivosHostisOuInvalidos) {
@@ -105,7 +105,7 @@ TEST(TextoCelula, AusenteVazioETextoAparado) {
 // Pastas ODS, XLSB e XLS geradas pelo SheetJS (a mesma aba: formato #,##0.00,
 // data 14, linha em branco, lógico mesclado em B4:C4).
 TEST(LerPlanilha, OdsXlsbEXls) {
-    const Matriz esperadaXlsb = {{"Nome", "Valor", "Data"}, {"Ana", "1,234.50", "12/31/26"}, {"", "", ""}, {"Bia", "TRUE", "TRUE"}};
+    const Matriz esperadaXlsb = {{"Nome", "Valor", "Data"}, {"Ana", "1,234.50", "2026-12-31"}, {"", "", ""}, {"Bia", "TRUE", "TRUE"}};
     EXPECT_EQ(ler(fixture("sheetjs.xlsb")), esperadaXlsb);
     EXPECT_EQ(ler(fixture("sheetjs.xls")), esperadaXlsb);  // BIFF8 pequeno: fluxo nas miniseções
     // ODS usa o texto que o arquivo guarda para exibição.

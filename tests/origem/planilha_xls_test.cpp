@@ -35,9 +35,9 @@ const Matriz& esperadaCelulas() {
         // texto compartilhado comprimido e UTF-16, LABEL, texto aparado; índice inexistente em I1 não conta
         {"Nome", "Ação ✓", "rótulo", "aparado", "", "", "", ""},
         // RK inteiro, RK /100, RK double; NUMBER com data 14, moeda, data própria, %, General longo
-        {"42", "1234.5", "0.5", "12/31/26", "R$ 1,234.50", "31/12/2026", "12.34%", "1.23457E+11"},
+        {"42", "1234.5", "0.5", "2026-12-31", "R$ 1,234.50", "2026-12-31 18:00:00", "12.34%", "1.23457E+11"},
         // MULRK com estilos por célula (data e científico)
-        {"1", "-2", "3.14", "3/15/23", "1.23E+04", "", "", ""},
+        {"1", "-2", "3.14", "2023-03-15", "1.23E+04", "", "", ""},
         // BOOLERR lógicos e erros; MULBLANK/BLANK não ocupam nada
         {"TRUE", "FALSE", "#DIV/0!", "#N/A", "", "", "", ""},
         {"", "", "", "", "", "", "", ""},
@@ -69,12 +69,12 @@ TEST(LerPlanilhaXls, FormulasPeloValorGuardado) {
     // número, texto no STRING seguinte (com SHRFMLA no meio), lógico, erro, texto vazio;
     // texto longo em STRING + CONTINUE; STRING solto depois de fórmula numérica é ignorado.
     EXPECT_EQ(ler(fixture("registros.xls"), "Fórmulas ✓"),
-              (Matriz{{"2.5", "resultado", "TRUE", "#REF!", ""}, {longoFormula(), "12/31/26", "", "", ""}}));
+              (Matriz{{"2.5", "resultado", "TRUE", "#REF!", ""}, {longoFormula(), "2026-12-31", "", "", ""}}));
 }
 
 TEST(LerPlanilhaXls, Datas1904ContainerVersao4EExcel95) {
     // Setores de 4096 bytes; DATEMODE 1.
-    EXPECT_EQ(ler(fixture("datas1904.xls")), (Matriz{{"1/1/04", "12/30/26", "02/01/1904"}}));
+    EXPECT_EQ(ler(fixture("datas1904.xls")), (Matriz{{"1904-01-01", "2026-12-30", "1904-01-02 06:00:00"}}));
     // Fluxo "Book" em BIFF5: textos de 8 bits na página de código 1252 (0x80 = €).
     EXPECT_EQ(ler(fixture("excel95.xls")), (Matriz{{"€ ação", "1,234.6"}, {"fórmula", ""}}));
     auto abas = listarAbas(fixture("excel95.xls"));

@@ -40,6 +40,29 @@ TEST(InterpretarNumero, SeparadoresAdivinhados) {
     for (const auto& c : casos) EXPECT_EQ(interpretarNumero(c.entrada), c.esperado) << c.entrada;
 }
 
+// Células de número de planilha: o texto veio do formato, com ponto decimal; a
+// adivinhação não se aplica. Células de ODS brasileiro: vírgula decimal.
+TEST(InterpretarNumero, EscritaConhecidaDaCelula) {
+    const struct {
+        SeparadorDecimal escrita;
+        const char* entrada;
+        const char* esperado;
+    } casos[] = {
+        {SeparadorDecimal::Ponto, "1.234", "1.234"},          {SeparadorDecimal::Ponto, "1,234.5", "1234.5"},
+        {SeparadorDecimal::Ponto, "-R$ 1,234.50", "-1234.5"}, {SeparadorDecimal::Ponto, "$(1,234.00)", "-1234"},
+        {SeparadorDecimal::Ponto, "(12.5)", "-12.5"},          {SeparadorDecimal::Ponto, "12.50%", "12.5"},
+        {SeparadorDecimal::Ponto, "1.23457E+11", "123457000000"}, {SeparadorDecimal::Ponto, "2.5E-03", "0.0025"},
+        {SeparadorDecimal::Ponto, "1,234", "1234"},            {SeparadorDecimal::Ponto, " 1.234 kg", "1.234"},
+        {SeparadorDecimal::Ponto, "-", "-"},                   {SeparadorDecimal::Ponto, "1 1/2", "11"},
+        {SeparadorDecimal::Virgula, "1,234", "1.234"},         {SeparadorDecimal::Virgula, "R$ 1.234,56", "1234.56"},
+        {SeparadorDecimal::Virgula, "1.000", "1000"},          {SeparadorDecimal::Adivinhar, "1.234", "1234"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(interpretarNumero(c.entrada, c.escrita), c.esperado) << c.entrada;
+    EXPECT_EQ(percentualParaDecimal("12.50%", SeparadorDecimal::Ponto), "0.125");
+    EXPECT_EQ(percentualParaDecimal("1.234%", SeparadorDecimal::Ponto), "0.01234");
+    EXPECT_EQ(percentualParaDecimal("1.234%"), "12.34");
+}
+
 TEST(LimparMoeda, RemoveSimbolosUnidadesEEspacos) {
     EXPECT_EQ(limparMoeda("R$ 1.500,00"), "1.500,00");
     EXPECT_EQ(limparMoeda("us$ 3"), "3");

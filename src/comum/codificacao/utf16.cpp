@@ -1,4 +1,4 @@
-// UTF-16LE/BE leniente, como o decodificador WHATWG: surrogate isolado vira
+// UTF-16LE/BE leniente (e o ISO-8859-1 verdadeiro das planilhas binárias), como o decodificador WHATWG: surrogate isolado vira
 // U+FFFD (a unidade seguinte é reprocessada) e um byte ou surrogate alto
 // pendente no fim dá um único U+FFFD.
 #include "comum/codificacao/interno.hpp"
@@ -33,3 +33,16 @@ void decodificarUtf16(Bytes bytes, bool bigEndian, std::string& saida) {
 }
 
 }  // namespace codificacao_interno
+
+std::string deUtf16le(Bytes bytes) {
+    std::string saida;
+    codificacao_interno::decodificarUtf16(bytes, false, saida);
+    return saida;
+}
+
+std::string deLatin1(Bytes bytes) {
+    std::string saida;
+    saida.reserve(bytes.size() + bytes.size() / 4);
+    for (const unsigned char b : bytes) codificacao_interno::anexarUtf8(saida, b);
+    return saida;
+}

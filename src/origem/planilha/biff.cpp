@@ -8,7 +8,7 @@
 #include <string>
 
 #include "comum/erro.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "comum/codificacao.hpp"
 
 namespace planilha {
 
@@ -64,18 +64,18 @@ void PaginaCodigo::definir(unsigned codigo) {
 }
 
 std::string PaginaCodigo::decodificar(const unsigned char* p, std::size_t n) const {
-    if (!conversor_ || n == 0) return deLatin1(p, n);
+    if (!conversor_ || n == 0) return deLatin1(Bytes(p, n));
     std::u16string u(n * 2 + 2, u'\0');
     UErrorCode erro = U_ZERO_ERROR;
     ucnv_reset(conversor_);
     const int32_t m = ucnv_toUChars(conversor_, u.data(), static_cast<int32_t>(u.size()),
                                     reinterpret_cast<const char*>(p), static_cast<int32_t>(n), &erro);
-    if (U_FAILURE(erro)) return deLatin1(p, n);
+    if (U_FAILURE(erro)) return deLatin1(Bytes(p, n));
     std::string r(static_cast<std::size_t>(m) * 3, '\0');
     int32_t tam = 0;
     erro = U_ZERO_ERROR;
     u_strToUTF8WithSub(r.data(), static_cast<int32_t>(r.size()), &tam, u.data(), m, 0xFFFD, nullptr, &erro);
-    if (U_FAILURE(erro)) return deLatin1(p, n);
+    if (U_FAILURE(erro)) return deLatin1(Bytes(p, n));
     r.resize(static_cast<std::size_t>(tam));
     return r;
 }
@@ -122,7 +122,7 @@ std::string CursorBiff::caracteres(std::size_t n, bool largo) {
     if (k_ < partes_.size() && (partes_[k_].size() - i_) / (largo ? 2 : 1) >= n) {
         const unsigned char* p = partes_[k_].data() + i_;
         i_ += n * (largo ? 2 : 1);
-        return largo ? deUtf16le(p, n) : deLatin1(p, n);
+        return largo ? deUtf16le(Bytes(p, 2 * n)) : deLatin1(Bytes(p, n));
     }
     // Os caracteres seguem na parte seguinte, que começa com um byte de opções próprio.
     utf16_.clear();
@@ -144,7 +144,7 @@ std::string CursorBiff::caracteres(std::size_t n, bool largo) {
         // Um byte solto no fim de uma parte em UTF-16 não forma caractere: segue para a próxima.
         i_ = disponiveis == 0 ? partes_[k_].size() : i_ + disponiveis * (largo ? 2 : 1);
     }
-    return deUtf16le(utf16_.data(), utf16_.size() / 2);
+    return deUtf16le(Bytes(utf16_.data(), utf16_.size() / 2 * 2));
 }
 
 std::string CursorBiff::textoBiff8(bool contagem16, bool estendido) {

@@ -1,6 +1,10 @@
 #pragma once
 // Estilos de célula reduzidos ao que o texto exibido precisa: o formato de número
 // de cada estilo (índice XF), com os formatos compilados uma vez por pasta.
+// Um formato compilado vive tanto quanto o Estilos: redefinir um número de formato
+// (um <numFmt> depois de <cellXfs>, um BrtFmt depois dos BrtXF, um embutido
+// reescrito) vale para os estilos acrescentados depois e nunca invalida o que um
+// estilo anterior já aponta.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +43,7 @@ private:
     bool data1904_;
     std::map<int, std::string> codigos_;
     std::map<int, std::unique_ptr<FormatoNumero>> compilados_;
+    std::vector<std::unique_ptr<FormatoNumero>> substituidos_;  // ainda apontados por estilos
     std::vector<const FormatoNumero*> porEstilo_;
 };
 

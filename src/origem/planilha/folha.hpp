@@ -19,7 +19,10 @@ inline constexpr std::uint32_t kMaxColunas = 16384;
 // Células guardadas por aba, contando as criadas pelo preenchimento de mesclagens.
 inline constexpr std::size_t kMaxCelulas = 60'000'000;
 
-enum class TipoCelula : std::uint8_t { Texto, Numero, Data, Booleano, Erro };
+// Numero: texto do formato, com ponto decimal e vírgula de milhar (XLSX, XLSB, XLS e
+// ODS que salvou assim); NumeroVirgula: número de ODS salvo com vírgula decimal;
+// Data: "AAAA-MM-DD[ HH:MM:SS]" ou a hora/tempo decorrido como o formato mostra.
+enum class TipoCelula : std::uint8_t { Texto, Numero, Data, Booleano, Erro, NumeroVirgula };
 
 struct RefTexto {
     std::uint32_t pos = 0;

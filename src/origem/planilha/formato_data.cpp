@@ -50,6 +50,80 @@ std::string zeros(long v, int largura) {
 
 }  // namespace
 
+namespace {
+
+// Dias desde 0000-03-01 do calendário gregoriano proléptico.
+long diasCivis(long a, long m, long d) {
+    a -= m <= 2;
+    const long era = (a >= 0 ? a : a - 399) / 400;
+    const long yoe = a - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+}
+
+bool numeroFixo(std::string_view s, std::size_t i, std::size_t n, long& v) {
+    if (i + n > s.size()) return false;
+    v = 0;
+    for (std::size_t k = i; k < i + n; ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<double> serialDeIso(std::string_view s, bool data1904) {
+    long a = 0, m = 0, d = 0, h = 0, mi = 0, se = 0;
+    if (!numeroFixo(s, 0, 4, a) || s.size() < 10 || s[4] != '-' || !numeroFixo(s, 5, 2, m) || s[7] != '-' ||
+        !numeroFixo(s, 8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    double fracao = 0;
+    std::size_t i = 10;
+    if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) {
+        if (!numeroFixo(s, i + 1, 2, h) || i + 3 >= s.size() || s[i + 3] != ':' || !numeroFixo(s, i + 4, 2, mi))
+            return std::nullopt;
+        i += 6;
+        if (i < s.size() && s[i] == ':') {
+            if (!numeroFixo(s, i + 1, 2, se)) return std::nullopt;
+            i += 3;
+            if (i < s.size() && s[i] == '.') {
+                double peso = 0.1;
+                for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, peso /= 10) fracao += (s[i] - '0') * peso;
+            }
+        }
+    }
+    if (i < s.size() && s[i] == 'Z') ++i;
+    if (i != s.size() || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    const long dias = diasCivis(a, m, d);
+    double serial;
+    if (data1904) serial = static_cast<double>(dias - diasCivis(1904, 1, 1));
+    else if (dias >= diasCivis(1900, 3, 1)) serial = static_cast<double>(dias - diasCivis(1899, 12, 30));
+    else serial = static_cast<double>(dias - diasCivis(1899, 12, 31));  // antes do falso 29/02/1900
+    return serial + (static_cast<double>(h * 3600 + mi * 60 + se) + fracao) / 86400.0;
+}
+
+std::string textoDataIso(double v, bool data1904) {
+    PartesData p;
+    if (!(v >= 0) || !partesDeSerial(std::round(v * 86400.0) / 86400.0, data1904, p) || p.dia == 0) return {};
+    std::string r;
+    r.reserve(19);
+    anexarZeros(r, p.ano, 4);
+    r += '-';
+    anexarZeros(r, p.mes, 2);
+    r += '-';
+    anexarZeros(r, p.dia, 2);
+    if (p.hora || p.minuto || p.segundo) {
+        r += ' ';
+        anexarZeros(r, p.hora, 2);
+        r += ':';
+        anexarZeros(r, p.minuto, 2);
+        r += ':';
+        anexarZeros(r, p.segundo, 2);
+    }
+    return r;
+}
+
 bool partesDeSerial(double v, bool data1904, PartesData& p) {
     if (!(v >= 0 && v <= 2958465)) return false;
     long data = static_cast<long>(v);

@@ -1,14 +1,18 @@
 // Apresentação das seções numéricas: casas decimais, milhar, escala por vírgula,
 // porcentagem, notação científica e frações, com os literais em seus lugares.
+// Como nas planilhas, o valor vale com 15 algarismos significativos antes de ser
+// arredondado às casas do formato (2.675 em "0.00" mostra 2.68).
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "comum/numero_texto.hpp"
 #include "origem/planilha/formato_secao.hpp"
-#include "origem/planilha/numero_js.hpp"
+#include "origem/planilha/formato_geral.hpp"
 
 namespace planilha {
 
@@ -86,7 +90,7 @@ void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size
 std::string aplicarSimples(const FormatoNumero::Secao::Simples& f, double v, bool mostrarSinal) {
     double a = std::fabs(v);
     for (int k = 0; k < f.porcento; ++k) a *= 100;
-    const std::string fixo = decimalFixo(a, f.casas);
+    const std::string fixo = textoFixoQuinzeAlgarismos(a, f.casas);
     const auto p = fixo.find('.');
     std::string_view dig = std::string_view(fixo).substr(0, p);
     if (dig == "0") dig = {};
@@ -214,7 +218,10 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
             else if (tk[j].tipo == Tok::Literal && std::isdigit(static_cast<unsigned char>(tk[j].texto[0])) && denom.empty()) {
                 std::size_t n = 0;
                 while (n < tk[j].texto.size() && std::isdigit(static_cast<unsigned char>(tk[j].texto[n]))) ++n;
-                denFixo = std::stod(tk[j].texto.substr(0, n));
+                // Denominador fixo de mais de 15 algarismos não existe numa planilha:
+                // a seção mostra o número no General, sem estourar a conversão.
+                if (n > 15) return textoGeral(mostrarSinal ? v : std::fabs(v));
+                std::from_chars(tk[j].texto.data(), tk[j].texto.data() + n, denFixo);
                 nDen = n;
                 saida[j] = tk[j].texto.substr(n);
                 denom.push_back(j);
@@ -261,7 +268,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
             e = static_cast<int>(std::floor(std::log10(a)));
             for (int tentativa = 0; tentativa < 2; ++tentativa) {
                 int ee = engenharia ? static_cast<int>(std::floor(static_cast<double>(e) / nInt)) * nInt : e - (nInt - 1);
-                const std::string m = decimalFixo(a / std::pow(10.0, ee), casas);
+                const std::string m = textoFixoQuinzeAlgarismos(a / std::pow(10.0, ee), casas);
                 const std::size_t digInt = m.find('.') == std::string::npos ? m.size() : m.find('.');
                 if (!engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }
                 if (engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }
@@ -270,7 +277,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
                 break;
             }
         } else {
-            mant = decimalFixo(0, casas);
+            mant = textoFixoQuinzeAlgarismos(0, casas);
         }
         const auto p = mant.find('.');
         preencherInteiro(tk, inteiros, mant.substr(0, p), false, saida);
@@ -281,7 +288,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
         saida[expoente] = std::string("E") + (e < 0 ? "-" : (tk[expoente].c == '+' ? "+" : "")) + ex;
         for (auto j : expo) saida[j].clear();
     } else if (!inteiros.empty() || !decimais.empty()) {
-        const std::string f = decimalFixo(a, static_cast<int>(decimais.size()));
+        const std::string f = textoFixoQuinzeAlgarismos(a, static_cast<int>(decimais.size()));
         const auto p = f.find('.');
         const std::string intDig = f.substr(0, p);
         if (!inteiros.empty()) preencherInteiro(tk, inteiros, intDig, milhar, saida);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "origem/planilha/formato_secao.hpp"
-#include "origem/planilha/numero_js.hpp"
+#include "origem/planilha/formato_geral.hpp"
 
 namespace planilha {
 
@@ -271,6 +271,7 @@ bool compilarSecao(std::string_view f, FormatoNumero::Secao& s) {
     }
     for (const auto& t : out) {
         if (t.tipo == Tok::Geral) s.geral = true;
+        if (t.tipo == Tok::Data && (t.c == 'y' || t.c == 'm' || t.c == 'd' || t.c == 'e')) s.temDiaMesAno = true;
     }
     detectarSimples(s);
     return true;
@@ -296,6 +297,7 @@ FormatoNumero::FormatoNumero(std::string_view codigo) {
     ehGeral_ = secoes_.size() == 1 && primeira.geral && primeira.tokens.size() == 1;
     // Data quando a seção dos positivos tem partes de data (como o Excel decide o tipo).
     ehData_ = primeira.temData;
+    mostraDia_ = primeira.temDiaMesAno;
     textoTemSecao_ = secoes_.size() == 4 || secoes_.back()->temArroba;
 }
 

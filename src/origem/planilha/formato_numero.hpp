@@ -4,6 +4,7 @@
 // Um FormatoNumero é imutável depois de construído e seguro entre threads.
 // Código malformado nunca falha: o formato passa a se comportar como General.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ public:
 
     // Verdadeiro quando o formato mostra datas ou horas (a célula é uma data).
     bool ehData() const { return ehData_; }
+    // Verdadeiro quando o formato mostra uma data (ano, mês ou dia), não só hora ou
+    // tempo decorrido.
+    bool mostraDia() const { return mostraDia_; }
     bool ehGeral() const { return ehGeral_; }
 
     // Texto de um número; `data1904` escolhe o sistema de datas da pasta.
@@ -35,6 +39,7 @@ public:
 private:
     std::vector<std::unique_ptr<Secao>> secoes_;
     bool ehData_ = false;
+    bool mostraDia_ = false;
     bool ehGeral_ = true;
     bool textoTemSecao_ = false;
 };
@@ -48,5 +53,14 @@ struct PartesData {
 };
 // Falso para seriais fora de [0, 2958465] (o Excel não mostra essas datas).
 bool partesDeSerial(double v, bool data1904, PartesData& p);
+
+// Data serial como "AAAA-MM-DD", com " HH:MM:SS" (ao segundo mais próximo) quando a
+// hora do dia não é meia-noite: a forma que toda regra de data lê sem ambiguidade.
+// Vazio fora de [1, 2958465] (serial 0 é o inexistente 00/01/1900).
+std::string textoDataIso(double v, bool data1904);
+
+// Serial de uma data ISO 8601 das células t="d" ("2026-12-31", "2026-12-31T10:30:00",
+// com fração de segundo e "Z" opcionais); nullopt quando o texto não é uma data dessas.
+std::optional<double> serialDeIso(std::string_view iso, bool data1904);
 
 }  // namespace planilha

@@ -37,6 +37,7 @@ struct FormatoNumero::Secao {
     Condicao condicao = Condicao::Nenhuma;
     double limite = 0;
     bool temData = false;
+    bool temDiaMesAno = false;  // partes de data (ano, mês, dia), não só hora ou decorrido
     bool temArroba = false;
     bool geral = false;     // a seção é só General (com ou sem literais)
     bool relogio12 = false; // há AM/PM: horas de 1 a 12

@@ -11,7 +11,7 @@
 #include "origem/planilha/biff.hpp"
 #include "origem/planilha/estilos.hpp"
 #include "origem/planilha/leitor.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "comum/codificacao.hpp"
 #include "origem/planilha/xml.hpp"
 #include "origem/planilha/zip.hpp"
 
@@ -95,7 +95,7 @@ struct Cursor {
         const std::uint32_t c = u32();
         if (c == 0xFFFFFFFF) return {};
         if (c > (n - i) / 2) corrompido();
-        std::string s = deUtf16le(p + i, c);
+        std::string s = deUtf16le(Bytes(p + i, std::size_t{c} * 2));
         i += std::size_t{c} * 2;
         return s;
     }

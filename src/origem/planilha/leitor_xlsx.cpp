@@ -9,8 +9,8 @@
 #include "comum/erro.hpp"
 #include "origem/planilha/estilos.hpp"
 #include "origem/planilha/leitor.hpp"
-#include "origem/planilha/numero_js.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "origem/planilha/formato_geral.hpp"
+#include "comum/texto_utf8.hpp"
 #include "origem/planilha/xml.hpp"
 #include "origem/planilha/zip.hpp"
 
@@ -86,7 +86,7 @@ std::string decodificarEscapes(std::string s) {
             unsigned v = 0;
             auto res = std::from_chars(s.data() + i + 2, s.data() + i + 6, v, 16);
             if (res.ec == std::errc() && res.ptr == s.data() + i + 6) {
-                anexarUtf8(r, v);
+                utf8::codificar(r, v);
                 i += 6;
                 continue;
             }
@@ -216,7 +216,22 @@ struct LeitorAba : ManipuladorXml {
             }
             return;
         }
-        case T::Texto: case T::Inline: case T::Data: {
+        case T::Data:
+            // Data ISO (t="d"): vira serial e sai como qualquer célula de data do estilo;
+            // sem estilo de data, no formato de data padrão.
+            if (const auto serial = serialDeIso(valor, estilos.data1904())) {
+                const FormatoNumero* f = estilos.formato(estilo);
+                if (f && f->ehData()) {
+                    folha.adicionar(linha, coluna, TipoCelula::Data, estilos.exibir(f, *serial).first);
+                } else if (std::string iso = textoDataIso(*serial, estilos.data1904()); !iso.empty()) {
+                    folha.adicionar(linha, coluna, TipoCelula::Data, iso);
+                } else {
+                    folha.adicionar(linha, coluna, TipoCelula::Texto, valor);
+                }
+                return;
+            }
+            [[fallthrough]];
+        case T::Texto: case T::Inline: {
             const FormatoNumero* f = estilos.formato(estilo);
             std::string t = decodificarEscapes(valor);
             if (f && !f->ehGeral()) t = f->texto(t);
@@ -296,10 +311,12 @@ private:
 void lerEstilosXml(ArquivoZip& z, const std::string& nome, Estilos& e) {
     struct M : ManipuladorXml {
         Estilos& e;
-        bool emXfs = false;
+        bool emXfs = false, emDxfs = false;
         explicit M(Estilos& es) : e(es) {}
         void inicio(std::string_view n, const char** a) override {
-            if (n == "numFmt") {
+            if (n == "dxfs") {
+                emDxfs = true;  // formatos da formatação condicional: não são das células
+            } else if (n == "numFmt" && !emDxfs) {
                 const char* id = atributo(a, "numFmtId");
                 const char* c = atributo(a, "formatCode");
                 if (id && c) e.definirFormato(std::atoi(id), c);
@@ -312,6 +329,7 @@ void lerEstilosXml(ArquivoZip& z, const std::string& nome, Estilos& e) {
         }
         void fim(std::string_view n) override {
             if (n == "cellXfs") emXfs = false;
+            else if (n == "dxfs") emDxfs = false;
         }
         void texto(const char*, std::size_t) override {}
     } m(e);

@@ -2,10 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "comum/erro.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "comum/texto.hpp"
 #include "origem/planilha/xml_rapido.hpp"
 
 namespace planilha {
@@ -96,7 +97,12 @@ void LeitorXml::criarExpat() {
 }
 
 void LeitorXml::alimentarExpat(const char* dados, std::size_t n, bool final) {
-    if (XML_Parse(p_, dados, static_cast<int>(n), final ? 1 : 0) == XML_STATUS_ERROR) {
+    pendenteExpat_.append(dados, n);
+    totalExpat_ += n;
+    if (!final && pendenteExpat_.size() < std::max<std::size_t>(std::size_t{1} << 16, totalExpat_ / 4)) return;
+    const std::string bloco = std::move(pendenteExpat_);
+    pendenteExpat_.clear();
+    if (XML_Parse(p_, bloco.data(), static_cast<int>(bloco.size()), final ? 1 : 0) == XML_STATUS_ERROR) {
         if (excecao_) std::rethrow_exception(excecao_);
         if (recusado_)
             throw FalhaOperacao("A planilha contém declarações de tipo de documento (DTD) ou entidades externas e foi recusada.");

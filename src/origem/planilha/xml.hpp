@@ -51,6 +51,11 @@ private:
     ManipuladorXml& m_;
     bool recusado_ = false;
     std::exception_ptr excecao_;
+    // O expat reexamina desde o começo um token ainda incompleto (um comentário de
+    // 100 MB) a cada pedaço recebido; juntar os pedaços até um quarto do já lido
+    // deixa o número de reexames logarítmico e o custo total linear.
+    std::string pendenteExpat_;
+    std::size_t totalExpat_ = 0;
     template <class F>
     static void protegido(void* u, F&& f);
     static void cbInicio(void*, const char*, const char**);

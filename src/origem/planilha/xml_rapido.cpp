@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "comum/erro.hpp"
-#include "origem/planilha/utf8.hpp"
+#include "comum/texto_utf8.hpp"
 
 namespace planilha {
 
@@ -320,7 +320,7 @@ void AnalisadorXmlRapido::decodificar(const char* p, std::size_t n, int modo, st
                 auto r = std::from_chars(dig.data(), dig.data() + dig.size(), v, hexa ? 16 : 10);
                 if (dig.empty() || r.ec != std::errc() || r.ptr != dig.data() + dig.size() || !caractereXml(v))
                     malformado();
-                anexarUtf8(saida, v);
+                utf8::codificar(saida, v);
             } else {
                 malformado();  // entidade não declarada
             }

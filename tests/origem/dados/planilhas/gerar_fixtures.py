@@ -99,3 +99,93 @@ with zipfile.ZipFile(os.path.join(AQUI, 'bomba.xlsx'), 'w', zipfile.ZIP_DEFLATED
 # Um CSV com a extensão errada.
 with open(os.path.join(AQUI, 'na_verdade_csv.xlsx'), 'w') as f:
     f.write('nome;valor\nAna;1\n')
+
+# --- Regressões da revisão de planilhas -------------------------------------
+
+# Pasta salva como num escritório brasileiro: data no formato 14 e em "dd/mm/yyyy",
+# moeda em reais, porcentagem, quantidade com três casas, número no General,
+# número guardado como texto, hora, tempo decorrido e células de data ISO (t="d").
+ESTILOS_BR = ('<numFmts count="6"><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/>'
+              '<numFmt numFmtId="165" formatCode="&quot;R$&quot;\\ #,##0.00;\\-&quot;R$&quot;\\ #,##0.00"/>'
+              '<numFmt numFmtId="166" formatCode="#,##0.000"/><numFmt numFmtId="167" formatCode="dd/mm/yyyy\\ hh:mm"/>'
+              '<numFmt numFmtId="168" formatCode="[h]:mm"/><numFmt numFmtId="169" formatCode="#,##0.0"/></numFmts>'
+              '<cellXfs count="11"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/>'
+              '<xf numFmtId="10"/><xf numFmtId="166"/><xf numFmtId="167"/><xf numFmtId="20"/><xf numFmtId="168"/>'
+              '<xf numFmtId="169"/><xf numFmtId="2"/></cellXfs>')
+SST_BR = '<si><t>1.234,56</t></si><si><t>04/02/1996</t></si>'
+BR = ('<sheetData>'
+      '<row r="1">' + ''.join(f'<c r="{c}1" t="inlineStr"><is><t>{n}</t></is></c>' for c, n in zip(
+          'ABCDEFGHIJKLMN', ['Data14', 'DataBr', 'Moeda', 'Pct', 'Qtd', 'Geral', 'Milhar', 'TextoNum', 'TextoData',
+                             'DataHora', 'Hora', 'Decorrido', 'Iso', 'Centavo'])) + '</row>'
+      '<row r="2"><c r="A2" s="1"><v>35099</v></c><c r="B2" s="2"><v>46022</v></c><c r="C2" s="3"><v>1234.56</v></c>'
+      '<c r="D2" s="4"><v>0.125</v></c><c r="E2" s="5"><v>1.234</v></c><c r="F2"><v>1.234</v></c>'
+      '<c r="G2" s="9"><v>1234.5</v></c><c r="H2" t="s"><v>0</v></c><c r="I2" t="s"><v>1</v></c>'
+      '<c r="J2" s="6"><v>46022.5</v></c><c r="K2" s="7"><v>0.75</v></c><c r="L2" s="8"><v>1.5</v></c>'
+      '<c r="M2" t="d" s="2"><v>2026-12-31T00:00:00</v></c><c r="N2" s="10"><v>2.675</v></c></row>'
+      '<row r="3"><c r="A3" s="1"><v>46249.75</v></c><c r="C3" s="3"><v>-0.045</v></c><c r="D3" s="4"><v>0.045</v></c>'
+      '<c r="E3" s="5"><v>1234.5678</v></c><c r="F3"><v>1234567.891</v></c>'
+      '<c r="M3" t="d"><v>2026-08-15T18:00:00Z</v></c><c r="N3" s="10"><v>0.045</v></c></row>'
+      '</sheetData>')
+pasta('escritorio_br.xlsx', [('Plan1', BR)], SST_BR, ESTILOS_BR)
+
+# Formatos redefinidos depois dos estilos: um <numFmt> dentro de <dxfs> (formatação
+# condicional) e um embutido (14) reescrito depois de <cellXfs>. Lia memória liberada.
+pasta('formato_redefinido.xlsx', [('A', '<sheetData><row r="1"><c r="A1" s="1"><v>46022</v></c>'
+                                        '<c r="B1" s="2"><v>1.5</v></c></row></sheetData>')], '',
+      '<numFmts count="1"><numFmt numFmtId="164" formatCode="0.0"/></numFmts>'
+      '<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/></cellXfs>'
+      '<numFmts count="1"><numFmt numFmtId="14" formatCode="0.00"/></numFmts>'
+      '<dxfs count="1"><dxf><numFmt numFmtId="164" formatCode="0.000"/></dxf></dxfs>')
+
+# Aba esparsa: só A1 e XFD1048576 (e uma célula de texto vazio mais adiante na linha 1).
+pasta('esparsa.xlsx', [('A', '<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Nome</t></is></c>'
+                             '<c r="B1" t="inlineStr"><is><t>Valor</t></is></c>'
+                             '<c r="H1" t="inlineStr"><is><t> </t></is></c></row>'
+                             '<row r="2"><c r="A2" t="inlineStr"><is><t>Ana</t></is></c><c r="B2"><v>1</v></c></row>'
+                             '<row r="1048576"><c r="XFD1048576"><v>9</v></c></row></sheetData>')])
+# Aba larga e esparsa: 2.000 linhas com células em A e em XFD.
+pasta('esparsa_larga.xlsx', [('A', '<sheetData>' + ''.join(
+    f'<row r="{i}"><c r="A{i}"><v>{i}</v></c><c r="XFD{i}"><v>{i}</v></c></row>' for i in range(1, 2001))
+    + '</sheetData>')])
+
+# Aba declarada em ISO-8859-1 com um comentário de 4 MB (o expat reexaminava o
+# comentário inteiro a cada pedaço descompactado); um algarismo pseudoaleatório a
+# cada 256 bytes mantém a taxa de compressão abaixo do limite contra bombas.
+with zipfile.ZipFile(os.path.join(AQUI, 'comentario_latin1.xlsx'), 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    z.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr('xl/workbook.xml', f'<workbook {NS}><sheets><sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+    z.writestr('xl/worksheets/sheet1.xml', b'<?xml version="1.0" encoding="ISO-8859-1"?><!--' +
+               b''.join(b'x' * 255 + bytes([48 + (i * 7919) % 10]) for i in range(1 << 14)) +
+               f'--><worksheet {NS}><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Jos'.encode() +
+               b'\xe9</t></is></c></row></sheetData></worksheet>')
+
+
+def ods(nome, corpo):
+    with zipfile.ZipFile(os.path.join(AQUI, nome), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')
+        z.writestr('content.xml', '<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+                   'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                   'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+                   'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>'
+                   f'<table:table table:name="Plan1">{corpo}</table:table></office:spreadsheet></office:body></office:document-content>')
+
+
+def celula(tipo, attrs, texto):
+    return f'<table:table-cell office:value-type="{tipo}" {attrs}><text:p>{texto}</text:p></table:table-cell>'
+
+
+# ODS salvo num LibreOffice brasileiro: o texto dos números vem com vírgula decimal.
+ods('escritorio_br.ods', '<table:table-row>'
+    + celula('date', 'office:date-value="1996-02-04"', '04/02/96')
+    + celula('date', 'office:date-value="2026-08-15T18:00:00"', '15/08/2026 18:00')
+    + celula('currency', 'office:value="1234.56" office:currency="BRL"', 'R$ 1.234,56')
+    + celula('percentage', 'office:value="0.125"', '12,50%')
+    + celula('float', 'office:value="1.234"', '1,234')
+    + celula('float', 'office:value="1000"', '1.000')
+    + celula('float', 'office:value="1.5"', '1.5')
+    + celula('time', 'office:time-value="PT36H00M00S"', '36:00:00')
+    + celula('string', '', '1.234')
+    + '</table:table-row>')
