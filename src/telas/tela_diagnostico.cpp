@@ -111,7 +111,7 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     lp->addWidget(vazio);
     l->addWidget(painel, 1);
 
-    auto* nota = rotulo(QStringLiteral("\"Tabela ausente\" quase sempre significa que o módulo não foi instalado neste ambiente — "
+    auto* nota = rotulo(QStringLiteral("\"Tabela ausente\" quase sempre significa que o módulo não foi instalado neste ambiente  "
                                        "o destino some da lista de importação. Campo fora da tabela é mais sério: ele aparece "
                                        "no mapeamento e não chega ao banco."),
                         "secundario", this);
