@@ -112,3 +112,49 @@ TEST(CliImportar, CodigosDeSaida) {
     // Destino que não existe.
     EXPECT_EQ(a.cli({"importar", "nao_existe", boas}, false).first, 1);
 }
+
+// Ctrl-C durante o envio pede pausa: o envio para ao fim do bloco atual, a
+// saída é 4 e o job continua com `retomar` até o fim.
+TEST(CliImportar, CtrlCPausaERetomarTermina) {
+    Ambiente a;
+    a.servidor.parar();
+    teste::ServidorLocal lento({"--latencia", "100"});
+    std::string csv = "CPF;Nome completo;Email pessoal\n";
+    for (int i = 0; i < 100; ++i) {
+        // CPFs válidos e distintos: nove dígitos e os dois verificadores.
+        int d[11];
+        long base = 100000000L + i * 7919L;
+        for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
+        for (int k = 9; k <= 10; ++k) {
+            int soma = 0;
+            for (int j = 0; j < k; ++j) soma += d[j] * (k + 1 - j);
+            d[k] = soma * 10 % 11 % 10;
+        }
+        std::string cpf;
+        for (int k : d) cpf += static_cast<char>('0' + k);
+        csv += fmt::format("{};Formando {};f{}@x.com\n", cpf, i, i);
+    }
+    const auto arquivo = a.arquivo("cem.csv", csv);
+    // O shell vira o próprio CLI (exec) e um filho manda SIGINT a ele depois de 3 s.
+    const std::string comando = fmt::format(
+        "(sleep 3; kill -INT $$) & exec {} importar formandos {} --turma 1 --lote 1 --paralelismo 1 --email {} --json",
+        ROZIDUREVO_CLI, arquivo, teste::emailDemo);
+    const std::vector<std::string> ambiente{"ROZIDUREVO_API_URL=" + lento.url(), "ROZIDUREVO_DADOS=" + a.dados.string(),
+                                            "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="};
+    auto [codigo, saida] = teste::rodar({"/bin/sh", "-c", comando}, std::string(teste::senhaDemo) + "\n", ambiente);
+    EXPECT_EQ(codigo, 4) << saida;
+    EXPECT_NE(saida.find("Pausa pedida"), std::string::npos) << saida;
+    const Json r = resumoJson(saida);
+    ASSERT_TRUE(r.is_object()) << saida;
+    EXPECT_EQ(r["estado"], "pausado") << saida;
+    EXPECT_GT(r["pendente"].get<int>(), 0) << saida;
+
+    auto [codigoR, saidaR] = teste::rodar(
+        {ROZIDUREVO_CLI, "retomar", std::to_string(r["jobId"].get<std::int64_t>()), "--email", teste::emailDemo,
+         "--json"},
+        std::string(teste::senhaDemo) + "\n", ambiente);
+    EXPECT_EQ(codigoR, 0) << saidaR;
+    const Json fim = resumoJson(saidaR);
+    EXPECT_EQ(fim["ok"], 100) << saidaR;
+    EXPECT_EQ(fim["pendente"], 0);
+}
