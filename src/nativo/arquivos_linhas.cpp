@@ -277,10 +277,15 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
         const bool direto =
             utf8 ? (!marcaOrdemBytes(bytes) && utf8ValidoRapido(bytes.data(), bytes.size()))
                  : (transparente && todoAscii(linha));
-        if (direto) {
+        if (direto && leitor.linhaAcumulada()) {
+            const std::size_t tamanho = linha.size();
+            janela.linhas.acrescentarMovendo(leitor.tomarLinha(), tamanho);
+        } else if (direto) {
             janela.linhas.acrescentar(linha);
         } else {
-            janela.linhas.acrescentar(decodificarHost(bytes, enc));
+            std::string texto = decodificarHost(bytes, enc);
+            const std::size_t tamanho = texto.size();
+            janela.linhas.acrescentarMovendo(std::move(texto), tamanho);
         }
     }
     const PontoLinha fim{inicio + janela.linhas.size(), leitor.posicao()};

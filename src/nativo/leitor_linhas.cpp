@@ -1,5 +1,8 @@
 #include "nativo/leitor_linhas.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "nativo/contagem_bytes.hpp"
@@ -32,6 +35,28 @@ std::unique_ptr<unsigned char[]> pegarBuffer() {
 LeitorLinhas::LeitorLinhas(int fd, UnidadeLinha unidade, std::uint64_t posicao)
     : fd_(fd), unidade_(unidade), buf_(pegarBuffer()), posBuffer_(posicao) {
     linha_.reserve(4096);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) tamanhoArquivo_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string LeitorLinhas::tomarLinha() {
+    acumulada_ = false;
+    std::string r = std::move(linha_);
+    linha_ = std::string();
+    return r;
+}
+
+void LeitorLinhas::reservarAcumulador(std::size_t n) {
+    const std::size_t preciso = linha_.size() + n;
+    if (preciso <= linha_.capacity()) return;
+    std::size_t alvo = std::max(preciso, linha_.capacity() * 2);
+    const std::uint64_t lidoAte = posBuffer_ + ini_;
+    if (tamanhoArquivo_ > lidoAte) {
+        // O resto do arquivo a partir daqui cabe inteiro; mais que isso só se ele crescer.
+        const std::uint64_t teto = linha_.size() + (tamanhoArquivo_ - lidoAte);
+        if (teto >= preciso && teto < alvo) alvo = static_cast<std::size_t>(teto);
+    }
+    linha_.reserve(alvo);
 }
 
 LeitorLinhas::~LeitorLinhas() {
@@ -76,6 +101,7 @@ std::size_t LeitorLinhas::fimDaLinha() const {
 
 ResultadoIo<bool> LeitorLinhas::proxima(std::string_view& linha) {
     bool acumulando = false;
+    acumulada_ = false;
     linha_.clear();
     for (;;) {
         if (completos() == 0) {
@@ -85,12 +111,14 @@ ResultadoIo<bool> LeitorLinhas::proxima(std::string_view& linha) {
                 // Fim do arquivo: a última linha não termina em quebra (e, em UTF-16,
                 // pode ter um byte solto).
                 if (ini_ < fim_) {
+                    reservarAcumulador(fim_ - ini_);
                     linha_.append(reinterpret_cast<const char*>(buf_.get() + ini_), fim_ - ini_);
                     ini_ = fim_;
                     acumulando = true;
                 }
                 if (acumulando && !linha_.empty()) {
                     linha = linha_;
+                    acumulada_ = true;
                     return true;
                 }
                 return false;
@@ -104,13 +132,16 @@ ResultadoIo<bool> LeitorLinhas::proxima(std::string_view& linha) {
             if (!acumulando) {
                 linha = std::string_view(p, fim);
             } else {
+                reservarAcumulador(fim);
                 linha_.append(p, fim);
                 linha = linha_;
+                acumulada_ = true;
             }
             return true;
         }
         acumulando = true;
         std::size_t n = completos();
+        reservarAcumulador(n);
         linha_.append(p, n);
         ini_ += n;
     }

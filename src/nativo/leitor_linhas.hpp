@@ -46,6 +46,12 @@ class LeitorLinhas {
     // Pula até `n` linhas sem entregá-las; devolve quantas pulou (menos no fim).
     ResultadoIo<std::uint64_t> pular(std::uint64_t n);
 
+    // A última linha entregue por proxima() foi montada no acumulador do
+    // leitor (atravessou o fim do buffer)? Então tomarLinha() a entrega sem
+    // cópia, e a vista deixa de valer.
+    bool linhaAcumulada() const { return acumulada_; }
+    std::string tomarLinha();
+
     // Há ao menos mais um byte (logo, mais uma linha) por ler?
     ResultadoIo<bool> haMais();
 
@@ -78,7 +84,13 @@ class LeitorLinhas {
     std::size_t ini_ = 0;      // primeiro byte ainda não consumido
     std::size_t fim_ = 0;      // fim dos bytes válidos do buffer
     bool fimArquivo_ = false;
+    // Reserva para acrescentar n bytes ao acumulador: dobra, mas nunca além
+    // do que resta do arquivo (uma linha de 300 MB não pede 512 MB).
+    void reservarAcumulador(std::size_t n);
+
     std::string linha_;  // linha que atravessa o fim do buffer
+    bool acumulada_ = false;
+    std::uint64_t tamanhoArquivo_ = 0;  // no início da leitura; 0 se desconhecido
 };
 
 // Número de linhas do arquivo inteiro: quebras, mais uma quando o arquivo não

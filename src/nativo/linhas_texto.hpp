@@ -4,6 +4,7 @@
 // (cópia e movimento); as vistas devolvidas valem enquanto o objeto não muda.
 #include <cstddef>
 #include <iterator>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,18 @@ class LinhasTexto {
     void reservar(std::size_t linhas) { fins_.reserve(linhas); }
     void acrescentar(std::string_view linha) {
         texto_.append(linha);
+        fins_.push_back(texto_.size());
+    }
+    // Como acrescentar, mas a primeira linha é adotada sem cópia: uma linha
+    // enorme (um arquivo de uma linha só) não fica na memória duas vezes.
+    // `tamanho` corta o fim de `linha` (as quebras).
+    void acrescentarMovendo(std::string&& linha, std::size_t tamanho) {
+        if (!fins_.empty()) {
+            acrescentar(std::string_view(linha).substr(0, tamanho));
+            return;
+        }
+        texto_ = std::move(linha);
+        texto_.resize(std::min(tamanho, texto_.size()));
         fins_.push_back(texto_.size());
     }
     // Para montar uma linha aos pedaços: acrescente ao texto() e feche com fecharLinha().

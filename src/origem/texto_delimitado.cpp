@@ -67,6 +67,28 @@ void guardarCelula(std::vector<std::string>& celulas, std::size_t& usadas, std::
     ++usadas;
 }
 
+// A célula montada em `atual` (caminho com aspas), aparada. Uma célula
+// grande é movida em vez de copiada: um campo de centenas de MB não fica duas
+// vezes na memória. `atual` sai vazio.
+void guardarCelulaMontada(std::vector<std::string>& celulas, std::size_t& usadas, std::string& atual) {
+    constexpr std::size_t kMover = 1 << 16;
+    if (atual.size() < kMover) {
+        guardarCelula(celulas, usadas, aparar(atual));
+        atual.clear();
+        return;
+    }
+    const std::string_view v = aparar(atual);
+    const std::size_t inicio = static_cast<std::size_t>(v.data() - atual.data());
+    atual.resize(inicio + v.size());
+    atual.erase(0, inicio);
+    if (usadas < celulas.size())
+        celulas[usadas] = std::move(atual);
+    else
+        celulas.push_back(std::move(atual));
+    ++usadas;
+    atual = std::string();
+}
+
 }  // namespace
 
 void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
@@ -102,8 +124,7 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
                 dentro = true;
                 i = j + q.size();
             } else {
-                guardarCelula(celulas, usadas, aparar(atual));
-                atual.clear();
+                guardarCelulaMontada(celulas, usadas, atual);
                 i = j + d.size();
             }
         } else {
@@ -120,7 +141,7 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
             }
         }
     }
-    guardarCelula(celulas, usadas, aparar(atual));
+    guardarCelulaMontada(celulas, usadas, atual);
     celulas.resize(usadas);
 }
 

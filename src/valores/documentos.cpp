@@ -125,11 +125,25 @@ std::optional<std::string> caracteresCnpjAlfanumerico(std::string_view s) {
 }
 }  // namespace
 
+bool cnpjVerificadoresConferem(std::string_view d) {
+    if (d.size() != 14) return false;
+    static constexpr int kPesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    for (std::size_t verificador = 12; verificador <= 13; ++verificador) {
+        const int* pesos = kPesos + (13 - verificador);
+        int soma = 0;
+        for (std::size_t i = 0; i < verificador; ++i) soma += (d[i] - '0') * pesos[i];
+        const int r = soma % 11;
+        if ((r < 2 ? 0 : 11 - r) != d[verificador] - '0') return false;
+    }
+    return true;
+}
+
 std::optional<std::string> cnpjAlfanumerico(std::string_view s) {
     auto r = caracteresCnpjAlfanumerico(s);
     if (!r || r->size() != 14) return std::nullopt;
     auto ehDigito = [](char c) { return c >= '0' && c <= '9'; };
     if (!ehDigito((*r)[12]) || !ehDigito((*r)[13])) return std::nullopt;
+    if (contarDigitos(*r) == 11 && !cnpjVerificadoresConferem(*r)) return std::nullopt;
     return r;
 }
 

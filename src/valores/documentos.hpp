@@ -18,8 +18,14 @@ std::size_t contarDigitos(std::string_view texto);
 // caracteres formam essa figura (14, os 2 últimos dígitos), devolve-os em
 // maiúsculas e sem a pontuação ("12.abc.345/01de-35" -> "12ABC34501DE35");
 // nullopt para qualquer outro texto. Um CNPJ só de dígitos nunca passa por aqui:
-// segue as regras de dígitos, com os mesmos resultados de antes.
+// segue as regras de dígitos, com os mesmos resultados de antes. Um texto com 11
+// dígitos cujos verificadores de CNPJ não conferem também não ("CPF 123.456.789-09"
+// tem a figura, mas é um CPF com um rótulo na frente).
 std::optional<std::string> cnpjAlfanumerico(std::string_view texto);
+
+// Os dois verificadores de um CNPJ de 14 caracteres [0-9A-Z] (cada um valendo
+// seu código ASCII menos 48) conferem. Não olha se todos são iguais.
+bool cnpjVerificadoresConferem(std::string_view quatorze);
 
 std::string cpfLimpar(std::string_view texto);   // 1–10 dígitos completados a 11
 // CNPJ alfanumérico completo: seus 14 caracteres; senão 1–13 dígitos completados a 14.

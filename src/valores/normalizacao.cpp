@@ -10,13 +10,16 @@
 #include "valores/documentos.hpp"
 #include "valores/json_js.hpp"
 #include "valores/numeros.hpp"
+#include "valores/validacao.hpp"
 
 namespace {
 
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 
 std::string documento(std::string_view t) {
-    return contarDigitos(t) > 11 || cnpjAlfanumerico(t) ? cnpjLimpar(t) : cpfLimpar(t);
+    const std::size_t d = contarDigitos(t);
+    if (d == 11 && cpfValido(t)) return cpfLimpar(t);  // CPF válido vence a leitura alfanumérica
+    return d > 11 || cnpjAlfanumerico(t) ? cnpjLimpar(t) : cpfLimpar(t);
 }
 
 std::string inteiro(std::string_view t, SeparadorDecimal escrita) {

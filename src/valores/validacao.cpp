@@ -144,7 +144,9 @@ void regraDoTipo(Achados& a) {
                 a.anotar(Severidade::erro, "cnpj_invalido", "CNPJ com dígito verificador inválido");
             break;
         case TipoCampo::cpfCnpj:
-            if (cnpjAlfanumerico(t)) {
+            // Um CPF válido vence a leitura alfanumérica ("CPF 123.456.789-09").
+            if (d == 11 && cpfValido(t)) {
+            } else if (cnpjAlfanumerico(t)) {
                 validarCnpj(a, t);
             } else if (d == 11) {
                 if (!cpfValido(t)) a.anotar(Severidade::erro, "cpf_invalido", "CPF com dígito verificador inválido");
@@ -261,16 +263,7 @@ bool cnpjValido(std::string_view texto) {
     // Cada caractere vale seu código ASCII menos 48: o dígito, para os dígitos.
     const auto alfanumerico = cnpjAlfanumerico(texto);
     const std::string d = alfanumerico ? *alfanumerico : somenteDigitos(texto);
-    if (d.size() != 14 || digitosIguais(d)) return false;
-    static constexpr int kPesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    for (std::size_t verificador = 12; verificador <= 13; ++verificador) {
-        const int* pesos = kPesos + (13 - verificador);
-        int soma = 0;
-        for (std::size_t i = 0; i < verificador; ++i) soma += digito(d, i) * pesos[i];
-        const int r = soma % 11;
-        if ((r < 2 ? 0 : 11 - r) != digito(d, verificador)) return false;
-    }
-    return true;
+    return d.size() == 14 && !digitosIguais(d) && cnpjVerificadoresConferem(d);
 }
 
 std::vector<Problema> validarCampo(const CampoDestino& campo, std::optional<std::string_view> valor) {

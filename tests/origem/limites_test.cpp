@@ -66,4 +66,43 @@ TEST(LimitesOrigem, UmMilhaoDeColunas) {
     std::filesystem::remove(caminho);
 }
 
+// Um CSV cuja linha de dados tem 64 MB: o pico de memória fica perto de duas
+// vezes o registro (a linha lida e seus campos), não de três ou mais (a linha
+// copiada do acumulador para a janela, o campo entre aspas copiado da célula
+// montada). Sem aspas, entre aspas e em windows-1252 (a linha decodificada).
+TEST(LimitesOrigem, LinhaEnormeNaoMultiplicaAMemoria) {
+    constexpr std::size_t kTamanho = 64u << 20;
+    struct Caso {
+        const char* nome;
+        std::string antes, depois;
+        char letra;
+    } casos[] = {
+        {"sem aspas", "nome,obs\nAna,", "\n", 'y'},
+        {"entre aspas", "nome,obs\nAna,\"", "\"\n", 'y'},
+        {"windows-1252", "nome,obs\nJos\xe9,", "\xe9\n", 'y'},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const auto caminho = (std::filesystem::temp_directory_path() /
+                              ("rozidurevo-linha-" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+        {
+            std::ofstream f(caminho, std::ios::binary);
+            f << caso.antes << std::string(kTamanho, caso.letra) << caso.depois;
+        }
+        EXPECT_EQ(rodarComTetos([&] {
+                      ConfigOrigem c = configInicial(caminho, 0);
+                      c.delimitador = ",";
+                      auto g = abrirOrigem(c);
+                      if (!g) return false;
+                      auto linhas = (*g)->lerBloco(0, 10);
+                      return linhas && linhas->size() == 1 && linhas->front().size() == 2 &&
+                             linhas->front()[1].size() >= kTamanho;
+                  },
+                                30, 2048, 64 * 2 + 32),
+                  "ok");
+        std::filesystem::remove(caminho);
+    }
+}
+
 }  // namespace

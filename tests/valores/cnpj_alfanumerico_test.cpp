@@ -67,4 +67,21 @@ TEST(CnpjAlfanumerico, Validacao) {
               std::vector<std::string>{"cnpj_invalido"});
 }
 
+// Um CPF com um rótulo na frente tem a figura do CNPJ alfanumérico (14
+// caracteres, os 2 últimos dígitos), mas é um CPF: a leitura alfanumérica só
+// vale quando os verificadores de CNPJ conferem, e um CPF válido vence sempre.
+TEST(CnpjAlfanumerico, CpfComRotuloNaoViraCnpj) {
+    EXPECT_EQ(cnpjAlfanumerico("CPF 123.456.789-09"), std::nullopt);
+    EXPECT_EQ(cnpjLimpar("CPF 123.456.789-09"), "00012345678909");
+    EXPECT_EQ(normalizarPorTipo("CPF 123.456.789-09", campo(TipoCampo::cpfCnpj)), "12345678909");
+    EXPECT_TRUE(validarCampo(campo(TipoCampo::cpfCnpj), "CPF 123.456.789-09").empty());
+    EXPECT_EQ(codigos(validarCampo(campo(TipoCampo::cnpj), "CPF 123.456.789-09")),
+              std::vector<std::string>{"cnpj_tamanho"});
+    // 11 dígitos e 3 letras com verificadores de CNPJ certos continuam CNPJ.
+    EXPECT_EQ(cnpjAlfanumerico("ABC.123.456/7892-3"), "ABC12345678923");
+    EXPECT_TRUE(validarCampo(campo(TipoCampo::cnpj), "ABC12345678923").empty());
+    EXPECT_EQ(codigos(validarCampo(campo(TipoCampo::cnpj), "ABC12345678924")),
+              std::vector<std::string>{"cnpj_tamanho"});
+}
+
 }  // namespace
