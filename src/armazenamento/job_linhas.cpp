@@ -103,8 +103,19 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
         return banco.consultarSql(
             "SELECT * FROM job_linhas WHERE job_id = ? AND linha > ? AND status = 'pendente' ORDER BY linha LIMIT ?",
             {jobId, *aposLinha, n});
+    // Sem cursor, parte da menor linha pendente achada pelo índice de status:
+    // num job quase todo enviado, varrer a chave primária desde o começo
+    // passaria por 990.000 linhas "ok" antes da primeira pendente. O custo
+    // fica proporcional às pendentes, e só se paga no começo de cada volta.
+    auto primeira = banco.consultarSql(
+        "SELECT MIN(linha) AS linha FROM job_linhas INDEXED BY ix_job_linhas_status "
+        "WHERE job_id = ? AND status = 'pendente'",
+        {jobId});
+    if (!primeira) return std::unexpected(primeira.error());
+    if (primeira->empty() || !primeira->front().at("linha").is_number_integer()) return Registros{};
     return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?", {jobId, n});
+        "SELECT * FROM job_linhas WHERE job_id = ? AND linha >= ? AND status = 'pendente' ORDER BY linha LIMIT ?",
+        {jobId, primeira->front().at("linha").get<std::int64_t>(), n});
 }
 
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
@@ -123,7 +134,7 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
 
 Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
     return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' AND "
+        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = 'pendente' AND "
         "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
         {jobId});
 }

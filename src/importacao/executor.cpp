@@ -112,6 +112,9 @@ ResumoJob ExecutorImportacao::executar() {
     while (!pausar_ && !cancelar_) {
         std::vector<std::int64_t> ilegiveis;
         auto bloco = lerBloco(cursor, ilegiveis);
+        // As marcas de envio vão para o banco antes da contagem de partida
+        // começar a ocupá-lo; nenhum desfecho é gravado antes dela.
+        auto tarefas = montarTarefas(bloco);
         if (!base_.valid())
             base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
         errosLeitura_ = 0;
@@ -122,7 +125,7 @@ ResumoJob ExecutorImportacao::executar() {
         if (bloco.empty() && errosLeitura_ == 0) break;
         feitasNoBloco_ = errosLeitura_;
         freioNoBloco_ = false;
-        for (int e : executarComLimite(montarTarefas(bloco))) erros += e;
+        for (int e : executarComLimite(tarefas)) erros += e;
         emitirProgresso();
         if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
             registrar("aviso", "Execução interrompida no primeiro erro");
