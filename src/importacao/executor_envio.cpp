@@ -195,7 +195,18 @@ int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
             moverFreio(r.aguardar);
             continue;
         }
-        if (!transitoria(r.status) || tentativa == kTentativasRequisicao) {
+        if (transitoria(r.status) && tentativa == kTentativasRequisicao) {
+            // Sem resposta (ou 5xx) três vezes: o servidor pode ter gravado o
+            // lote. Reenviar as linhas uma a uma, com outras chaves, criaria
+            // cada registro de novo; as linhas ficam pendentes, com a marca do
+            // lote, e voltam adiante no mesmo lote, com a mesma chave.
+            std::string erro = r.erro && !r.erro->empty() ? *r.erro : fmt::format("Erro {}", r.status);
+            registrar("aviso", fmt::format("Lote de {} sem resposta do servidor ({}); as linhas ficam pendentes "
+                                           "para nova tentativa",
+                                           fatia.size(), erro));
+            return 0;
+        }
+        if (!transitoria(r.status)) {
             std::string erro = r.erro && !r.erro->empty() ? *r.erro : fmt::format("Erro {}", r.status);
             registrar("aviso", fmt::format("Lote de {} recusado ({}); reprocessando individualmente", fatia.size(),
                                            erro));
