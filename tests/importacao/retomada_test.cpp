@@ -3,9 +3,8 @@
 // retomado até o fim. No fim o servidor tem exatamente um registro por linha
 // pronta, as contagens locais batem com ele e o banco local segue íntegro.
 //
-// Tamanho (para caber em poucos minutos na CI de 2 núcleos): lote de 100 com
-// paralelismo 4 sobre 20000 linhas e 8 mortes; linha a linha com paralelismo 4
-// sobre 3000 linhas e 8 mortes.
+// Tamanho: 20000 linhas e 20 mortes, em lote de 100 com paralelismo 4 e linha
+// a linha com paralelismo 4.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -114,6 +113,6 @@ void matarERetomar(bool lote, int linhas, int mortes) {
 
 }  // namespace
 
-TEST(Retomada, KillMenos9EmLote) { matarERetomar(true, 20000, 8); }
+TEST(Retomada, KillMenos9EmLote) { matarERetomar(true, 20000, 20); }
 
-TEST(Retomada, KillMenos9LinhaALinha) { matarERetomar(false, 3000, 8); }
+TEST(Retomada, KillMenos9LinhaALinha) { matarERetomar(false, 20000, 20); }
