@@ -38,8 +38,8 @@ configurar-fuzz:
 
 test-sanitizers: configurar-fuzz
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix testes_,$(TESTES_SANITIZERS))
-	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 \
-	  -L '^($(subst $(espaco),|,$(strip $(TESTES_SANITIZERS))))$$'
+	@set -e; for t in $(TESTES_SANITIZERS); do echo "== testes_$$t (ASan + UBSan)"; \
+	  LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/tests/testes_$$t --gtest_brief=1; done
 
 fuzz: configurar-fuzz
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target alvos_fuzz

@@ -46,7 +46,7 @@ void semear(EstadoServidor& e) {
 void limpar(EstadoServidor& e) {
     auto trava = e.banco.trava();
     e.banco.conexao().exec(
-        "DELETE FROM registros; DELETE FROM chaves_naturais; DELETE FROM idempotencia; DELETE FROM jobs; "
+        "DELETE FROM registros; DELETE FROM chaves_naturais; DELETE FROM chaves_importacao; DELETE FROM jobs; "
         "DELETE FROM codigos_acesso; DELETE FROM qr_logins; DELETE FROM modulos_ausentes; "
         "DELETE FROM tokens WHERE usuario_id <> 1 OR expira_em < 4102444800");
 }

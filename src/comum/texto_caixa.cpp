@@ -133,7 +133,8 @@ std::string converter(std::string_view s, const TabelaLatina& (*tabela)(),
         const unsigned char b = *p;
         if (b >= 0xC2 && b <= 0xC9 && fim - p >= 2 && (p[1] & 0xC0) == 0x80) {
             const char32_t c = ((b & 0x1F) << 6) | (p[1] & 0x3F);
-            if (t.serve[c]) {
+            // O byte inicial 0xC9 chega a U+027F, além da tabela.
+            if (c < kLimiteTabela && t.serve[c]) {
                 saida += t.texto[c];
                 p += 2;
                 continue;

@@ -6,7 +6,9 @@ Roteador& Roteador::acrescentar(std::string metodo, const std::string& padrao, R
 }
 
 bool Roteador::despachar(httplib::Request& req, httplib::Response& res) const {
-    const std::string_view metodo = req.method == "HEAD" ? "GET" : req.method;
+    // HEAD segue a rota de GET. (Uma string_view aqui apontaria para a string
+    // temporária da expressão condicional, morta ao fim da linha.)
+    const std::string_view metodo = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
     for (const auto& r : rotas_) {
         if (r.metodo != metodo) continue;
         if (std::regex_match(req.path, req.matches, r.padrao)) {

@@ -57,6 +57,7 @@ TEST(Caixa, MinusculasComSigmaFinal) {
         {"A\xCC\x81Σ", "a\xCC\x81ς"},  // marca combinante antes
         {"ΑΣ1", "ας1"},
         {"Ⅻ Ⓐ Ａ", "ⅻ ⓐ ａ"},
+        {"ɀ ɿ Ɂ", "ɀ ɿ ɂ"},  // U+0240–U+027F: byte inicial 0xC9, em parte além da tabela latina
     };
     for (const auto& c : casos) EXPECT_EQ(minusculas(c.entrada), c.esperado) << c.entrada;
 }

@@ -90,6 +90,7 @@ void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size
 std::string aplicarSimples(const FormatoNumero::Secao::Simples& f, double v, bool mostrarSinal) {
     double a = std::fabs(v);
     for (int k = 0; k < f.porcento; ++k) a *= 100;
+    if (!std::isfinite(a)) return textoGeral(v);  // percentual de um número enorme passa do double
     const std::string fixo = textoFixoQuinzeAlgarismos(a, f.casas);
     const auto p = fixo.find('.');
     std::string_view dig = std::string_view(fixo).substr(0, p);
@@ -169,6 +170,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
         }
     }
     for (int k = 0; k < porcento; ++k) a *= 100;
+    if (!std::isfinite(a)) return textoGeral(v);  // percentual de um número enorme passa do double
     if (barra < tk.size() && tk[barra].tipo == Tok::Barra) {
         bool achou = false;
         for (std::size_t i = barra + 1; i < tk.size(); ++i)
