@@ -115,12 +115,8 @@ ResumoJob ExecutorImportacao::executar() {
         // As marcas de envio vão para o banco antes da contagem de partida
         // começar a ocupá-lo; nenhum desfecho é gravado antes dela.
         auto tarefas = montarTarefas(bloco);
-        if (!base_.valid())
-            base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
-        errosLeitura_ = 0;
-        for (std::int64_t linha : ilegiveis)
-            errosLeitura_ += falhar(linha, "Os dados preparados desta linha estão ilegíveis no banco local; "
-                                           "importe o arquivo de novo.");
+        iniciarContagemBase();
+        errosLeitura_ = falharIlegiveis(ilegiveis);
         erros += errosLeitura_;
         if (bloco.empty() && errosLeitura_ == 0) break;
         feitasNoBloco_ = errosLeitura_;
@@ -176,23 +172,44 @@ ResumoJob ExecutorImportacao::executar() {
     return resumo;
 }
 
-ExecutorImportacao::Linha ExecutorImportacao::linhaDoRegistro(const Registro& r,
-                                                                std::vector<std::int64_t>& ilegiveis) const {
-    Linha l;
-    l.numero = r.at("linha").get<std::int64_t>();
-    if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
-    if (auto e = r.find("estagio"); e != r.end() && e->is_string()) {
-        const auto& estagio = e->get_ref<const std::string&>();
-        if (estagio == "envio" || estagio.starts_with("envio:lote:")) l.marcaEnvio = estagio;
+std::vector<ExecutorImportacao::Linha> ExecutorImportacao::linhasDosRegistros(
+    const Registros& registros, std::vector<std::int64_t>& ilegiveis) const {
+    std::vector<Linha> linhas;
+    linhas.reserve(registros.size());
+    for (const auto& r : registros) {
+        Linha l;
+        l.numero = r.at("linha").get<std::int64_t>();
+        if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
+        if (auto e = r.find("estagio"); e != r.end() && e->is_string()) {
+            const auto& estagio = e->get_ref<const std::string&>();
+            if (estagio == "envio" || estagio.starts_with("envio:lote:")) l.marcaEnvio = estagio;
+        }
+        const auto& texto = r.at("payload_json");
+        if (texto.is_string()) {
+            l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
+            if (l.payload.is_discarded() || !l.payload.is_object()) {
+                ilegiveis.push_back(l.numero);
+                continue;
+            }
+        } else {
+            l.payload = Json::object();
+        }
+        linhas.push_back(std::move(l));
     }
-    const auto& texto = r.at("payload_json");
-    if (texto.is_string()) {
-        l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
-        if (l.payload.is_discarded() || !l.payload.is_object()) ilegiveis.push_back(l.numero);
-    } else {
-        l.payload = Json::object();
-    }
-    return l;
+    return linhas;
+}
+
+int ExecutorImportacao::falharIlegiveis(const std::vector<std::int64_t>& ilegiveis) {
+    int erros = 0;
+    for (std::int64_t linha : ilegiveis)
+        erros += falhar(linha, "Os dados preparados desta linha estão ilegíveis no banco local; "
+                               "importe o arquivo de novo.");
+    return erros;
+}
+
+void ExecutorImportacao::iniciarContagemBase() {
+    if (!base_.valid())
+        base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
 }
 
 std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optional<std::int64_t>& cursor,
@@ -203,34 +220,18 @@ std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optiona
         cursor.reset();
         linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
     }
-    std::vector<Linha> bloco;
-    bloco.reserve(linhas.size());
-    for (const auto& r : linhas) {
-        const std::size_t antes = ilegiveis.size();
-        Linha l = linhaDoRegistro(r, ilegiveis);
-        cursor = l.numero;
-        if (ilegiveis.size() == antes) bloco.push_back(std::move(l));
-    }
-    return bloco;
+    if (!linhas.empty()) cursor = linhas.back().at("linha").get<std::int64_t>();
+    return linhasDosRegistros(linhas, ilegiveis);
 }
 
 std::int64_t ExecutorImportacao::reenviarMarcadas() {
     auto registros = exigir(pendentesComMarcaEnvio(banco_, cfg_.jobId));
     if (registros.empty()) return 0;
-    base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
+    iniciarContagemBase();
     std::vector<std::int64_t> ilegiveis;
-    std::vector<Linha> linhas;
-    linhas.reserve(registros.size());
-    for (const auto& r : registros) {
-        const std::size_t antes = ilegiveis.size();
-        Linha l = linhaDoRegistro(r, ilegiveis);
-        if (ilegiveis.size() == antes) linhas.push_back(std::move(l));
-    }
+    const std::vector<Linha> linhas = linhasDosRegistros(registros, ilegiveis);
     registrar("info", fmt::format("Reenviando {} linha(s) cujo envio anterior foi interrompido", linhas.size()));
-    std::int64_t erros = 0;
-    for (std::int64_t linha : ilegiveis)
-        erros += falhar(linha, "Os dados preparados desta linha estão ilegíveis no banco local; "
-                               "importe o arquivo de novo.");
+    std::int64_t erros = falharIlegiveis(ilegiveis);
     for (int e : executarComLimite(montarTarefas(linhas))) erros += e;
     emitirProgresso();
     return erros;

@@ -128,7 +128,11 @@ private:
     std::int64_t tamanhoBloco() const;
     // Próximo bloco de pendentes; as linhas de payload ilegível vão para `ilegiveis`.
     std::vector<Linha> lerBloco(std::optional<std::int64_t>& cursor, std::vector<std::int64_t>& ilegiveis);
-    Linha linhaDoRegistro(const Registro& r, std::vector<std::int64_t>& ilegiveis) const;
+    // Linhas de registros do banco; as de payload ilegível vão para `ilegiveis`.
+    std::vector<Linha> linhasDosRegistros(const Registros& registros, std::vector<std::int64_t>& ilegiveis) const;
+    int falharIlegiveis(const std::vector<std::int64_t>& ilegiveis);
+    // Contagem de partida do job, lida em paralelo; antes do primeiro desfecho gravado.
+    void iniciarContagemBase();
     // Primeiro as linhas marcadas por uma execução interrompida, nos grupos em
     // que foram enviadas; devolve os erros.
     std::int64_t reenviarMarcadas();
