@@ -220,8 +220,12 @@ Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64
     if (!arquivo) return std::unexpected(arquivo.error());
 
     JanelaLinhas janela;
-    // A memória de uma janela que guardou uma linha enorme não fica presa para as próximas.
-    if (reuso.texto().capacity() <= (16u << 20)) janela.linhas = std::move(reuso);
+    {
+        // A janela anterior sai de quem chamou já aqui (não fica viva ao lado da
+        // nova); a memória de uma que guardou uma linha enorme é devolvida.
+        LinhasTexto anterior = std::move(reuso);
+        if (anterior.texto().capacity() <= (16u << 20)) janela.linhas = std::move(anterior);
+    }
     janela.linhas.limpar();
     janela.inicio = inicio;
     janela.encoding = arquivo->escolha.encoding;
