@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -103,7 +104,9 @@ inline std::string parcela(int cpfDe, int n) {
         .dump();
 }
 
-// Registros gravados no servidor para o destino: (id, dados), por id.
+// Registros gravados no servidor para o destino (id, dados), por id; os da
+// semeadura (turmas de demonstração) ficam de fora pela marca "T" + número no
+// código ou por não serem turmas.
 inline std::vector<std::pair<std::int64_t, Json>> registrosNoServidor(const teste::ServidorLocal& s,
                                                                      const std::string& destino) {
     std::vector<std::pair<std::int64_t, Json>> r;
@@ -119,9 +122,12 @@ inline std::vector<std::pair<std::int64_t, Json>> registrosNoServidor(const test
     sqlite3_prepare_v2(db, "SELECT id, dados_json FROM registros WHERE destino = ? AND tenant_id = 1 ORDER BY id",
                        -1, &q, nullptr);
     sqlite3_bind_text(q, 1, destino.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(q) == SQLITE_ROW)
-        r.emplace_back(sqlite3_column_int64(q, 0),
-                       Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 1))));
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        Json dados = Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+        const std::string codigo = dados.value("codigo", std::string());
+        if (destino == "turmas" && !(codigo.size() > 1 && codigo[0] == 'T' && std::isdigit(codigo[1]))) continue;
+        r.emplace_back(sqlite3_column_int64(q, 0), std::move(dados));
+    }
     sqlite3_finalize(q);
     sqlite3_close(db);
     return r;
