@@ -1,7 +1,7 @@
 // rozidurevo-cli importar DESTINO ARQUIVO [opções de leitura] [--template NOME |
 // --config-importacao ARQ] [--turma ID] [--modo criar|upsert|atualizar]
 // [--paralelismo N] [--lote N] [--politica continuar|parar_apos_n|parar_primeiro]
-// [--email E] [--json]
+// [--email E] [--json] [--relatorio-erros ARQ.xlsx]
 //
 // Simula (resumo em stderr), entra no servidor, prepara o job no banco local e
 // envia. Progresso em stderr; durante o envio, Ctrl-C uma vez pausa depois do
@@ -24,6 +24,7 @@
 #include "cli/execucao_cli.hpp"
 #include "cli/interface_pt.hpp"
 #include "cli/preparo_cli.hpp"
+#include "cli/resumo_simulacao.hpp"
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/ciclo_job.hpp"
@@ -48,6 +49,7 @@ struct Importar {
     OpcoesEnvioCli envio;
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
+    std::string relatorioErros;
 
     void executar() {
         PreparoCli p = montarPreparoCli(preparo, true);
@@ -75,6 +77,8 @@ struct Importar {
                                  n(sim.duplicadasNoArquivo));
         for (const auto& a : sim.alertas)
             std::cerr << "Aviso: " << a.mensagem << (a.detalhe ? ": " + *a.detalhe : std::string()) << '\n';
+        escreverProblemasSimulacao(std::cerr, sim);
+        if (!relatorioErros.empty()) gravarRelatorioSimulacao(sim, relatorioErros, std::cerr);
 
         // Entra antes de gravar o job: uma senha errada não deixa nada para trás.
         entrarParaComando(*email);
@@ -120,6 +124,8 @@ RegistroComando registro([](CLI::App& app) {
     adicionarOpcoesEnvio(*c, s->envio);
     adicionarOpcaoEntrada(c, s->email);
     c->add_flag("--json", s->json, "Número do job e contagens finais em JSON");
+    c->add_option("--relatorio-erros", s->relatorioErros,
+                  "Grava as linhas com erro da simulação e o resumo dos problemas em um .xlsx");
     c->callback([s] { s->executar(); });
 });
 
