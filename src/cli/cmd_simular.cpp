@@ -1,5 +1,5 @@
 // rozidurevo-cli simular DESTINO ARQUIVO [opções de leitura] [--template NOME |
-// --config-importacao ARQ] [--turma ID] [--limite N] [--json]: passa todas as
+// --config-importacao ARQ] [--turma ID] [--limite N] [--json] [--relatorio ARQ.xlsx]: passa todas as
 // linhas pelo caminho da preparação sem gravar nada e mostra o que aconteceria.
 // Sem template nem configuração, usa o mapeamento automático (o de `mapear`).
 // Com sessão (guardada, ou --email com a senha pela entrada padrão), confere
@@ -17,6 +17,7 @@
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
 #include "cli/preparo_cli.hpp"
+#include "cli/resumo_simulacao.hpp"
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/comparacao.hpp"
@@ -58,6 +59,7 @@ struct Simular {
     std::int64_t limite = 0;
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
+    std::string relatorio;
 
     void executar() {
         PreparoCli p = montarPreparoCli(preparo, false);
@@ -72,6 +74,7 @@ struct Simular {
         }
         if (!sim) throw FalhaOperacao(sim.error().mensagem);
         auto servidor = conferirServidor(*p.destino, p.contexto.config.regras, *sim);
+        if (!relatorio.empty()) gravarRelatorioSimulacao(*sim, relatorio, std::cerr);
         if (json) {
             Json j = paraJson(*sim, *p.destino);
             j["servidor"] = servidor;
@@ -139,25 +142,7 @@ struct Simular {
             for (const auto& a : s.alertas)
                 o << fmt::format("  ! {}{}\n", a.mensagem, a.detalhe ? ": " + *a.detalhe : std::string());
         }
-        if (!s.grupos.empty()) {
-            o << "\nProblemas por campo:\n";
-            for (const auto& g : s.grupos) {
-                o << fmt::format("  [{}] {} — {} ({}): {} ocorrência(s)\n", chaveSeveridade(g.severidade), g.rotulo,
-                                 g.codigo, g.campo, n(g.ocorrencias));
-                o << fmt::format("      {}\n", g.mensagem);
-                std::vector<std::string> linhas;
-                for (auto l : g.linhas) linhas.push_back(n(l));
-                o << fmt::format("      Linhas: {}{}\n", fmt::join(linhas, ", "),
-                                 g.ocorrencias > static_cast<std::int64_t>(g.linhas.size()) ? ", …" : "");
-                if (!g.exemplos.empty()) {
-                    std::vector<std::string> ex;
-                    for (const auto& e : g.exemplos) ex.push_back("\"" + e + "\"");
-                    o << fmt::format("      Exemplos: {}\n", fmt::join(ex, ", "));
-                }
-                if (g.corrigiveis)
-                    o << fmt::format("      {} com correção automática disponível\n", n(g.corrigiveis));
-            }
-        }
+        escreverProblemasSimulacao(o, s);
         if (s.totalCorrecoes) {
             o << fmt::format("\nCorreções aplicadas: {} em {} linha(s)\n", n(s.totalCorrecoes), n(s.linhasCorrigidas));
             for (const auto& c : s.correcoes) {
@@ -194,6 +179,7 @@ RegistroComando registro([](CLI::App& app) {
     c->add_option("--limite", s->limite, "Simula só as primeiras N linhas")->check(inteiroNaoNegativo());
     adicionarOpcaoEntrada(c, s->email);
     c->add_flag("--json", s->json, "Escreve a simulação em JSON");
+    c->add_option("--relatorio", s->relatorio, "Grava as linhas com erro e o resumo dos problemas em um .xlsx");
     c->callback([s] { s->executar(); });
 });
 

@@ -53,3 +53,27 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
             {static_cast<double>(l.at("linha").get<std::int64_t>()), texto(l.at("chave_dedupe"))});
     return gerarPlanilha({abaErros, abaDuplicados});
 }
+
+std::string nomeRelatorioSimulacao(std::string_view chaveDestino) {
+    return "erros-" + std::string(chaveDestino.empty() ? "importacao" : chaveDestino) + ".xlsx";
+}
+
+Resultado<std::vector<unsigned char>> gerarRelatorioSimulacao(const Simulacao& simulacao) {
+    AbaPlanilha abaErros{"Erros", {{std::string("Linha"), std::string("Erros")}}, std::vector<double>{10, 120}};
+    for (const auto& l : simulacao.linhasComErro) {
+        std::string erros;
+        for (const auto& e : l.erros) {
+            if (!erros.empty()) erros += " | ";
+            erros += e;
+        }
+        abaErros.linhas.push_back({static_cast<double>(l.linha), std::move(erros)});
+    }
+    AbaPlanilha abaResumo{"Resumo",
+                          {{std::string("Tipo"), std::string("Campo"), std::string("Ocorrências"),
+                            std::string("Mensagem")}},
+                          std::vector<double>{12, 30, 14, 80}};
+    for (const auto& g : simulacao.grupos)
+        abaResumo.linhas.push_back({std::string(chaveSeveridade(g.severidade)), g.rotulo,
+                                    static_cast<double>(g.ocorrencias), g.mensagem});
+    return gerarPlanilha({abaErros, abaResumo});
+}

@@ -57,6 +57,28 @@ inline std::vector<LinhaPreparada> linhasFormandos(int n) {
     return r;
 }
 
+// CPF válido e distinto para cada i (nove dígitos a partir de i e os dois verificadores).
+inline std::string cpfValido(int i) {
+    int d[11];
+    long base = 100000000L + i * 7919L;
+    for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
+    for (int k = 9; k <= 10; ++k) {
+        int soma = 0;
+        for (int j = 0; j < k; ++j) soma += d[j] * (k + 1 - j);
+        d[k] = soma * 10 % 11 % 10;
+    }
+    std::string cpf;
+    for (int k : d) cpf += static_cast<char>('0' + k);
+    return cpf;
+}
+
+// Um CSV de formandos que o mapeamento automático reconhece, com n linhas prontas.
+inline std::string csvFormandos(int n) {
+    std::string csv = "CPF;Nome completo;Email pessoal\n";
+    for (int i = 0; i < n; ++i) csv += fmt::format("{};Formando {};f{}@x.com\n", cpfValido(i), i, i);
+    return csv;
+}
+
 inline const Destino& destinoFormandos() { return *acharDestino(catalogoEmbutido(), "formandos"); }
 
 struct Cenario {

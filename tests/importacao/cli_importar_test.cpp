@@ -8,6 +8,7 @@
 
 #include "api/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "origem/planilha.hpp"
 
 using namespace teste_executor;
 
@@ -61,6 +62,7 @@ TEST(CliImportar, ImportaComErroEDepoisAchaOsExistentes) {
     EXPECT_EQ(codigo, 3) << saida;  // concluído com uma linha com erro
     EXPECT_EQ(saida.find(teste::senhaDemo), std::string::npos);
     EXPECT_NE(saida.find("Simulação: 3 linha(s) · 2 pronta(s) · 1 com erro"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Problemas por campo:"), std::string::npos) << saida;  // agrupados, antes de enviar
     const Json r = resumoJson(saida);
     ASSERT_TRUE(r.is_object()) << saida;
     EXPECT_EQ(r["ok"], 2);
@@ -80,14 +82,22 @@ TEST(CliImportar, ImportaComErroEDepoisAchaOsExistentes) {
     EXPECT_EQ(r2["ok"], 0) << saida2;
     EXPECT_EQ(r2["duplicado"], 2);
 
-    // A simulação com sessão confere os existentes.
-    auto [codigoS, saidaS] = a.cli({"simular", "formandos", csv, "--turma", "1", "--email", teste::emailDemo, "--json"});
+    // A simulação com sessão confere os existentes e grava o relatório de erros.
+    const auto relatorio = (a.pasta.caminho() / "erros-formandos.xlsx").string();
+    auto [codigoS, saidaS] = a.cli({"simular", "formandos", csv, "--turma", "1", "--email", teste::emailDemo, "--json",
+                                    "--relatorio", relatorio});
     EXPECT_EQ(codigoS, 0) << saidaS;
     const Json s = resumoJson(saidaS);
     EXPECT_EQ(s["validas"], 2);
     EXPECT_EQ(s["comErro"], 1);
     EXPECT_EQ(s["servidor"]["conferido"], true);
     EXPECT_EQ(s["servidor"]["existentes"], 2);
+    std::ifstream f(relatorio, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto erros = lerPlanilha(bytes, std::string("Erros"));
+    ASSERT_TRUE(erros) << saidaS;
+    ASSERT_EQ(erros->matriz.linhas(), 2u);
+    EXPECT_EQ(erros->matriz.linha(1).at(0), "4");  // a linha do CPF inválido
 }
 
 TEST(CliImportar, CodigosDeSaida) {
@@ -119,21 +129,7 @@ TEST(CliImportar, CtrlCPausaERetomarTermina) {
     Ambiente a;
     a.servidor.parar();
     teste::ServidorLocal lento({"--latencia", "100"});
-    std::string csv = "CPF;Nome completo;Email pessoal\n";
-    for (int i = 0; i < 100; ++i) {
-        // CPFs válidos e distintos: nove dígitos e os dois verificadores.
-        int d[11];
-        long base = 100000000L + i * 7919L;
-        for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
-        for (int k = 9; k <= 10; ++k) {
-            int soma = 0;
-            for (int j = 0; j < k; ++j) soma += d[j] * (k + 1 - j);
-            d[k] = soma * 10 % 11 % 10;
-        }
-        std::string cpf;
-        for (int k : d) cpf += static_cast<char>('0' + k);
-        csv += fmt::format("{};Formando {};f{}@x.com\n", cpf, i, i);
-    }
+    const std::string csv = csvFormandos(100);
     const auto arquivo = a.arquivo("cem.csv", csv);
     // O shell vira o próprio CLI (exec) e um filho manda SIGINT a ele depois de 3 s.
     const std::string comando = fmt::format(
@@ -157,4 +153,54 @@ TEST(CliImportar, CtrlCPausaERetomarTermina) {
     const Json fim = resumoJson(saidaR);
     EXPECT_EQ(fim["ok"], 100) << saidaR;
     EXPECT_EQ(fim["pendente"], 0);
+}
+
+// Ctrl-C em cada fase de `importar`, contra um servidor lento: durante a
+// leitura nada é gravado nem enviado; no envio, dois Ctrl-C cancelam. Sempre
+// saída 4, sem sobras no servidor além do que o job registra como enviado.
+TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
+    struct Caso {
+        const char* nome;
+        int linhas;
+        const char* sinais;  // comandos de shell que mandam SIGINT ao CLI ($$)
+        const char* mensagem;
+        const char* estado;  // estado final no JSON; nullptr quando não chega a haver envio
+        const char* modo;
+    };
+    const Caso casos[] = {
+        {"leitura", 300000, "sleep 0.3; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
+         "criar"},
+        // Linha a linha (upsert), o bloco é de 50 linhas: o segundo Ctrl-C chega no meio dele.
+        {"duplo", 100, "sleep 3; kill -INT $$; sleep 0.3; kill -INT $$", "Cancelamento pedido", "cancelado",
+         "upsert"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.servidor.parar();
+        teste::ServidorLocal lento({"--latencia", "100"});
+        const auto arquivo = a.arquivo("f.csv", csvFormandos(c.linhas));
+        const std::string comando =
+            fmt::format("({}) & exec {} importar formandos {} --turma 1 --modo {} --lote 1 --paralelismo 1 --email {} "
+                        "--json",
+                        c.sinais, ROZIDUREVO_CLI, arquivo, c.modo, teste::emailDemo);
+        const std::vector<std::string> ambiente{"ROZIDUREVO_API_URL=" + lento.url(),
+                                                "ROZIDUREVO_DADOS=" + a.dados.string(), "DBUS_SESSION_BUS_ADDRESS=",
+                                                "XDG_RUNTIME_DIR="};
+        auto [codigo, saida] = teste::rodar({"/bin/sh", "-c", comando}, std::string(teste::senhaDemo) + "\n", ambiente);
+        EXPECT_EQ(codigo, 4) << saida;
+        EXPECT_NE(saida.find(c.mensagem), std::string::npos) << saida;
+        if (!c.estado) {
+            // Nada gravado: nem job no banco local.
+            EXPECT_FALSE(std::filesystem::exists(a.dados / "rozidurevo.db") &&
+                         Banco(a.dados / "rozidurevo.db").consultarUm("SELECT id FROM jobs").value_or(std::nullopt))
+                << saida;
+            continue;
+        }
+        const Json r = resumoJson(saida);
+        ASSERT_TRUE(r.is_object()) << saida;
+        EXPECT_EQ(r["estado"], c.estado) << saida;
+        EXPECT_EQ(a.job(r["jobId"].get<std::int64_t>())["status"], c.estado);
+        EXPECT_LT(r["ok"].get<int>(), c.linhas) << saida;
+    }
 }

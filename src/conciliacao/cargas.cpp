@@ -1,0 +1,137 @@
+#include "conciliacao/cargas.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "armazenamento/conciliacoes.hpp"
+#include "armazenamento/jobs.hpp"
+#include "catalogo/chave_natural.hpp"
+#include "comum/numero_texto.hpp"
+#include "vinculos/vinculos.hpp"
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kStatus{"rascunho", "pronta", "importando", "concluida", "erro"};
+
+std::string texto(const Registro& r, const char* coluna) {
+    auto it = r.find(coluna);
+    if (it == r.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+std::int64_t inteiro(const Registro& r, const char* coluna) {
+    auto it = r.find(coluna);
+    return it != r.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+}  // namespace
+
+std::string_view chaveStatusConciliacao(StatusConciliacao s) { return kStatus[static_cast<std::size_t>(s)]; }
+
+std::optional<StatusConciliacao> statusConciliacaoDeChave(std::string_view chave) {
+    for (std::size_t i = 0; i < kStatus.size(); ++i)
+        if (kStatus[i] == chave) return static_cast<StatusConciliacao>(i);
+    return std::nullopt;
+}
+
+Carga cargaDeRegistro(const Registro& r) {
+    Carga c;
+    c.jobId = inteiro(r, "id");
+    c.ordem = inteiro(r, "ordem");
+    c.destino = texto(r, "destino");
+    c.destinoNome = texto(r, "destino_nome");
+    c.arquivoNome = texto(r, "arquivo_nome");
+    c.modo = texto(r, "modo");
+    c.totalLinhas = inteiro(r, "total_linhas");
+    if (auto it = r.find("config_json"); it != r.end() && !it->is_null()) c.configJson = texto(r, "config_json");
+    c.arquivoHash = texto(r, "arquivo_hash");
+    c.status = texto(r, "status");
+    c.job = r;
+    return c;
+}
+
+Vinculo vinculoDeRegistro(const Registro& r) {
+    Vinculo v;
+    v.id = inteiro(r, "id");
+    v.nome = texto(r, "nome");
+    v.jobDependenteId = inteiro(r, "job_dependente_id");
+    v.campoOrigem = texto(r, "campo_origem");
+    v.jobReferenciaId = inteiro(r, "job_referencia_id");
+    v.campoReferencia = texto(r, "campo_referencia");
+    v.campoDestino = texto(r, "campo_destino");
+    v.obrigatorio = inteiro(r, "obrigatorio") != 0;
+    return v;
+}
+
+Resultado<std::vector<Carga>> lerCargas(Banco& banco, std::int64_t conciliacaoId) {
+    auto linhas = listarCargas(banco, conciliacaoId);
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<Carga> r;
+    r.reserve(linhas->size());
+    for (const auto& l : *linhas) r.push_back(cargaDeRegistro(l));
+    return r;
+}
+
+Resultado<std::vector<Vinculo>> lerVinculos(Banco& banco, std::int64_t conciliacaoId) {
+    auto linhas = listarVinculos(banco, conciliacaoId);
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<Vinculo> r;
+    r.reserve(linhas->size());
+    for (const auto& l : *linhas) r.push_back(vinculoDeRegistro(l));
+    return r;
+}
+
+Resultado<Registro> lerConciliacao(Banco& banco, std::int64_t conciliacaoId) {
+    auto r = banco.consultarUm("SELECT * FROM conciliacoes WHERE id = ?", {conciliacaoId});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return falha(fmt::format("Conciliação {} não encontrada.", conciliacaoId));
+    return std::move(**r);
+}
+
+std::string textoValorVinculo(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    // Inteiros do JSON com todos os dígitos: um id acima de 2^53 não passa por double.
+    if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+    if (v.is_number()) return textoDeNumero(v.get<double>());
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    if (v.is_null() || v.is_discarded()) return {};
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string normalizarChaveVinculo(const Json& valor) { return normalizarValorLookup(textoValorVinculo(valor)); }
+
+Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId) {
+    auto linhas = banco.consultarSql(
+        "SELECT linha, status, chave_dedupe, payload_json, registro_id FROM job_linhas WHERE job_id = ? "
+        "ORDER BY linha",
+        {jobId});
+    if (!linhas) return std::unexpected(linhas.error());
+    PayloadsCarga r;
+    for (const auto& l : *linhas) {
+        const std::string payload = texto(l, "payload_json");
+        const std::string status = texto(l, "status");
+        if (l["payload_json"].is_null() || status == "ignorado") continue;
+        if (status == "duplicado" && texto(l, "registro_id").empty()) continue;
+        Json p = Json::parse(payload, nullptr, false);
+        if (!p.is_object()) {
+            ++r.invalidos;
+            continue;
+        }
+        PayloadValido v{inteiro(l, "linha"), std::move(p), std::nullopt};
+        if (l["chave_dedupe"].is_string()) v.chaveDedupe = l["chave_dedupe"].get<std::string>();
+        r.validos.push_back(std::move(v));
+    }
+    return r;
+}
+
+Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
+                                 const Json& payload) {
+    if (!payload.is_object()) return falha("O registro corrigido deve ser um objeto JSON.");
+    auto existe = banco.consultarUm("SELECT 1 AS sim FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha});
+    if (!existe) return std::unexpected(existe.error());
+    if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));
+    return atualizarPayloadLinha(banco, jobId, linha, payload, true,
+                                 NovaChaveDedupe{primeiraChaveNatural(destino, payload)});
+}

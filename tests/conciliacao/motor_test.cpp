@@ -1,0 +1,282 @@
+// O motor da conciliação sobre o banco local: ordem das cargas, forma normal
+// dos vínculos, valor dos ids gerados, checagem, correção de registros e
+// propagação de ids. Nada aqui fala com o servidor.
+#include <gtest/gtest.h>
+
+#include "catalogo/embutido.hpp"
+#include "conciliacao/analise.hpp"
+#include "conciliacao/apoio_conciliacao.hpp"
+#include "conciliacao/cargas.hpp"
+#include "conciliacao/ordem_cargas.hpp"
+
+using namespace teste_conciliacao;
+
+namespace {
+
+const Destino& destino(const char* chave) { return *acharDestino(catalogoEmbutido(), chave); }
+
+Carga cargaDe(std::int64_t job, std::int64_t ordem) {
+    Carga c;
+    c.jobId = job;
+    c.ordem = ordem;
+    return c;
+}
+
+Vinculo depende(std::int64_t dependente, std::int64_t referencia) {
+    Vinculo v;
+    v.jobDependenteId = dependente;
+    v.jobReferenciaId = referencia;
+    return v;
+}
+
+}  // namespace
+
+TEST(OrdenarCargas, OrdemTopologicaComEmpatesPelaOrdem) {
+    struct Caso {
+        const char* nome;
+        std::vector<Carga> cargas;
+        std::vector<Vinculo> vinculos;
+        std::vector<std::int64_t> esperado;  // vazio: ciclo
+    };
+    const std::vector<Caso> casos{
+        {"sem vínculos segue a ordem", {cargaDe(3, 3), cargaDe(1, 1), cargaDe(2, 2)}, {}, {1, 2, 3}},
+        {"C depende de A, B de C", {cargaDe(1, 1), cargaDe(2, 2), cargaDe(3, 3)}, {depende(3, 1), depende(2, 3)},
+         {1, 3, 2}},
+        {"fila reordenada pela ordem", {cargaDe(1, 1), cargaDe(2, 2), cargaDe(3, 3)}, {depende(2, 1)}, {1, 2, 3}},
+        {"referência no fim", {cargaDe(1, 1), cargaDe(2, 2), cargaDe(3, 3), cargaDe(4, 4)}, {depende(2, 4)},
+         {1, 3, 4, 2}},
+        {"dois vínculos entre as mesmas cargas", {cargaDe(1, 1), cargaDe(2, 2)}, {depende(1, 2), depende(1, 2)},
+         {2, 1}},
+        {"vínculo com job fora do espaço é ignorado", {cargaDe(1, 1), cargaDe(2, 2)}, {depende(1, 99)}, {1, 2}},
+        {"A depende de B e B de A", {cargaDe(1, 1), cargaDe(2, 2)}, {depende(1, 2), depende(2, 1)}, {}},
+        {"ciclo de três", {cargaDe(1, 1), cargaDe(2, 2), cargaDe(3, 3)},
+         {depende(1, 3), depende(2, 1), depende(3, 2)}, {}},
+    };
+    for (const auto& c : casos) {
+        auto r = ordenarCargas(c.cargas, c.vinculos);
+        if (c.esperado.empty()) {
+            ASSERT_FALSE(r) << c.nome;
+            EXPECT_EQ(r.error().mensagem, kMensagemCiclo) << c.nome;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.nome;
+        std::vector<std::int64_t> jobs;
+        for (const auto& carga : *r) jobs.push_back(carga.jobId);
+        EXPECT_EQ(jobs, c.esperado) << c.nome;
+    }
+}
+
+TEST(Vinculos, FormaNormalDosValores) {
+    const std::vector<std::pair<Json, std::string>> casos{
+        {"Maria  Silva", "maria silva"},
+        {"maria silva", "maria silva"},
+        {"  José\u00a0 da\tSILVA ", "jose da silva"},
+        {"ÁGUA", "agua"},
+        {123, "123"},
+        {1.5, "1.5"},
+        {1e21, "1e+21"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {Json::parse("9007199254740993"), "9007199254740993"},
+        {true, "true"},
+        {nullptr, ""},
+        {"   ", ""},
+    };
+    for (const auto& [valor, esperado] : casos) EXPECT_EQ(normalizarChaveVinculo(valor), esperado) << valor.dump();
+}
+
+TEST(Vinculos, IdGeradoViraNumeroSoQuandoExato) {
+    const std::vector<std::pair<std::string, std::string>> casos{
+        {"123", "123"},           {"-5", "-5"},
+        {"a1b2", "\"a1b2\""},     {"12.5", "12.5"},
+        {"9007199254740993", "9007199254740993"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"99999999999999999999999", "\"99999999999999999999999\""},
+        {"1e5", "\"1e5\""},       {"", "\"\""},
+        {"-", "\"-\""},           {"1.", "\"1.\""},
+        {"0.1", "0.1"},           {"12.50", "\"12.50\""},
+    };
+    for (const auto& [id, json] : casos) EXPECT_EQ(valorDoId(id).dump(), json) << id;
+}
+
+TEST(Analise, ContagensInvalidosERepetidosEntreCargas) {
+    Espaco e;
+    e.carga("formandos", {{formando(1, 1), "cpf:1"},
+                          {formando(2, 1), "cpf:2", "erro"},
+                          {"[1, 2]", std::nullopt},
+                          {"não é json", std::nullopt},
+                          {formando(3, 1), "cpf:3", "ignorado"},
+                          {formando(4, 1), "cpf:4", "duplicado"},
+                          {formando(5, 1), "cpf:1"}});
+    e.carga("formandos", {{formando(1, 1), "cpf:1"}, {formando(6, 1), "cpf:6"}});
+    e.carga("turmas", {{turma(1), "cpf:1"}, {turma(2), "cpf:6"}});
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a) << a.error().mensagem;
+    EXPECT_EQ(a->cargas, 3);
+    EXPECT_EQ(a->registros, 11);
+    EXPECT_EQ(a->prontos, 8);
+    EXPECT_EQ(a->erros, 1);
+    EXPECT_EQ(a->ignorados, 1);
+    EXPECT_EQ(a->duplicados, 1);
+    EXPECT_EQ(a->payloadsInvalidos, 2);
+    // cpf:1 repete dentro da primeira carga (conta uma vez) e na segunda; nas turmas é outro destino.
+    EXPECT_EQ(a->duplicadosEntreCargas, 1);
+    EXPECT_FALSE(a->pronta);
+    const Json j = paraJson(*a);
+    for (const char* chave : {"cargas", "registros", "prontos", "erros", "ignorados", "duplicados",
+                              "payloadsInvalidos", "duplicadosEntreCargas", "vinculos", "pendenciasVinculo", "pronta"})
+        EXPECT_TRUE(j.contains(chave)) << chave;
+}
+
+TEST(Analise, VinculosConciliadosAusentesEAmbiguos) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> referencias;  // nome_turma de cada turma
+        std::string valor;                     // turma_codigo do formando
+        bool obrigatorio;
+        std::int64_t conciliados, ausentes, ambiguos;
+        bool pronta;
+    };
+    const std::vector<Caso> casos{
+        {"uma referência", {"Turma A", "Turma B"}, " turma  a", true, 1, 0, 0, true},
+        {"mesma forma normal duas vezes", {"Maria  Silva", "maria silva"}, "MARIA SILVA", true, 0, 0, 1, false},
+        {"sem referência, obrigatório", {"Turma A"}, "Turma Z", true, 0, 1, 0, false},
+        {"sem referência, opcional", {"Turma A"}, "Turma Z", false, 0, 0, 0, true},
+        {"valor vazio nunca casa", {"Turma A"}, "  ", true, 0, 1, 0, false},
+        {"ambíguo também no opcional", {"X", "x"}, "x", false, 0, 0, 1, false},
+    };
+    for (const auto& c : casos) {
+        Espaco e;
+        std::vector<LinhaCarga> turmas;
+        int i = 0;
+        for (const auto& nome : c.referencias) {
+            Json t = Json::parse(turma(++i));
+            t["nome_turma"] = nome;
+            turmas.push_back({t.dump(), fmt::format("codigo:t{}", i)});
+        }
+        const auto ref = e.carga("turmas", turmas);
+        Json f = Json::parse(formando(1, 1));
+        f["turma_codigo"] = c.valor;
+        const auto dep = e.carga("formandos", {{f.dump(), "cpf:1"}});
+        e.vincular(dep, "turma_codigo", ref, "nome_turma", "codigo_turma_id", c.obrigatorio);
+        auto a = analisarConciliacao(e.banco, e.id);
+        ASSERT_TRUE(a) << c.nome;
+        ASSERT_EQ(a->vinculos.size(), 1u) << c.nome;
+        const auto& v = a->vinculos[0];
+        EXPECT_EQ(v.total, 1) << c.nome;
+        EXPECT_EQ(v.conciliados, c.conciliados) << c.nome;
+        EXPECT_EQ(v.ausentes, c.ausentes) << c.nome;
+        EXPECT_EQ(v.ambiguos, c.ambiguos) << c.nome;
+        EXPECT_EQ(a->pendenciasVinculo, c.ausentes + c.ambiguos) << c.nome;
+        EXPECT_EQ(a->pronta, c.pronta) << c.nome;
+    }
+}
+
+TEST(Analise, StatusAcompanhaAChecagemSoEmRascunhoEPronta) {
+    Espaco e;
+    EXPECT_FALSE(analisarEAtualizarStatus(e.banco, e.id)->pronta);  // sem cargas
+    EXPECT_EQ(e.status(), "rascunho");
+    e.carga("turmas", {{turma(1), "codigo:t1"}});
+    EXPECT_TRUE(analisarEAtualizarStatus(e.banco, e.id)->pronta);
+    EXPECT_EQ(e.status(), "pronta");
+    for (const char* fixo : {"importando", "concluida", "erro"}) {
+        ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", fixo}}));
+        ASSERT_TRUE(analisarEAtualizarStatus(e.banco, e.id));
+        EXPECT_EQ(e.status(), fixo);
+    }
+}
+
+// Um registro corrigido no campo da chave natural passa a ser visto pela
+// chave nova: a checagem entre cargas acha o repetido que antes escapava.
+TEST(Correcao, RecalculaAChaveDeDedupe) {
+    Espaco e;
+    e.carga("formandos", {{formando(1, 1), "cpf:10000000001"}});
+    const auto job = e.carga("formandos", {{formando(2, 1), "cpf:10000000002", "erro"}});
+    ASSERT_TRUE(e.banco.executarSql("UPDATE job_linhas SET erro = 'CPF inválido' WHERE job_id = ?", {job}));
+    EXPECT_EQ(analisarConciliacao(e.banco, e.id)->duplicadosEntreCargas, 0);
+
+    Json corrigido = e.payload(job, 2);
+    corrigido["cpf"] = "10000000001";
+    ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), job, 2, corrigido));
+    const Registro linha = e.linha(job, 2);
+    EXPECT_EQ(linha["status"], "pendente");
+    EXPECT_TRUE(linha["erro"].is_null());
+    EXPECT_EQ(linha["chave_dedupe"], "cpf:10000000001");
+    EXPECT_EQ(e.payload(job, 2)["cpf"], "10000000001");
+    EXPECT_EQ(analisarConciliacao(e.banco, e.id)->duplicadosEntreCargas, 1);
+
+    // Sem nenhuma chave natural completa, a chave vira NULL.
+    corrigido.erase("cpf");
+    corrigido.erase("email_pessoal");
+    ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), job, 2, corrigido));
+    EXPECT_TRUE(e.linha(job, 2)["chave_dedupe"].is_null());
+
+    EXPECT_FALSE(corrigirRegistro(e.banco, destino("formandos"), job, 2, Json::array()));
+    EXPECT_FALSE(corrigirRegistro(e.banco, destino("formandos"), job, 99, corrigido));
+}
+
+TEST(Propagacao, EscreveOIdUnicoComoNumeroOuTexto) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "123"},
+                                           {turma(2), "codigo:t2", "ok", "a1b2"},
+                                           {turma(3), "codigo:t3", "duplicado", "9007199254740993"},
+                                           {turma(4), "codigo:t4", "pendente"}});
+    const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1"},
+                                                 {formando(2, 2), "cpf:2"},
+                                                 {formando(3, 3), "cpf:3"},
+                                                 {formando(4, 1), "cpf:4", "ok", "900"},
+                                                 {formando(5, 4), "cpf:5"}});
+    ASSERT_TRUE(e.banco.executarSql("UPDATE job_linhas SET estagio = 'envio' WHERE job_id = ? AND linha = 2",
+                                    {formandos}));
+    e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id", false);
+    auto vinculos = *lerVinculos(e.banco, e.id);
+    auto cargas = *lerCargas(e.banco, e.id);
+    auto r = propagarIds(e.banco, cargas[1], vinculos);
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(r->escritos, 3);
+
+    EXPECT_EQ(e.payload(formandos, 2)["codigo_turma_id"].dump(), "123");
+    EXPECT_EQ(e.payload(formandos, 3)["codigo_turma_id"].dump(), "\"a1b2\"");
+    EXPECT_EQ(e.payload(formandos, 4)["codigo_turma_id"].dump(), "9007199254740993");
+    auto texto = e.linha(formandos, 4)["payload_json"].get<std::string>();
+    EXPECT_NE(texto.find("\"codigo_turma_id\":9007199254740993"), std::string::npos) << texto;
+    EXPECT_FALSE(e.payload(formandos, 5).contains("codigo_turma_id"));  // linha "ok" fica como está
+    EXPECT_FALSE(e.payload(formandos, 6).contains("codigo_turma_id"));  // opcional sem id gerado
+    // Status, chave e marca de envio ficam.
+    const Registro linha = e.linha(formandos, 2);
+    EXPECT_EQ(linha["status"], "pendente");
+    EXPECT_EQ(linha["estagio"], "envio");
+    EXPECT_EQ(linha["chave_dedupe"], "cpf:1");
+}
+
+TEST(Propagacao, VinculoObrigatorioSemReferenciaUnicaFalha) {
+    Espaco e;
+    const auto turmas =
+        e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}, {turma(2), "codigo:t2", "pendente"}});
+    const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1"}, {formando(2, 2), "cpf:2"}});
+    e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id");
+    auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], *lerVinculos(e.banco, e.id));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem,
+              "Vínculo “vínculo turma_codigo”: a linha 3 não possui uma referência única após importar a carga "
+              "anterior.");
+    // O vínculo que falhou não deixa nada escrito pela metade.
+    EXPECT_FALSE(e.payload(formandos, 2).contains("codigo_turma_id"));
+}
+
+// O id escrito num campo de chave natural muda a chave da linha dependente.
+TEST(Propagacao, ComODestinoRecalculaAChave) {
+    Espaco e;
+    Json f = Json::parse(formando(1, 1));
+    const auto formandos = e.carga("formandos", {{f.dump(), "cpf:10000000001", "ok", "777"}});
+    const auto parcelas = e.carga("parcelas", {{parcela(1, 1), std::nullopt}});
+    ASSERT_TRUE(e.banco.executarSql("UPDATE job_linhas SET payload_json = ? WHERE job_id = ?",
+                                    {Json::parse(parcela(1, 1)).dump(), parcelas}));
+    Vinculo v = depende(parcelas, formandos);
+    v.nome = "cpf";
+    v.campoOrigem = "cpf_ref";
+    v.campoReferencia = "cpf";
+    v.campoDestino = "usuario_id";
+    auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], {v}, &destino("parcelas"));
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(e.linha(parcelas, 2)["chave_dedupe"], "usuario_id+numero_parcela:777|1");
+}
