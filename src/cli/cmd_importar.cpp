@@ -37,38 +37,6 @@ namespace {
 
 std::string n(std::int64_t v) { return formatarInteiroBr(v); }
 
-// Ctrl-C durante a leitura: pede parada ao stop_source. Enquanto vive, SIGINT
-// chega só à sua thread; um Ctrl-C entre o fim dela e o início do envio fica
-// pendente e vale como pedido de pausa do envio.
-class InterrupcaoLeitura {
-public:
-    InterrupcaoLeitura() {
-        sigemptyset(&sinais_);
-        sigaddset(&sinais_, SIGINT);
-        sigaddset(&sinais_, SIGUSR2);
-        pthread_sigmask(SIG_BLOCK, &sinais_, nullptr);
-        vigia_ = std::thread([this] {
-            int sinal = 0;
-            sigwait(&sinais_, &sinal);
-            if (sinal == SIGINT) {
-                parar_.request_stop();
-                std::cerr << "\nInterrompendo a leitura…\n";
-            }
-        });
-    }
-    ~InterrupcaoLeitura() {
-        pthread_kill(vigia_.native_handle(), SIGUSR2);
-        vigia_.join();
-    }
-    std::stop_token token() const { return parar_.get_token(); }
-    bool pedida() const { return parar_.stop_requested(); }
-
-private:
-    sigset_t sinais_{};
-    std::stop_source parar_;
-    std::thread vigia_;
-};
-
 // "Lendo [####....] 40% (4.000 de 10.000 linhas)" em stderr, só num terminal.
 std::function<void(std::int64_t, std::int64_t)> andamento(const char* rotulo) {
     return [rotulo](std::int64_t feitas, std::int64_t total) {
@@ -78,30 +46,19 @@ std::function<void(std::int64_t, std::int64_t)> andamento(const char* rotulo) {
 
 struct Importar {
     OpcoesPreparoCli preparo;
-    std::optional<std::string> modo, politica;
-    std::optional<int> paralelismo, lote;
+    OpcoesEnvioCli envio;
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string relatorioErros;
 
-    void aplicarOpcoes(RegrasImportacao& r) const {
-        if (modo) r.modo = *modoDeChave(*modo);
-        if (politica) r.politicaErro = *politicaErroDeChave(*politica);
-        if (paralelismo) r.paralelismo = prenderParalelismo(*paralelismo);
-        if (lote) {
-            r.usarLote = *lote > 1;
-            if (r.usarLote) r.tamanhoLote = prenderTamanhoLote(*lote);
-        }
-    }
-
     void executar() {
         PreparoCli p = montarPreparoCli(preparo, true);
-        aplicarOpcoes(p.contexto.config.regras);
+        envio.aplicar(p.contexto.config.regras);
         Banco& banco = abrirBanco();
 
         Simulacao sim;
         {
-            InterrupcaoLeitura ctrlC;
+            InterrupcaoCtrlC ctrlC("\nInterrompendo a leitura…\n");
             OpcoesSimulacao o;
             o.cancelar = ctrlC.token();
             o.caminhoVigiado = p.caminhoVigiado;
@@ -126,24 +83,15 @@ struct Importar {
         // Entra antes de gravar o job: uma senha errada não deixa nada para trás.
         entrarParaComando(*email);
 
-        DadosJob dados;
-        dados.destino = p.destino->chave;
-        dados.destinoNome = p.destino->nome;
-        if (auto s = clienteApi().sessao()) dados.tenantId = s->tenantId;
-        dados.turmaId = p.turmaId;
-        dados.modo = p.contexto.config.regras.modo;
-        dados.templateId = p.templateId;
-        dados.templateNome = p.templateNome;
+        std::int64_t tenant = 0;
+        if (auto s = clienteApi().sessao()) tenant = s->tenantId;
+        DadosJob dados = dadosJobDoPreparo(p, tenant);
         const InfoOrigem& info = p.grade->info();
-        dados.arquivoNome = info.nome;
-        dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
-        dados.arquivoTamanho = info.tamanho;
         dados.hashArquivo = calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho, sim.total));
-        dados.config = p.contexto.config;
 
         ResultadoPreparacao prep;
         {
-            InterrupcaoLeitura ctrlC;
+            InterrupcaoCtrlC ctrlC("\nInterrompendo a leitura…\n");
             OpcoesPreparacao o;
             o.cancelar = ctrlC.token();
             o.onProgresso = andamento("preparando");
@@ -173,13 +121,7 @@ RegistroComando registro([](CLI::App& app) {
     auto s = std::make_shared<Importar>();
     auto* c = app.add_subcommand("importar", "Simula, prepara e envia a importação de um arquivo");
     adicionarOpcoesPreparo(*c, s->preparo);
-    c->add_option("--modo", s->modo, "criar, upsert ou atualizar (padrão: o do template, ou criar)")
-        ->check(valoresValidos({"criar", "upsert", "atualizar"}));
-    c->add_option("--paralelismo", s->paralelismo, "Requisições ao mesmo tempo (1 a 8)")->check(inteiroEntre(1, 8));
-    c->add_option("--lote", s->lote, "Registros por requisição (1 = um a um; 10 a 500 em lote)")
-        ->check(inteiroEntre(1, 500));
-    c->add_option("--politica", s->politica, "Com erros: continuar, parar_apos_n ou parar_primeiro")
-        ->check(valoresValidos({"continuar", "parar_apos_n", "parar_primeiro"}));
+    adicionarOpcoesEnvio(*c, s->envio);
     adicionarOpcaoEntrada(c, s->email);
     c->add_flag("--json", s->json, "Número do job e contagens finais em JSON");
     c->add_option("--relatorio-erros", s->relatorioErros,

@@ -66,6 +66,26 @@ CallbacksExecutor callbacksDeTerminal() {
     return cb;
 }
 
+InterrupcaoCtrlC::InterrupcaoCtrlC(std::string aviso) : aviso_(std::move(aviso)) {
+    sigemptyset(&sinais_);
+    sigaddset(&sinais_, SIGINT);
+    sigaddset(&sinais_, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &sinais_, nullptr);
+    vigia_ = std::thread([this] {
+        int sinal = 0;
+        sigwait(&sinais_, &sinal);
+        if (sinal == SIGINT) {
+            parar_.request_stop();
+            std::cerr << aviso_;
+        }
+    });
+}
+
+InterrupcaoCtrlC::~InterrupcaoCtrlC() {
+    pthread_kill(vigia_.native_handle(), SIGUSR2);
+    vigia_.join();
+}
+
 int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json, const std::string& idServidor) {
     // Ctrl-C chega a uma thread própria (os trabalhadores herdam o bloqueio):
     // o primeiro pede pausa, o segundo cancela. SIGUSR2 encerra a vigia.

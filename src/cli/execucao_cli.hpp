@@ -4,8 +4,12 @@
 // pausa depois do bloco atual, o segundo cancela), o resumo final e o código
 // de saída (0 concluído sem linhas com erro, 3 com linhas com erro, 4 pausado
 // ou cancelado).
+#include <signal.h>
+
 #include <cstdint>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "importacao/executor.hpp"
 
@@ -26,3 +30,23 @@ void terminarAndamento();
 
 // Callback de progresso que desenha a barra do executor.
 CallbacksExecutor callbacksDeTerminal();
+
+// Ctrl-C fora do executor (leitura, importação de uma conciliação): pede
+// parada ao stop_source e escreve `aviso` em stderr. Enquanto vive, SIGINT
+// chega só à sua thread (e às threads criadas depois, que herdam o bloqueio);
+// um Ctrl-C depois do fim dela fica pendente para quem vier em seguida.
+class InterrupcaoCtrlC {
+public:
+    explicit InterrupcaoCtrlC(std::string aviso);
+    ~InterrupcaoCtrlC();
+    InterrupcaoCtrlC(const InterrupcaoCtrlC&) = delete;
+    InterrupcaoCtrlC& operator=(const InterrupcaoCtrlC&) = delete;
+    std::stop_token token() const { return parar_.get_token(); }
+    bool pedida() const { return parar_.stop_requested(); }
+
+private:
+    sigset_t sinais_{};
+    std::string aviso_;
+    std::stop_source parar_;
+    std::thread vigia_;
+};

@@ -9,6 +9,7 @@
 #include "armazenamento/banco.hpp"
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
+#include "cli/interface_pt.hpp"
 #include "importacao/assistente.hpp"
 #include "mapeamento/avaliacao.hpp"
 #include "mapeamento/religar.hpp"
@@ -122,4 +123,41 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
     }
     if (p.grade->info().estimado && p.configOrigem.caminho) p.caminhoVigiado = *p.configOrigem.caminho;
     return p;
+}
+
+void OpcoesEnvioCli::aplicar(RegrasImportacao& r) const {
+    if (modo) r.modo = *modoDeChave(*modo);
+    if (politica) r.politicaErro = *politicaErroDeChave(*politica);
+    if (paralelismo) r.paralelismo = prenderParalelismo(*paralelismo);
+    if (lote) {
+        r.usarLote = *lote > 1;
+        if (r.usarLote) r.tamanhoLote = prenderTamanhoLote(*lote);
+    }
+}
+
+void adicionarOpcoesEnvio(CLI::App& c, OpcoesEnvioCli& o) {
+    c.add_option("--modo", o.modo, "criar, upsert ou atualizar (padrão: o do template, ou criar)")
+        ->check(valoresValidos({"criar", "upsert", "atualizar"}));
+    c.add_option("--paralelismo", o.paralelismo, "Requisições ao mesmo tempo (1 a 8)")->check(inteiroEntre(1, 8));
+    c.add_option("--lote", o.lote, "Registros por requisição (1 = um a um; 10 a 500 em lote)")
+        ->check(inteiroEntre(1, 500));
+    c.add_option("--politica", o.politica, "Com erros: continuar, parar_apos_n ou parar_primeiro")
+        ->check(valoresValidos({"continuar", "parar_apos_n", "parar_primeiro"}));
+}
+
+DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
+    DadosJob dados;
+    dados.destino = p.destino->chave;
+    dados.destinoNome = p.destino->nome;
+    dados.tenantId = tenantId;
+    dados.turmaId = p.turmaId;
+    dados.modo = p.contexto.config.regras.modo;
+    dados.templateId = p.templateId;
+    dados.templateNome = p.templateNome;
+    const InfoOrigem& info = p.grade->info();
+    dados.arquivoNome = info.nome;
+    dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
+    dados.arquivoTamanho = info.tamanho;
+    dados.config = p.contexto.config;
+    return dados;
 }

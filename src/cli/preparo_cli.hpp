@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cli/opcoes_origem.hpp"
+#include "importacao/preparacao_job.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -44,3 +45,16 @@ struct PreparoCli {
 
 // contarUsoTemplate: a importação conta um uso do template; a simulação não.
 PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate);
+
+// --modo, --paralelismo, --lote e --politica de `importar` e de
+// `conciliacao adicionar`, aplicadas sobre as regras da configuração.
+struct OpcoesEnvioCli {
+    std::optional<std::string> modo, politica;
+    std::optional<int> paralelismo, lote;
+    void aplicar(RegrasImportacao& r) const;
+};
+void adicionarOpcoesEnvio(CLI::App& comando, OpcoesEnvioCli& o);
+
+// As colunas do job que a preparação grava (destino, turma, template, arquivo,
+// configuração) para o tenant dado. O hash do arquivo fica para quem chama.
+DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId);

@@ -22,6 +22,15 @@ std::string_view chaveEtapaCarga(EtapaCarga e) {
 
 namespace {
 
+// Uma importação que parou depois de enviar tudo (processo morto antes de
+// marcar "concluida") não tem mais pendentes, e a checagem nunca mais daria
+// `pronta`: sem nada a corrigir, importar de novo só termina o que falta.
+bool soFaltaTerminar(const AnaliseConciliacao& a, const Json& status) {
+    const bool interrompida = status == "importando" || status == "erro";
+    return interrompida && a.cargas > 0 && a.prontos == 0 && a.erros == 0 && a.payloadsInvalidos == 0 &&
+           a.duplicadosEntreCargas == 0 && a.pendenciasVinculo == 0;
+}
+
 struct Importacao {
     Banco& banco;
     const ClienteApi& cliente;
@@ -118,10 +127,11 @@ struct Importacao {
 Resultado<ResultadoImportacaoConciliacao> importarConciliacao(Banco& banco, const ClienteApi& cliente,
                                                               std::int64_t conciliacaoId, const Catalogo& catalogo,
                                                               const OpcoesImportacaoConciliacao& opcoes) {
-    if (auto espaco = lerConciliacao(banco, conciliacaoId); !espaco) return std::unexpected(espaco.error());
+    auto espaco = lerConciliacao(banco, conciliacaoId);
+    if (!espaco) return std::unexpected(espaco.error());
     auto analise = analisarConciliacao(banco, conciliacaoId);
     if (!analise) return std::unexpected(analise.error());
-    if (!analise->pronta) return falha(kMensagemPendencias);
+    if (!analise->pronta && !soFaltaTerminar(*analise, (*espaco)["status"])) return falha(kMensagemPendencias);
     auto cargas = lerCargas(banco, conciliacaoId);
     if (!cargas) return std::unexpected(cargas.error());
     auto vinculos = lerVinculos(banco, conciliacaoId);

@@ -12,6 +12,10 @@
 // pendentes e terminam logo, nenhum registro de referência é criado duas
 // vezes, e uma linha dependente só sai com o id da referência já escrito.
 //
+// Um espaço em "importando" ou "erro" sem nada pendente e sem nada a
+// corrigir (o processo morreu depois do último envio) também é aceito: as
+// cargas terminam logo e o espaço fica "concluida".
+//
 // Erros: recusas e falhas (banco, destino fora do catálogo, configuração
 // ilegível, consulta de existentes, vínculo sem referência única) voltam como
 // Erro com a mensagem para o usuário; uma carga que termina com linhas em

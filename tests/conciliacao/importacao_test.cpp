@@ -198,6 +198,13 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
     EXPECT_EQ(e.status(), "concluida");
 
+    // Morto depois do último envio, antes de marcar "concluida": importar de
+    // novo só termina, sem enviar nada.
+    ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "importando"}}));
+    r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(e.status(), "concluida");
+
     const auto idTurma = idsPorCampo(registrosNoServidor(servidor, "turmas"), "codigo");
     EXPECT_EQ(idTurma.size(), 2u);
     EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
