@@ -103,6 +103,14 @@ struct Importacao {
     Resultado<ResultadoImportacaoConciliacao> importarEmOrdem(const std::vector<Carga>& ordem,
                                                              const std::vector<Vinculo>& vinculos) {
         for (const auto& carga : ordem) {
+            if (opcoes.cancelar.stop_requested()) {
+                resultado.desfecho = DesfechoConciliacao::interrompida;
+                resultado.mensagem = fmt::format(
+                    "Importação interrompida antes da carga “{}”: importe a conciliação de novo para continuar.",
+                    carga.nome());
+                if (auto r = marcar(StatusConciliacao::erro); !r) return std::unexpected(r.error());
+                return std::move(resultado);
+            }
             Resultado<bool> limpa = [&]() -> Resultado<bool> {
                 try {
                     return importarCarga(carga, vinculos);

@@ -235,3 +235,25 @@ TEST(ImportacaoConciliacao, VinculoOpcionalSemCorrespondencia) {
     ASSERT_EQ(registros.size(), 1u);
     EXPECT_FALSE(registros[0].second.contains("subturma_id"));
 }
+
+// Cancelamento pedido: nenhuma carga começa depois dele, o espaço fica em
+// "erro" e a próxima importação faz tudo.
+TEST(ImportacaoConciliacao, CancelamentoParaAntesDaProximaCarga) {
+    teste::ServidorLocal servidor;
+    teste::Conectado c(servidor);
+    Espaco e;
+    e.carga("turmas", {{turma(1), "codigo:t1"}});
+    std::stop_source parar;
+    parar.request_stop();
+    OpcoesImportacaoConciliacao o;
+    o.cancelar = parar.get_token();
+    auto r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido(), o);
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(r->desfecho, DesfechoConciliacao::interrompida);
+    EXPECT_EQ(e.status(), "erro");
+    EXPECT_TRUE(registrosNoServidor(servidor, "turmas").empty());
+    r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
+    EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 1u);
+}
