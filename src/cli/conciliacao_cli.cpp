@@ -15,8 +15,7 @@
 #include "comum/numero_texto.hpp"
 #include "conciliacao/cargas.hpp"
 #include "conciliacao/importacao_conciliacao.hpp"
-#include "importacao/hash_arquivo.hpp"
-#include "importacao/preparacao_job.hpp"
+#include "conciliacao/nova_carga.hpp"
 
 namespace {
 
@@ -29,10 +28,8 @@ struct Adicionar {
 
     void executar() {
         Banco& banco = abrirBanco();
-        const Registro espaco = ou(lerConciliacao(banco, id));
-        const std::string status = espaco.value("status", "");
-        if (status == "concluida" || status == "importando")
-            throw FalhaOperacao(fmt::format("A conciliação {} não aceita cargas agora ({}).", id, status));
+        // Recusa local (espaço inexistente ou fechado) antes de ler o arquivo e pedir a senha.
+        ou(exigirEspacoAceitaCargas(banco, id));
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
         entrarParaComando(*email);
@@ -48,7 +45,7 @@ struct Adicionar {
             o.onProgresso = [](std::int64_t feitas, std::int64_t total) {
                 mostrarAndamento(feitas, std::max(feitas, total), "linhas · preparando");
             };
-            prep = ou(prepararJob(banco, *p.grade, p.contexto, dados, o));
+            prep = ou(prepararCargaDeConciliacao(banco, id, *p.grade, p.contexto, dados, o));
             terminarAndamento();
         }
         if (!prep.completa) {
@@ -58,12 +55,6 @@ struct Adicionar {
             codigoSaidaCli() = kSaidaPausado;
             return;
         }
-        // A identidade do arquivo conta as linhas de dados, que só a leitura completa conhece.
-        const InfoOrigem& info = p.grade->info();
-        ou(atualizarJob(banco, prep.jobId,
-                        Json{{"arquivo_hash", calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho,
-                                                                                         prep.total))}}));
-        ou(adicionarCarga(banco, id, prep.jobId));
         std::cerr << fmt::format("Job {} preparado e adicionado à conciliação {}: {} pronta(s), {} com erro, {} "
                                  "ignorada(s), {} repetida(s) no arquivo.\n",
                                  prep.jobId, id, formatarInteiroBr(prep.prontas), formatarInteiroBr(prep.comErro),

@@ -32,7 +32,12 @@ std::string lerLinhaTerminal(const char* pergunta) {
 }
 
 std::string lerSenhaTerminal(const char* pergunta) {
-    if (!isatty(STDIN_FILENO)) return lerLinhaTerminal(pergunta);
+    if (!isatty(STDIN_FILENO)) {
+        // Senha vinda de um pipe: sem eco a desligar, mas a próxima mensagem começa em linha nova.
+        std::string senha = lerLinhaTerminal(pergunta);
+        std::cerr << '\n';
+        return senha;
+    }
     std::cerr << pergunta << std::flush;
     tcgetattr(STDIN_FILENO, &terminalOriginal);
     termios semEco = terminalOriginal;

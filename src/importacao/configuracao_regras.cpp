@@ -109,12 +109,13 @@ std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
 std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vector<std::string>& cabecalhos,
                                           const ConfiguracaoImportacao& config,
                                           const std::set<std::int64_t>& colunasUsadas,
-                                          std::int64_t repetidosNoArquivo) {
+                                          std::int64_t repetidosNoArquivo, const Json& escopo) {
     std::vector<AlertaSimulacao> alertas;
 
     std::vector<std::string> semColuna;
     for (const auto& c : destino.campos) {
         if (!c.obrigatorio || c.padrao) continue;
+        if (auto e = escopo.find(c.campo); e != escopo.end() && !e->is_null()) continue;
         const bool alimentado = std::any_of(config.mapeamentos.begin(), config.mapeamentos.end(),
                                             [&](const Mapeamento& m) { return m.campo == c.campo && m.estaAtivo(); });
         if (!alimentado) semColuna.push_back(c.rotulo);

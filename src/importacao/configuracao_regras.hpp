@@ -62,8 +62,9 @@ std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
                                                        const std::vector<Mapeamento>& mapeamentos);
 
 // Os alertas na ordem fixa: obrigatorio_sem_coluna, coluna_ignorada,
-// confianca_baixa, duplicado_arquivo, sem_chave_dedupe.
+// confianca_baixa, duplicado_arquivo, sem_chave_dedupe. Um campo que o
+// escopo preenche (a turma escolhida) não conta como obrigatório sem coluna.
 std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vector<std::string>& cabecalhos,
                                           const ConfiguracaoImportacao& config,
                                           const std::set<std::int64_t>& colunasUsadas,
-                                          std::int64_t repetidosNoArquivo);
+                                          std::int64_t repetidosNoArquivo, const Json& escopo = Json::object());

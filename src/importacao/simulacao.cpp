@@ -166,7 +166,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     s.grupos = agrupador.grupos();
     s.correcoes = agrupador.correcoes();
     s.alertas = gerarAlertas(destino, contexto.cabecalhos, contexto.config, colunasLidas(contexto.config.mapeamentos),
-                             s.duplicadasNoArquivo);
+                             s.duplicadasNoArquivo, contexto.escopo);
     s.duracaoMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                       .count();
     return s;

@@ -94,6 +94,14 @@ TEST(CliConciliacao, FluxoCompletoAPartirDeArquivos) {
                           "--email", email, "--json"});
     ASSERT_EQ(c3, 0) << s3;
     const std::string formandos = std::to_string(jsonFinal(s3).at("jobId").get<std::int64_t>());
+    {
+        // Preparadas sem envio, com a identidade do arquivo como nas importações.
+        Banco banco(dados / "rozidurevo.db");
+        auto job = **banco.consultarUm("SELECT status, arquivo_hash FROM jobs WHERE id = ?", {std::stoll(turmas)});
+        EXPECT_EQ(job["status"], "pronto");
+        EXPECT_EQ(job["arquivo_hash"].get<std::string>().size(), 16u);
+        EXPECT_TRUE(registrosNoServidor(servidor, "turmas").empty());
+    }
 
     auto [c4, s4] = roda({"conciliacao", "vincular", id, "--dependente", formandos, "--campo-origem", "curso",
                           "--referencia", turmas, "--campo-referencia", "nome_turma", "--campo-destino",
@@ -147,6 +155,9 @@ TEST(CliConciliacao, FluxoCompletoAPartirDeArquivos) {
     // Um espaço concluído não aceita mudanças; remover o exclui e deixa os jobs.
     auto [c10, s10] = roda({"conciliacao", "corrigir", id, formandos, "2", "nome_completo=X"});
     EXPECT_EQ(c10, 1) << s10;
+    auto [c10b, s10b] = roda({"conciliacao", "adicionar", id, "turmas", turmasCsv.string(), "--email", email});
+    EXPECT_EQ(c10b, 1) << s10b;
+    EXPECT_NE(s10b.find("A conciliação " + id + " não aceita cargas agora (concluida)."), std::string::npos) << s10b;
     auto [c11, s11] = roda({"conciliacao", "remover", id});
     EXPECT_EQ(c11, 0) << s11;
     auto [c12, s12] = roda({"conciliacao", "mostrar", id});

@@ -63,6 +63,9 @@ TEST(CliImportar, ImportaComErroEDepoisAchaOsExistentes) {
     EXPECT_EQ(saida.find(teste::senhaDemo), std::string::npos);
     EXPECT_NE(saida.find("Simulação: 3 linha(s) · 2 pronta(s) · 1 com erro"), std::string::npos) << saida;
     EXPECT_NE(saida.find("Problemas por campo:"), std::string::npos) << saida;  // agrupados, antes de enviar
+    // A turma escolhida preenche o campo da turma: não é "obrigatório sem coluna".
+    EXPECT_EQ(saida.find("sem coluna definida"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("Senha: Job"), std::string::npos) << saida;
     const Json r = resumoJson(saida);
     ASSERT_TRUE(r.is_object()) << saida;
     EXPECT_EQ(r["ok"], 2);

@@ -1,0 +1,34 @@
+#include "conciliacao/nova_carga.hpp"
+
+#include <fmt/format.h>
+
+#include "armazenamento/conciliacoes.hpp"
+#include "armazenamento/jobs.hpp"
+#include "conciliacao/cargas.hpp"
+#include "importacao/hash_arquivo.hpp"
+
+Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId) {
+    auto espaco = lerConciliacao(banco, conciliacaoId);
+    if (!espaco) return std::unexpected(espaco.error());
+    const std::string status = espaco->value("status", "");
+    if (status == "concluida" || status == "importando")
+        return falha(fmt::format("A conciliação {} não aceita cargas agora ({}).", conciliacaoId, status));
+    return {};
+}
+
+Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int64_t conciliacaoId,
+                                                          GradeOrigem& origem,
+                                                          const ContextoProcessamento& contexto,
+                                                          const DadosJob& dados, const OpcoesPreparacao& opcoes) {
+    if (auto aceita = exigirEspacoAceitaCargas(banco, conciliacaoId); !aceita) return std::unexpected(aceita.error());
+    auto prep = prepararJob(banco, origem, contexto, dados, opcoes);
+    if (!prep || !prep->completa) return prep;
+    if (dados.hashArquivo.empty()) {
+        const std::string hash =
+            calcularHashArquivo(textoIdentidadeArquivo(dados.arquivoNome, dados.arquivoTamanho, prep->total));
+        if (auto r = atualizarJob(banco, prep->jobId, Json{{"arquivo_hash", hash}}); !r)
+            return std::unexpected(r.error());
+    }
+    if (auto r = adicionarCarga(banco, conciliacaoId, prep->jobId); !r) return std::unexpected(r.error());
+    return prep;
+}
