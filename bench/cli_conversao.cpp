@@ -4,9 +4,19 @@
 // conversão a pelo menos 0,8× a leitura do núcleo e em no máximo 1,25× o
 // tempo do DuckDB. Tamanho: ROZIDUREVO_BENCH_MB (padrão aqui: 200).
 // O DuckDB vem do npm: `cd bench/node && npm install` (sem ele, o par é pulado).
+//
+// Numa máquina dividida com outros processos o relógio engana; por isso cada
+// medida traz também o tempo de CPU (do laço de leitura no próprio processo;
+// do processo filho inteiro para a CLI e o DuckDB, partida do node incluída), e
+// o fim da execução imprime as razões das duas contas.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +30,42 @@ namespace {
 namespace fs = std::filesystem;
 using bench_formandos::arquivoFormandos;
 
-double segundosDe(const std::string& comando) {
+struct Tempo {
+    double relogio = -1;  // segundos de parede
+    double cpu = -1;      // segundos de CPU (usuário + sistema)
+};
+
+double segundos(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Roda `comando` no shell e mede o relógio e a CPU do filho (com os netos).
+Tempo medirComando(const std::string& comando) {
     auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(comando.c_str());
+    const pid_t filho = fork();
+    if (filho == 0) {
+        execl("/bin/sh", "sh", "-c", comando.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int estado = 0;
+    rusage uso{};
+    if (filho < 0 || wait4(filho, &estado, 0, &uso) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return {};
     auto t1 = std::chrono::steady_clock::now();
-    if (rc != 0) return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+    return {std::chrono::duration<double>(t1 - t0).count(), segundos(uso.ru_utime) + segundos(uso.ru_stime)};
+}
+
+double cpuDoProcesso() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+Tempo nucleo, cli, duckdb;
+
+void contar(benchmark::State& state, double bytes, const Tempo& t) {
+    state.counters["MB_s"] = bytes / 1048576.0 / t.relogio;
+    state.counters["segundos"] = t.relogio;
+    state.counters["MB_s_cpu"] = bytes / 1048576.0 / t.cpu;
+    state.counters["cpu_s"] = t.cpu;
 }
 
 void BM_Nucleo_LerBlocos(benchmark::State& state) {
@@ -40,14 +80,15 @@ void BM_Nucleo_LerBlocos(benchmark::State& state) {
             return;
         }
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuDoProcesso();
         for (std::size_t i = 0;; i += 2000) {
             auto bloco = (*grade)->lerBloco(i, 2000);
             if (!bloco || bloco->empty()) break;
             benchmark::DoNotOptimize(bloco->front().front().data());
         }
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.counters["MB_s"] = bytes / 1048576.0 / s;
-        state.counters["segundos"] = s;
+        nucleo = {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                  cpuDoProcesso() - c0};
+        contar(state, bytes, nucleo);
     }
 }
 
@@ -55,14 +96,13 @@ void BM_Cli_LerSaidaCsv(benchmark::State& state) {
     auto caminho = arquivoFormandos(false);
     const double bytes = static_cast<double>(fs::file_size(caminho));
     for (auto _ : state) {
-        double s = segundosDe(std::string(ROZIDUREVO_CLI) + " ler '" + caminho +
-                              "' --delimitador ';' --saida csv > /dev/null");
-        if (s < 0) {
+        cli = medirComando(std::string(ROZIDUREVO_CLI) + " ler '" + caminho +
+                           "' --delimitador ';' --saida csv > /dev/null");
+        if (cli.relogio < 0) {
             state.SkipWithError("rozidurevo-cli falhou");
             return;
         }
-        state.counters["MB_s"] = bytes / 1048576.0 / s;
-        state.counters["segundos"] = s;
+        contar(state, bytes, cli);
     }
 }
 
@@ -76,13 +116,18 @@ void BM_Par_DuckDB_1thread(benchmark::State& state) {
     const double bytes = static_cast<double>(fs::file_size(caminho));
     for (auto _ : state) {
         std::string saida = fs::temp_directory_path() / "rozidurevo_duckdb_cli.json";
-        double total = segundosDe("node " + script.string() + " " + caminho + " > " + saida);
+        Tempo total = medirComando("node " + script.string() + " " + caminho + " > " + saida);
+        if (total.relogio < 0) {
+            state.SkipWithError("o DuckDB falhou");
+            return;
+        }
         std::ifstream f(saida);
         std::string json((std::istreambuf_iterator<char>(f)), {});
         auto pos = json.find("\"segundos\":");
-        double s = pos == std::string::npos ? total : std::strtod(json.c_str() + pos + 11, nullptr);
-        state.counters["MB_s"] = bytes / 1048576.0 / s;
-        state.counters["segundos"] = s;
+        // Relógio: o que o próprio DuckDB leva na leitura; CPU: o processo node inteiro.
+        duckdb = {pos == std::string::npos ? total.relogio : std::strtod(json.c_str() + pos + 11, nullptr),
+                  total.cpu};
+        contar(state, bytes, duckdb);
     }
 }
 
@@ -97,5 +142,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Metas: conversão >= 0,8x a leitura do núcleo; tempo da conversão <= 1,25x o do DuckDB.
+    if (nucleo.relogio > 0 && cli.relogio > 0)
+        std::printf("conversão / leitura do núcleo (taxa): %.2fx no relógio, %.2fx na CPU (meta >= 0,8x)\n",
+                    nucleo.relogio / cli.relogio, nucleo.cpu / cli.cpu);
+    if (duckdb.relogio > 0 && cli.relogio > 0)
+        std::printf("tempo da conversão / tempo do DuckDB: %.2fx no relógio, %.2fx na CPU (meta <= 1,25x)\n",
+                    cli.relogio / duckdb.relogio, cli.cpu / duckdb.cpu);
     return 0;
 }

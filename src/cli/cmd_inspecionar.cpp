@@ -16,7 +16,9 @@
 #include <stop_token>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
@@ -46,6 +48,25 @@ extern "C" void aoInterromperPerfil(int) { pararPerfil.store(true); }
 
 constexpr std::uint64_t kLinhasMostradas = 5;
 constexpr std::size_t kLarguraLinha = 120;  // unidades UTF-16
+// Cada unidade UTF-16 vem de pelo menos um byte e um caractere tem no máximo
+// quatro: um prefixo de 4 × largura bytes sempre basta para cortar na largura.
+constexpr std::size_t kPrefixoLinha = 4 * kLarguraLinha;
+
+// Até `bytes` bytes do início de `texto`, sem cortar um caractere UTF-8 ao meio.
+std::string_view prefixoUtf8(std::string_view texto, std::size_t bytes) {
+    if (texto.size() <= bytes) return texto;
+    while (bytes > 0 && (static_cast<unsigned char>(texto[bytes]) & 0xC0) == 0x80) --bytes;
+    return texto.substr(0, bytes);
+}
+
+// A linha como é mostrada: no máximo a largura, com "…" quando foi cortada.
+// Só o prefixo é copiado (uma linha pode ter centenas de MB).
+std::string cortarNaLargura(std::string_view linha) {
+    std::string texto(prefixoUtf8(linha, kPrefixoLinha));
+    if (texto.size() < linha.size() || comprimentoUtf16(texto) > kLarguraLinha)
+        texto = fatiarUtf16(texto, 0, kLarguraLinha - 1) + "…";
+    return texto;
+}
 
 std::string caminhoAbsoluto(const std::string& arquivo) {
     std::error_code erro;
@@ -65,23 +86,35 @@ void imprimirFatos(const InfoArquivo& info) {
     if (info.binario) std::cout << "Planilha: o conteúdo não é lido como texto\n";
 }
 
-int imprimirPrimeirasLinhas(const std::string& caminho) {
-    auto janela = arquivoLerLinhas(caminho, 0, kLinhasMostradas);
-    if (!janela) {
-        std::cerr << janela.error().mensagem << '\n';
-        return 1;
+// As primeiras linhas do arquivo como texto, já cortadas na largura mostrada.
+// Lidas antes de a grade existir, para que uma linha enorme (um arquivo de um
+// registro só) não fique na memória ao mesmo tempo que a amostra da grade.
+struct PrimeirasLinhas {
+    std::vector<std::string> linhas;
+    bool temMais = false;
+};
+
+Resultado<PrimeirasLinhas> lerPrimeirasLinhas(const std::string& caminho) {
+    // Uma linha por janela: a linha longa que o host acumulou é adotada pela
+    // janela, não copiada para junto das anteriores.
+    PrimeirasLinhas p;
+    for (std::uint64_t i = 0; i < kLinhasMostradas; ++i) {
+        auto janela = arquivoLerLinhas(caminho, i, 1);
+        if (!janela) return std::unexpected(janela.error());
+        if (janela->linhas.empty()) break;
+        p.linhas.push_back(cortarNaLargura(janela->linhas[0]));
+        p.temMais = janela->temMais;
+        if (!p.temMais) break;
     }
-    if (janela->linhas.empty()) return 0;
+    return p;
+}
+
+void imprimirPrimeirasLinhas(const PrimeirasLinhas& p) {
+    if (p.linhas.empty()) return;
     std::cout << "Início do arquivo:\n";
     std::size_t numero = 1;
-    for (std::string_view linha : janela->linhas) {
-        std::string texto(linha);
-        if (comprimentoUtf16(texto) > kLarguraLinha)
-            texto = fatiarUtf16(texto, 0, kLarguraLinha - 1) + "…";
-        std::cout << "  " << numero++ << " | " << texto << '\n';
-    }
-    if (janela->temMais) std::cout << "  …\n";
-    return 0;
+    for (const auto& texto : p.linhas) std::cout << "  " << numero++ << " | " << texto << '\n';
+    if (p.temMais) std::cout << "  …\n";
 }
 
 std::string descreverDelimitador(const std::string& d) {
@@ -126,12 +159,14 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
     std::cout << "Primeiras linhas de dados:\n";
     std::size_t numero = 1;
     for (const auto& linha : linhas) {
-        std::string texto;
-        for (std::size_t i = 0; i < linha.size(); ++i) texto += (i ? " | " : "") + linha[i];
+        std::string texto;  // as células juntas, só até passar do que se mostra
+        for (std::size_t i = 0; i < linha.size() && texto.size() <= kPrefixoLinha; ++i) {
+            if (i) texto += " | ";
+            texto += prefixoUtf8(linha[i], kPrefixoLinha + 1);
+        }
         for (auto& ch : texto)
             if (ch == '\n' || ch == '\r') ch = ' ';
-        if (comprimentoUtf16(texto) > kLarguraLinha) texto = fatiarUtf16(texto, 0, kLarguraLinha - 1) + "…";
-        std::cout << "  " << numero++ << " | " << texto << '\n';
+        std::cout << "  " << numero++ << " | " << cortarNaLargura(texto) << '\n';
     }
 }
 
@@ -230,6 +265,8 @@ void executarInspecionar(const OpcoesInspecionar& o) {
     auto info = arquivoInfo(caminho, OpcoesLeitura{o.origem.encoding});
     if (!info) throw FalhaOperacao(info.error().mensagem);
     ConfigOrigem config = montarConfigOrigem(opcoes, info->tamanho, info->linhas).config;
+    std::optional<Resultado<PrimeirasLinhas>> primeiras;
+    if (!o.json && !info->binario) primeiras = lerPrimeirasLinhas(caminho);
     auto grade = abrirOrigem(config);
     if (!grade) {
         if (grade.error().mensagem == kMsgSemArray && !o.json) {
@@ -246,20 +283,24 @@ void executarInspecionar(const OpcoesInspecionar& o) {
         j["config"] = paraJson(config);
         j["info"] = paraJson((*grade)->info());
         j["cabecalhos"] = (*grade)->cabecalhos();
-        j["linhas"] = *linhas;
+        j["linhas"] = std::move(*linhas);
+        *linhas = {};
         if (o.perfil) j["perfil"] = paraJson(perfilar(**grade));
         std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         return;
     }
     imprimirFatos(*info);
-    if (!info->binario) {
-        if (int rc = imprimirPrimeirasLinhas(caminho); rc != 0) {
-            codigoSaidaCli() = rc;
+    if (primeiras) {
+        if (!*primeiras) {
+            std::cerr << primeiras->error().mensagem << '\n';
+            codigoSaidaCli() = 1;
             return;
         }
+        imprimirPrimeirasLinhas(**primeiras);
     }
     if (info->binario && config.formato == "planilha") imprimirAbas(caminho);
     imprimirOrigem(config, **grade, *linhas);
+    *linhas = {};  // o perfil relê o arquivo: a amostra não fica na memória ao mesmo tempo
     if (o.perfil) imprimirPerfil(perfilar(**grade));
 }
 

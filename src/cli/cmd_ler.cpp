@@ -3,13 +3,21 @@
 // primeiro o cabeçalho, na saída padrão ou em SAIDA (xlsx exige --arquivo).
 // Progresso em stderr quando stderr é um terminal. Ctrl-C termina a linha em
 // curso, grava o que já foi lido, diz quantas linhas saíram e sai com 130.
+//
+// Leitura e gravação andam juntas: a thread principal lê o bloco seguinte
+// enquanto uma thread de gravação escreve o anterior (dois blocos que se
+// revezam, reaproveitados; a grade só é tocada pela principal e o escritor só
+// pela de gravação).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
@@ -51,6 +59,70 @@ private:
     bool ativo_;
     bool mostrou_ = false;
     std::chrono::steady_clock::time_point ultimo_;
+};
+
+// A thread de gravação e a passagem de blocos para ela. Sempre termina (e
+// espera a thread) antes de sair, inclusive quando a leitura lança.
+class Gravacao {
+public:
+    explicit Gravacao(EscritorGrade& escritor) : escritor_(escritor), thread_([this] { gravar(); }) {}
+    ~Gravacao() { terminar(); }
+
+    // Entrega o bloco lido e devolve em `bloco` um já gravado (vazio), para a
+    // próxima leitura; espera enquanto a gravação ainda está no bloco anterior.
+    void entregar(LinhasGrade& bloco) {
+        std::unique_lock trava(mutex_);
+        mudou_.wait(trava, [this] { return !cheio_ || parou_; });
+        if (parou_) return;
+        std::swap(vez_, bloco);
+        cheio_ = true;
+        mudou_.notify_all();
+    }
+    // Espera a gravação do que foi entregue (ou a interrupção) e a thread terminar.
+    void terminar() {
+        {
+            std::lock_guard trava(mutex_);
+            fim_ = true;
+        }
+        mudou_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    std::size_t gravadas() const { return gravadas_.load(std::memory_order_relaxed); }
+
+private:
+    void gravar() {
+        LinhasGrade bloco;
+        for (;;) {
+            {
+                std::unique_lock trava(mutex_);
+                mudou_.wait(trava, [this] { return cheio_ || fim_; });
+                if (!cheio_) return;
+                std::swap(vez_, bloco);
+                cheio_ = false;
+            }
+            mudou_.notify_all();
+            for (const auto& linha : bloco) {
+                if (interrompido.load(std::memory_order_relaxed)) {
+                    std::lock_guard trava(mutex_);
+                    parou_ = true;
+                    mudou_.notify_all();
+                    return;
+                }
+                escritor_.linha(linha);
+                gravadas_.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    EscritorGrade& escritor_;
+    std::mutex mutex_;
+    std::condition_variable mudou_;
+    LinhasGrade vez_;     // o bloco em passagem (protegido por mutex_)
+    bool cheio_ = false;  // vez_ espera a gravação
+    bool fim_ = false;    // nada mais será entregue
+    bool parou_ = false;  // a gravação parou num Ctrl-C
+    std::atomic<std::size_t> gravadas_{0};
+    std::thread thread_;  // por último: começa com o resto já construído
 };
 
 struct Ler {
@@ -99,21 +171,26 @@ struct Ler {
         Progresso progresso(isatty(STDERR_FILENO) == 1);
         escritor->linha((*grade)->cabecalhos());
         std::size_t dados = 0;
-        constexpr std::size_t kBloco = 2000;
-        while (!interrompido.load()) {
-            auto bloco = (*grade)->lerBloco(dados, kBloco);
-            if (!bloco) {
-                progresso.limpar();
-                (void)escritor->concluir();
-                throw FalhaOperacao(bloco.error().mensagem);
+        {
+            Gravacao gravacao(*escritor);
+            constexpr std::size_t kBloco = 2000;
+            LinhasGrade bloco;  // o bloco da leitura; troca de lugar com o já gravado a cada entrega
+            std::size_t lidas = 0;
+            while (!interrompido.load()) {
+                auto lido = (*grade)->lerBlocoEm(lidas, kBloco, bloco);
+                if (!lido) {
+                    gravacao.terminar();
+                    progresso.limpar();
+                    (void)escritor->concluir();
+                    throw FalhaOperacao(lido.error().mensagem);
+                }
+                if (bloco.empty()) break;
+                lidas += bloco.size();
+                gravacao.entregar(bloco);
+                progresso.mostrar(gravacao.gravadas(), (*grade)->info());
             }
-            if (bloco->empty()) break;
-            for (const auto& linha : *bloco) {
-                escritor->linha(linha);
-                ++dados;
-                if (interrompido.load(std::memory_order_relaxed)) break;
-            }
-            progresso.mostrar(dados, (*grade)->info());
+            gravacao.terminar();
+            dados = gravacao.gravadas();
         }
         progresso.limpar();
         auto fim = escritor->concluir();

@@ -61,6 +61,12 @@ Resultado<InfoArquivo> arquivoInfo(const std::string& caminho, const OpcoesLeitu
 Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio,
                                          std::uint64_t quantidade,
                                          const OpcoesLeitura& opcoes = {});
+// O mesmo, montando a janela sobre a memória de `reuso` (esvaziado antes): quem
+// lê janela após janela do mesmo arquivo devolve a anterior e não paga de novo
+// a alocação e as faltas de página do texto.
+Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio,
+                                         std::uint64_t quantidade, const OpcoesLeitura& opcoes,
+                                         LinhasTexto&& reuso);
 
 // Teto padrão: 64 MiB; tamanho igual ao teto é aceito.
 Resultado<std::string> arquivoLerTexto(const std::string& caminho,

@@ -1,4 +1,5 @@
 // arquivo_info e arquivo_ler_linhas: os comandos que leem o arquivo em fluxo.
+#include <cstdint>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -190,22 +191,42 @@ Resultado<InfoArquivo> arquivoInfo(const std::string& caminho, const OpcoesLeitu
     info.encoding = arquivo->escolha.encoding;
     info.bom = !arquivo->escolha.encodingMarca.empty();
 
+    // O fim do arquivo já conhecido (de uma contagem ou de uma janela que chegou
+    // até ele) dá o número de linhas sem varrer o arquivo de novo.
+    auto& cache = CacheContinuacao::global();
+    const PontoLinha fim = cache.melhorPonto(caminho, arquivo->id, arquivo->unidade, UINT64_MAX);
+    if (fim.posicao > 0 && fim.posicao == arquivo->id.tamanho) {
+        info.linhas = fim.linha;
+        return info;
+    }
     auto contagem = contarLinhas(arquivo->fd.fd(), arquivo->unidade);
     if (!contagem) return falhaSistema(kFalhaLer, contagem.error());
     info.linhas = contagem->linhas;
     // O fim do arquivo também é um ponto de continuação (janela além do fim).
     if (contagem->bytes == arquivo->id.tamanho)
-        CacheContinuacao::global().guardarPonto(caminho, arquivo->id, arquivo->unidade,
-                                                {contagem->linhas, contagem->bytes});
+        cache.guardarPonto(caminho, arquivo->id, arquivo->unidade, {contagem->linhas, contagem->bytes});
     return info;
 }
 
 Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio,
                                          std::uint64_t quantidade, const OpcoesLeitura& opcoes) {
+    return arquivoLerLinhas(caminho, inicio, quantidade, opcoes, LinhasTexto());
+}
+
+Resultado<JanelaLinhas> arquivoLerLinhas(const std::string& caminho, std::uint64_t inicio,
+                                         std::uint64_t quantidade, const OpcoesLeitura& opcoes,
+                                         LinhasTexto&& reuso) {
     auto arquivo = abrirParaLinhas(caminho, opcoes.encoding);
     if (!arquivo) return std::unexpected(arquivo.error());
 
     JanelaLinhas janela;
+    {
+        // A janela anterior sai de quem chamou já aqui (não fica viva ao lado da
+        // nova); a memória de uma que guardou uma linha enorme é devolvida.
+        LinhasTexto anterior = std::move(reuso);
+        if (anterior.texto().capacity() <= (16u << 20)) janela.linhas = std::move(anterior);
+    }
+    janela.linhas.limpar();
     janela.inicio = inicio;
     janela.encoding = arquivo->escolha.encoding;
 

@@ -53,6 +53,11 @@ class LinhasTexto {
     Iterador end() const { return {this, fins_.size()}; }
 
     void reservar(std::size_t linhas) { fins_.reserve(linhas); }
+    // Esvazia e guarda a memória, para a próxima janela não alocá-la de novo.
+    void limpar() {
+        texto_.clear();
+        fins_.clear();
+    }
     void acrescentar(std::string_view linha) {
         texto_.append(linha);
         fins_.push_back(texto_.size());

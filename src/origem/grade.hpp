@@ -57,6 +57,16 @@ public:
     // Linhas de dados [inicio, inicio + quantidade): menos no fim, nenhuma além.
     // Falha só quando o host falha ao ler o arquivo (mensagem do host).
     virtual Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) = 0;
+    // O mesmo que lerBloco, com as linhas postas em `linhas` (o que havia lá sai).
+    // Para quem lê o arquivo inteiro em laço: o leitor de texto delimitado
+    // reaproveita as linhas e strings do bloco anterior em vez de alocar cada
+    // célula de novo; os outros leitores entregam o bloco de lerBloco.
+    virtual Resultado<void> lerBlocoEm(std::size_t inicio, std::size_t quantidade, LinhasGrade& linhas) {
+        auto bloco = lerBloco(inicio, quantidade);
+        if (!bloco) return std::unexpected(bloco.error());
+        linhas = std::move(*bloco);
+        return {};
+    }
     // O mesmo bloco com as marcas de escrita de número (sem marcas nas origens de texto).
     virtual Resultado<BlocoGrade> lerBlocoMarcado(std::size_t inicio, std::size_t quantidade) {
         auto linhas = lerBloco(inicio, quantidade);

@@ -31,33 +31,43 @@ public:
 
     Resultado<LinhasGrade> lerBloco(std::size_t inicio, std::size_t quantidade) override {
         LinhasGrade linhas;
-        if (quantidade == 0) return linhas;
+        auto lido = lerBlocoEm(inicio, quantidade, linhas);
+        if (!lido) return std::unexpected(lido.error());
+        return linhas;
+    }
+
+    Resultado<void> lerBlocoEm(std::size_t inicio, std::size_t quantidade, LinhasGrade& linhas) override {
+        std::size_t usadas = 0;  // linhas de `linhas` já preenchidas neste bloco; as outras são reaproveitadas
+        struct Ajuste {
+            LinhasGrade& linhas;
+            std::size_t& usadas;
+            ~Ajuste() { linhas.resize(usadas); }
+        } ajuste{linhas, usadas};
+        if (quantidade == 0) return {};
         if (inicio < proximaLinha_) {
             cursor_.reiniciar();
             proximaLinha_ = 0;
         }
         const std::size_t lote = quantidade + (quantidade + 3) / 4 + 8;
-        std::vector<std::string> descarte;
         while (proximaLinha_ < inicio + quantidade) {
             auto registro = proximoRegistro(lote);
             if (!registro) return std::unexpected(registro.error());
             if (!*registro) break;
             // Divide direto na linha de saída; linhas antes de `inicio` vão para o descarte.
             const bool guardar = proximaLinha_ >= inicio;
-            if (guardar) {
+            if (guardar && usadas == linhas.size()) {
                 if (linhas.empty()) linhas.reserve(quantidade);
                 linhas.emplace_back().reserve(std::max<std::size_t>(cabecalhos_.size(), 4));
             }
-            auto& celulas = guardar ? linhas.back() : descarte;
+            auto& celulas = guardar ? linhas[usadas] : descarte_;
             dividirCamposEm(**registro, opcoes_, celulas);
-            if (ignorarVazias_ && linhaVazia(celulas)) {
-                if (guardar) linhas.pop_back();
-                continue;
-            }
+            if (ignorarVazias_ && linhaVazia(celulas)) continue;
             ++proximaLinha_;
-            if (guardar && celulas.size() < cabecalhos_.size()) celulas.resize(cabecalhos_.size());
+            if (!guardar) continue;
+            if (celulas.size() < cabecalhos_.size()) celulas.resize(cabecalhos_.size());
+            ++usadas;
         }
-        return linhas;
+        return {};
     }
 
     void definirCabecalhos(std::vector<std::string> c) { cabecalhos_ = std::move(c); }
@@ -92,6 +102,7 @@ private:
     }
 
     std::string registro_;
+    std::vector<std::string> descarte_;
 
     OpcoesDelimitado opcoes_;
     CursorLinhas cursor_;

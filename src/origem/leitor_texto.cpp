@@ -56,7 +56,7 @@ Resultado<std::optional<std::string_view>> CursorLinhas::proxima(std::size_t lot
     if (indice_ >= janela_.size()) {
         if (buscada_ >= fim_) return std::optional<std::string_view>();
         std::uint64_t quantidade = std::min<std::uint64_t>(std::max<std::size_t>(lote, 1), fim_ - buscada_);
-        auto janela = arquivoLerLinhas(caminho_, buscada_, quantidade, opcoes_);
+        auto janela = arquivoLerLinhas(caminho_, buscada_, quantidade, opcoes_, std::move(janela_));
         if (!janela) return std::unexpected(janela.error());
         janela_ = std::move(janela->linhas);
         indice_ = 0;

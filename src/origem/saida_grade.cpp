@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 #include <xlsxwriter.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -31,6 +34,9 @@ class EscritorTexto final : public EscritorGrade {
 public:
     EscritorTexto(int fd, const OpcoesSaida& o) : fd_(fd), opcoes_(o), buffer_(kBuffer) {
         separador_ = o.excel ? ';' : ',';
+#if defined(__SSE2__)
+        vSeparador_ = _mm_set1_epi8(separador_);
+#endif
         especial_.fill(false);
         for (unsigned char c : {static_cast<unsigned char>(separador_), static_cast<unsigned char>('"'),
                                 static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
@@ -47,10 +53,10 @@ public:
             return;
         }
         for (std::size_t i = 0; i < celulas.size(); ++i) {
-            if (i) acrescentar(std::string_view(&separador_, 1));
+            if (i) byte(separador_);
             celula(celulas[i]);
         }
-        acrescentar("\n");
+        byte('\n');
     }
 
     Resultado<void> concluir() override {
@@ -77,7 +83,52 @@ private:
         celulaCsv(c);
     }
 
+    // Laço quente da conversão: procura os bytes especiais 8 ou 16 por vez e
+    // copia a célula inteira de uma vez para o buffer; só uma célula que precisa
+    // de aspas passa byte a byte. Uma célula maior que metade do buffer vai pelo
+    // caminho em pedaços.
     void celulaCsv(std::string_view c) {
+        const std::size_t n = c.size();
+        if (2 * n + 2 > buffer_.size()) return celulaCsvGrande(c);
+        if (usado_ + 2 * n + 2 > buffer_.size()) descarregar();
+        char* destino = buffer_.data() + usado_;
+        if (!temEspecial(c.data(), n)) {
+            std::memcpy(destino, c.data(), n);
+            usado_ += n;
+            return;
+        }
+        char* p = destino;
+        *p++ = '"';
+        for (char ch : c) {
+            if (ch == '"') *p++ = '"';
+            *p++ = ch;
+        }
+        *p++ = '"';
+        usado_ += static_cast<std::size_t>(p - destino);
+    }
+
+    bool temEspecial(const char* p, std::size_t n) const {
+#if defined(__SSE2__)
+        auto marcados = [this](__m128i b) {
+            const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, vSeparador_), _mm_cmpeq_epi8(b, vAspa_)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(b, vCr_), _mm_cmpeq_epi8(b, vLf_)));
+            return _mm_movemask_epi8(m) != 0;
+        };
+        auto de16 = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+        auto de8 = [](const char* q) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)); };
+        if (n >= 16) {  // blocos de 16 e o último sobreposto ao anterior
+            for (std::size_t i = 0; i + 16 <= n; i += 16)
+                if (marcados(de16(p + i))) return true;
+            return marcados(de16(p + n - 16));
+        }
+        if (n >= 8) return marcados(de8(p)) || marcados(de8(p + n - 8));  // oito bytes zerados no alto: nunca especiais
+#endif
+        for (std::size_t i = 0; i < n; ++i)
+            if (especial_[static_cast<unsigned char>(p[i])]) return true;
+        return false;
+    }
+
+    void celulaCsvGrande(std::string_view c) {
         bool precisaAspas = false;
         for (unsigned char ch : c)
             if (especial_[ch]) {
@@ -94,6 +145,11 @@ private:
         }
         acrescentar(c.substr(inicio));
         acrescentar("\"");
+    }
+
+    void byte(char ch) {
+        if (usado_ == buffer_.size()) descarregar();
+        buffer_[usado_++] = ch;
     }
 
     void acrescentar(std::string_view s) {
@@ -127,6 +183,9 @@ private:
     OpcoesSaida opcoes_;
     char separador_;
     std::array<bool, 256> especial_{};
+#if defined(__SSE2__)
+    __m128i vSeparador_, vAspa_ = _mm_set1_epi8('"'), vCr_ = _mm_set1_epi8('\r'), vLf_ = _mm_set1_epi8('\n');
+#endif
     std::vector<char> buffer_;
     std::size_t usado_ = 0;
     std::string erro_;

@@ -79,6 +79,7 @@ TipoConteudo tipoDoValor(std::string_view bruto) {
     if (v.find_first_not_of("0123456789.,-+R$% ") == std::string_view::npos && digitos > 0 &&
         numeroInterpretado(v))
         return TipoConteudo::numero;
+    if (v.size() > 32) return TipoConteudo::texto;  // longe de sim/não: não dobra (copia) um valor enorme
     const std::string d = dobrar(v);
     if (d == "sim" || d == "nao" || d == "true" || d == "false" || d == "s" || d == "n")
         return TipoConteudo::booleano;

@@ -7,6 +7,7 @@
 // programa depois de `sinalAposMs` milissegundos. Com sinal, a saída padrão é
 // um pipe que só é lido depois do sinal: o programa fica parado numa escrita
 // (pipe cheio) até lá, então o sinal chega no meio do trabalho.
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +30,7 @@ namespace cli_teste {
 struct Saida {
     int codigo = -1;
     std::string out, err;
+    long picoKb = 0;  // pico de memória residente do programa
 };
 
 struct Opcoes {
@@ -100,8 +102,10 @@ inline Saida executar(const std::vector<std::string>& args, const Opcoes& opcoes
             }
         }
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage uso{};
+        ::wait4(pid, &status, 0, &uso);
         s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        s.picoKb = uso.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&acoes);
     for (int fd : pipeSaida)

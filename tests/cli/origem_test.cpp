@@ -155,3 +155,31 @@ TEST(CliOrigem, NumeroAlemDoDoubleNaoDerrubaOPrograma) {
     EXPECT_EQ(host.codigo, 1);
     EXPECT_EQ(host.err.rfind("JSON inválido nos argumentos: ", 0), 0u) << host.err;
 }
+
+// Um CSV de um registro só, de 32 MB: `inspecionar` (com e sem --perfil) não
+// guarda cópias da linha ao mesmo tempo (a linha mostrada no início do arquivo,
+// a amostra e o perfil). Antes chegava a mais de quatro vezes o registro; o teto
+// é 2,5 vezes mais o que o programa ocupa sem arquivo nenhum.
+TEST(CliOrigem, InspecionarLinhaEnormeNaoMultiplicaAMemoria) {
+    constexpr std::size_t kRegistroMb = 32;
+    struct Caso {
+        const char* nome;
+        std::string antes, depois;
+        bool perfil;
+    } casos[] = {
+        {"sem aspas", "nome,obs\nAna,", "\n", true},
+        {"entre aspas", "nome,obs\nAna,\"", "\"\n", true},
+        {"só o cabeçalho", "Ana,", "\n", false},
+    };
+    for (const auto& caso : casos) {
+        ArquivoTemporario csv("linha-enorme.csv", caso.antes + std::string(kRegistroMb << 20, 'y') + caso.depois);
+        std::vector<std::vector<std::string>> comandos = {{"inspecionar", csv.caminho}};
+        if (caso.perfil) comandos.push_back({"inspecionar", csv.caminho, "--perfil"});
+        for (const auto& args : comandos) {
+            SCOPED_TRACE(std::string(caso.nome) + (args.size() > 2 ? " --perfil" : ""));
+            auto s = executar(args);
+            ASSERT_EQ(s.codigo, 0) << s.err;
+            EXPECT_LE(s.picoKb, static_cast<long>((kRegistroMb * 5 / 2 + 40) * 1024));
+        }
+    }
+}
