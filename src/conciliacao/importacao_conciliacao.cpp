@@ -137,6 +137,10 @@ Resultado<ResultadoImportacaoConciliacao> importarConciliacao(Banco& banco, cons
                                                               const OpcoesImportacaoConciliacao& opcoes) {
     auto espaco = lerConciliacao(banco, conciliacaoId);
     if (!espaco) return std::unexpected(espaco.error());
+    // As cargas foram preparadas para o tenant do espaço: outro tenant receberia registros que não são dele.
+    if (auto sessao = cliente.sessao(); sessao && (*espaco)["tenant_id"] != Json(sessao->tenantId))
+        return falha(fmt::format("A conciliação {} é de outro tenant: entre com uma conta dele para importá-la.",
+                                 conciliacaoId));
     auto analise = analisarConciliacao(banco, conciliacaoId);
     if (!analise) return std::unexpected(analise.error());
     if (!analise->pronta && !soFaltaTerminar(*analise, (*espaco)["status"])) return falha(kMensagemPendencias);

@@ -16,6 +16,8 @@
 // corrigir (o processo morreu depois do último envio) também é aceito: as
 // cargas terminam logo e o espaço fica "concluida".
 //
+// Um espaço de outro tenant que não o da sessão do cliente é recusado.
+//
 // Erros: recusas e falhas (banco, destino fora do catálogo, configuração
 // ilegível, consulta de existentes, vínculo sem referência única) voltam como
 // Erro com a mensagem para o usuário; uma carga que termina com linhas em

@@ -157,6 +157,16 @@ TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
         EXPECT_EQ(r.error().mensagem, caso.mensagem) << caso.nome;
         EXPECT_EQ(e.status(), caso.statusDepois.empty() ? antes : caso.statusDepois) << caso.nome;
     }
+    // O espaço de um tenant não é importado com a sessão de outro.
+    teste::Conectado outro(servidor, teste::emailOutro);
+    Espaco e;
+    e.carga("turmas", {{turma(1), "codigo:t1"}});
+    auto r = importarConciliacao(e.banco, outro.cliente, e.id, catalogoEmbutido());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem,
+              fmt::format("A conciliação {} é de outro tenant: entre com uma conta dele para importá-la.", e.id));
+    EXPECT_EQ(e.status(), "rascunho");
+
     EXPECT_TRUE(registrosNoServidor(servidor, "turmas").empty());
     EXPECT_TRUE(registrosNoServidor(servidor, "formandos").empty());
 }
