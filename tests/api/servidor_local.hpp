@@ -91,6 +91,38 @@ inline std::pair<int, std::string> rodar(const std::vector<std::string>& args, c
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, saida};
 }
 
+// Inicia um programa em segundo plano com `entrada` na entrada padrão e as
+// saídas descartadas (para matar no meio); quem chama espera com waitpid.
+inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const std::vector<std::string>& ambiente,
+                                   const std::string& entrada) {
+    int entradaPipe[2];
+    if (pipe(entradaPipe)) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, entradaPipe[0], 0);
+    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> amb = ambiente;
+    std::vector<char*> envp;
+    for (auto& x : amb) envp.push_back(x.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int erro = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acoes);
+    close(entradaPipe[0]);
+    if (erro != 0) {
+        close(entradaPipe[1]);
+        throw std::runtime_error("não executou " + args.front());
+    }
+    [[maybe_unused]] auto n = write(entradaPipe[1], entrada.data(), entrada.size());
+    close(entradaPipe[1]);
+    return pid;
+}
+
 class ServidorLocal {
 public:
     explicit ServidorLocal(std::vector<std::string> extras = {}, std::vector<std::string> semearExtras = {}) {

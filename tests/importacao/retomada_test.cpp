@@ -32,30 +32,7 @@ std::vector<std::string> ambiente(const teste::ServidorLocal& s, const std::file
 
 // Inicia o rozidurevo-cli com a senha na entrada padrão.
 pid_t iniciar(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    int entrada[2];
-    if (pipe(entrada)) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, entrada[0], 0);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> e = env;
-    std::vector<char*> envp;
-    for (auto& x : e) envp.push_back(x.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("não executou o cli");
-    posix_spawn_file_actions_destroy(&acoes);
-    close(entrada[0]);
-    std::string senha = std::string(teste::senhaDemo) + "\n";
-    [[maybe_unused]] auto n = write(entrada[1], senha.data(), senha.size());
-    close(entrada[1]);
-    return pid;
+    return teste::iniciarEmSegundoPlano(args, env, std::string(teste::senhaDemo) + "\n");
 }
 
 int esperar(pid_t pid) {
