@@ -171,17 +171,19 @@ TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
         const char* modo;
     };
     const Caso casos[] = {
-        {"leitura", 300000, "sleep 0.3; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
+        // 600.000 linhas levam segundos para simular: o Ctrl-C de 1 s cai nela mesmo com a máquina carregada.
+        {"leitura", 600000, "sleep 1; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
          "criar"},
-        // Linha a linha (upsert), o bloco é de 50 linhas: o segundo Ctrl-C chega no meio dele.
-        {"duplo", 100, "sleep 3; kill -INT $$; sleep 0.3; kill -INT $$", "Cancelamento pedido", "cancelado",
+        // Linha a linha (upsert), o bloco é de 50 linhas de 200 ms cada (10 s): os dois Ctrl-C caem nele,
+        // mesmo que entrar e preparar demorem alguns segundos numa máquina carregada.
+        {"duplo", 150, "sleep 5; kill -INT $$; sleep 0.5; kill -INT $$", "Cancelamento pedido", "cancelado",
          "upsert"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         Ambiente a;
         a.servidor.parar();
-        teste::ServidorLocal lento({"--latencia", "100"});
+        teste::ServidorLocal lento({"--latencia", "200"});
         const auto arquivo = a.arquivo("f.csv", csvFormandos(c.linhas));
         const std::string comando =
             fmt::format("({}) & exec {} importar formandos {} --turma 1 --modo {} --lote 1 --paralelismo 1 --email {} "
