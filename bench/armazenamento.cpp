@@ -8,8 +8,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,7 +15,7 @@
 #include "armazenamento/banco.hpp"
 #include "armazenamento/jobs.hpp"
 
-namespace fs = std::filesystem;
+#include "pasta_temporaria.hpp"
 
 namespace {
 
@@ -25,23 +23,6 @@ constexpr int kLinhasInsercao = 100'000;
 constexpr std::int64_t kLinhasGrande = 1'000'000;
 constexpr int kThreads = 8;
 constexpr int kAtualizacoesPorThread = 5'000;
-
-class Pasta {
-public:
-    explicit Pasta(const std::string& nome) {
-        std::random_device rd;
-        caminho_ = fs::temp_directory_path() / fmt::format("rozidurevo-bench-{}-{:08x}", nome, rd());
-        fs::create_directories(caminho_);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    fs::path arquivo() const { return caminho_ / "rozidurevo.db"; }
-
-private:
-    fs::path caminho_;
-};
 
 // Registro de formando com ~600 bytes em JSON.
 Json payloadDe(int i) {
@@ -78,7 +59,7 @@ const std::vector<LinhaPreparada>& linhasInsercao() {
 }
 
 // Banco novo com um job 1.
-std::unique_ptr<Banco> bancoComJob(const Pasta& pasta) {
+std::unique_ptr<Banco> bancoComJob(const PastaTemporaria& pasta) {
     auto banco = std::make_unique<Banco>(pasta.arquivo());
     if (!banco->aberto()) throw std::runtime_error(banco->erroAbertura()->mensagem);
     if (!criarJob(*banco, {{"destino", "formandos"}, {"tenant_id", 1}}))
@@ -90,7 +71,7 @@ void BM_InserirLinhasJob(benchmark::State& state) {
     const auto& linhas = linhasInsercao();
     for (auto _ : state) {
         state.PauseTiming();
-        Pasta pasta("insercao");
+        PastaTemporaria pasta("insercao");
         auto banco = bancoComJob(pasta);
         state.ResumeTiming();
         if (auto r = inserirLinhasJob(*banco, 1, linhas); !r) state.SkipWithError(r.error().mensagem.c_str());
@@ -114,7 +95,7 @@ void lacoApiC(benchmark::State& state, bool serializar) {
 
     for (auto _ : state) {
         state.PauseTiming();
-        Pasta pasta("api-c");
+        PastaTemporaria pasta("api-c");
         bancoComJob(pasta).reset();  // esquema e job criados; conexão fechada
         sqlite3* db = nullptr;
         sqlite3_open_v2(pasta.arquivo().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -160,7 +141,7 @@ void BM_LacoApiC_TextoPronto(benchmark::State& state) { lacoApiC(state, false); 
 void BM_LacoApiC_SerializandoJson(benchmark::State& state) { lacoApiC(state, true); }
 
 void BM_AtualizarLinhaJob_8Threads(benchmark::State& state) {
-    Pasta pasta("atualizacao");
+    PastaTemporaria pasta("atualizacao");
     auto banco = bancoComJob(pasta);
     std::vector<LinhaPreparada> linhas;
     for (int i = 0; i < kThreads * kAtualizacoesPorThread; ++i) linhas.push_back({.linha = i, .payload = Json{{"i", i}}});
@@ -181,7 +162,7 @@ void BM_AtualizarLinhaJob_8Threads(benchmark::State& state) {
 
 // Job de 1.000.000 linhas (payload de ~150 bytes), criado uma vez por execução.
 Banco& bancoGrande() {
-    static Pasta pasta("grande");
+    static PastaTemporaria pasta("grande");
     static std::unique_ptr<Banco> banco = [] {
         auto b = bancoComJob(pasta);
         const std::vector<std::string> colunas{"job_id", "linha", "chave_dedupe", "payload_json", "status", "atualizado_em"};

@@ -6,35 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <random>
-
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "conciliacao/analise.hpp"
 #include "conciliacao/cargas.hpp"
 #include "conciliacao/ordem_cargas.hpp"
 
-namespace fs = std::filesystem;
+#include "pasta_temporaria.hpp"
 
 namespace {
-
-class Pasta {
-public:
-    Pasta() {
-        std::random_device rd;
-        caminho_ = fs::temp_directory_path() / fmt::format("rozidurevo-bench-conciliacao-{:08x}", rd());
-        fs::create_directories(caminho_);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    fs::path arquivo() const { return caminho_ / "rozidurevo.db"; }
-
-private:
-    fs::path caminho_;
-};
 
 // Turmas com id gerado (registro_id) e formandos pendentes que apontam para elas.
 struct Espaco {
@@ -62,7 +42,7 @@ struct Espaco {
         (void)criarVinculo(banco, NovoVinculo{id, "turma", dependente, "turma", referencia, "nome_turma",
                                               "codigo_turma_id", true});
     }
-    Pasta pasta;
+    PastaTemporaria pasta{"conciliacao"};
     Banco banco;
     std::int64_t id = 0, referencia = 0, dependente = 0;
 };

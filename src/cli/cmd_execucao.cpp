@@ -7,7 +7,6 @@
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
 
-#include <fstream>
 #include <iostream>
 
 #include "catalogo/embutido.hpp"
@@ -15,6 +14,7 @@
 #include "cli/execucao_cli.hpp"
 #include "cli/sessao_cli.hpp"
 #include "importacao/ciclo_job.hpp"
+#include "cli/relatorio_cli.hpp"
 #include "importacao/relatorio.hpp"
 
 namespace {
@@ -94,12 +94,7 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     cmd->callback([o] {
         Banco& banco = abrirBanco();
         (void)ou(lerJob(banco, o->jobId));
-        auto bytes = ou(gerarRelatorioExecucao(banco, o->jobId));
-        std::ofstream f(o->saida, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.close();
-        if (!f) throw FalhaOperacao("Não foi possível gravar " + o->saida + ".");
-        std::cout << "Relatório salvo em " << o->saida << '\n';
+        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
     });
 });
 

@@ -24,6 +24,7 @@
 #include "cli/execucao_cli.hpp"
 #include "cli/interface_pt.hpp"
 #include "cli/preparo_cli.hpp"
+#include "cli/relatorio_cli.hpp"
 #include "cli/resumo_simulacao.hpp"
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
@@ -31,6 +32,7 @@
 #include "importacao/executor_job.hpp"
 #include "importacao/hash_arquivo.hpp"
 #include "importacao/preparacao_job.hpp"
+#include "importacao/relatorio.hpp"
 #include "importacao/simulacao.hpp"
 
 namespace {
@@ -78,7 +80,7 @@ struct Importar {
         for (const auto& a : sim.alertas)
             std::cerr << "Aviso: " << a.mensagem << (a.detalhe ? ": " + *a.detalhe : std::string()) << '\n';
         escreverProblemasSimulacao(std::cerr, sim);
-        if (!relatorioErros.empty()) gravarRelatorioSimulacao(sim, relatorioErros, std::cerr);
+        if (!relatorioErros.empty()) salvarRelatorioCli(relatorioErros, gerarRelatorioSimulacao(sim), std::cerr);
 
         // Entra antes de gravar o job: uma senha errada não deixa nada para trás.
         entrarParaComando(*email);

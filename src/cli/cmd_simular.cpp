@@ -17,11 +17,13 @@
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
 #include "cli/preparo_cli.hpp"
+#include "cli/relatorio_cli.hpp"
 #include "cli/resumo_simulacao.hpp"
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/comparacao.hpp"
 #include "importacao/consulta_existentes.hpp"
+#include "importacao/relatorio.hpp"
 #include "importacao/simulacao.hpp"
 
 namespace {
@@ -74,7 +76,7 @@ struct Simular {
         }
         if (!sim) throw FalhaOperacao(sim.error().mensagem);
         auto servidor = conferirServidor(*p.destino, p.contexto.config.regras, *sim);
-        if (!relatorio.empty()) gravarRelatorioSimulacao(*sim, relatorio, std::cerr);
+        if (!relatorio.empty()) salvarRelatorioCli(relatorio, gerarRelatorioSimulacao(*sim), std::cerr);
         if (json) {
             Json j = paraJson(*sim, *p.destino);
             j["servidor"] = servidor;

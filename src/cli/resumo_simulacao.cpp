@@ -3,10 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "cli/comandos.hpp"
 #include "comum/numero_texto.hpp"
-#include "importacao/relatorio.hpp"
-#include "nativo/host_arquivos.hpp"
 
 void escreverProblemasSimulacao(std::ostream& o, const Simulacao& s) {
     if (s.grupos.empty()) return;
@@ -29,9 +26,3 @@ void escreverProblemasSimulacao(std::ostream& o, const Simulacao& s) {
     }
 }
 
-void gravarRelatorioSimulacao(const Simulacao& s, const std::string& caminho, std::ostream& aviso) {
-    auto bytes = gerarRelatorioSimulacao(s);
-    if (!bytes) throw FalhaOperacao(bytes.error().mensagem);
-    if (auto r = hostArquivosDisco().salvarBytes(caminho, *bytes); !r) throw FalhaOperacao(r.error().mensagem);
-    aviso << "Relatório salvo em " << caminho << '\n';
-}
