@@ -58,7 +58,7 @@ struct Importacao {
         if (!cfg) return std::unexpected(cfg.error());
         if (carga.arquivoHash.empty()) cfg->hashArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId);
         const RegrasImportacao regras = regrasDoJob(job);
-        if (regras.verificarExistentes && destino->endpoints.buscar) {
+        if (consultarExistentesAntes(cfg->modo, regras, *destino)) {
             auto chaves = listarChavesPendentes(banco, carga.jobId);
             if (!chaves) return std::unexpected(chaves.error());
             if (auto existentes =

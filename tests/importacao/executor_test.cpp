@@ -255,24 +255,27 @@ TEST(Executor, LoteRecusadoVaiLinhaALinha) {
 
 // Um lote sem resposta três vezes pode ter sido gravado: as linhas não vão uma
 // a uma (com outras chaves, cada registro seria criado de novo); ficam
-// pendentes e voltam no mesmo lote, com a mesma chave, que o servidor repete.
+// pendentes e voltam no mesmo lote, com a mesma chave, que o servidor repete,
+// antes de a execução terminar (uma queda curta não pausa a importação).
 TEST(Executor, LoteSemRespostaFicaPendenteEVoltaComAMesmaChave) {
     Cenario c(linhasFormandos(2));
     auto cfg = c.config(true);
     cfg.tamanhoLote = 10;
     for (int i = 0; i < 3; ++i) c.transporte->responder(503, R"({"message": "indisponível"})");
-    TempoExecutor semEspera{{}, [](std::int64_t) {}};
-    auto resumo = ExecutorImportacao(c.banco, c.cliente, cfg, {}, semEspera).executar();
-    EXPECT_EQ(resumo.pendente, 2);
-    ASSERT_EQ(c.transporte->enviadas.size(), 3u);
-    const auto chave = acharCabecalho(c.transporte->enviadas.back().cabecalhos, "X-Import-Key");
-
     c.transporte->responder(200, R"({"resultados": [{"indice": 0, "id": 7}, {"indice": 1, "id": 8}]})");
-    resumo = ExecutorImportacao(c.banco, c.cliente, cfg, {}, semEspera).executar();
+    TempoExecutor semEspera{{}, [](std::int64_t) {}};
+    ExecutorImportacao ex(c.banco, c.cliente, cfg, {}, semEspera);
+    auto resumo = ex.executar();
+    EXPECT_EQ(ex.getEstado(), EstadoExecutor::concluido);
     EXPECT_EQ(resumo.ok, 2);
     ASSERT_EQ(c.transporte->enviadas.size(), 4u);
+    const auto chave = acharCabecalho(c.transporte->enviadas.front().cabecalhos, "X-Import-Key");
     EXPECT_EQ(acharCabecalho(c.transporte->enviadas.back().cabecalhos, "X-Import-Key"), chave);
     EXPECT_EQ(c.linha(3)["registro_id"], "8");
+    auto log = c.log();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& m) { return m.starts_with("Lote de 2 sem resposta do servidor"); }),
+              log.end());
 }
 
 TEST(Executor, ChaveSegueOConteudo) {
