@@ -87,8 +87,9 @@ public:
 
 private:
     bool aceitar(char c) {
-        if (i_ < t_.size() && t_[i_] == c) return ++i_, true;
-        return false;
+        if (i_ >= t_.size() || t_[i_] != c) return false;
+        ++i_;
+        return true;
     }
     bool pular() {
         const std::size_t antes = i_;
@@ -98,7 +99,8 @@ private:
     bool numero(std::int64_t& n, std::size_t min, std::size_t max) {
         std::size_t k = 0;
         n = 0;
-        while (k < max && i_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[i_]))) n = n * 10 + (t_[i_++] - '0'), ++k;
+        for (; k < max && i_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[i_])); ++k, ++i_)
+            n = n * 10 + (t_[i_] - '0');
         return k >= min;
     }
     bool nomeMes(int& mes) {

@@ -115,6 +115,17 @@ void ExecutorImportacao::perderSessao() {
     pausarPor(kMensagemSessaoExpirada);
 }
 
+void ExecutorImportacao::anotarResposta(int status) {
+    if (status != 0 && status < 500) ultimaRespostaMs_ = agoraMs();
+}
+
+void ExecutorImportacao::anotarSemResposta() {
+    ++semRespostaNoBloco_;
+    if (agoraMs() - ultimaRespostaMs_.load() < kJanelaSemRespostaMs) return;
+    if (servidorSemResposta_.exchange(true)) return;
+    pausarPor(kMensagemServidorSemResposta);
+}
+
 void ExecutorImportacao::solicitarCancelamento() {
     {
         std::lock_guard trava(mutex_);
@@ -136,8 +147,9 @@ ResumoJob ExecutorImportacao::executar() {
         motivoPausa_.reset();
     }
     sessaoExpirada_ = false;
-    semRespostaDesde_.reset();
+    servidorSemResposta_ = false;
     inicioMs_ = agoraMs();
+    ultimaRespostaMs_ = inicioMs_.load();
     feitasNaSessao_ = 0;
     exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "executando"}, {"iniciado_em", agora()}}));
     registrar("info", fmt::format("Execução iniciada (modo {})", chaveModo(cfg_.modo)));
@@ -153,7 +165,6 @@ ResumoJob ExecutorImportacao::executar() {
     std::int64_t erros = reenviarMarcadas();
     std::optional<std::int64_t> cursor;
     while (!pausar_ && !parado()) {
-        const std::int64_t inicioBloco = agoraMs();
         std::vector<std::int64_t> ilegiveis;
         auto bloco = lerBloco(cursor, ilegiveis);
         // As marcas de envio vão para o banco antes da contagem de partida
@@ -168,7 +179,7 @@ ResumoJob ExecutorImportacao::executar() {
         semRespostaNoBloco_ = 0;
         for (int e : executarComLimite(tarefas)) erros += e;
         emitirProgresso();
-        if (sessaoExpirada_) break;
+        if (sessaoExpirada_ || servidorSemResposta_) break;
         if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
             registrar("aviso", "Execução interrompida no primeiro erro");
             pausar_ = true;
@@ -180,22 +191,12 @@ ResumoJob ExecutorImportacao::executar() {
             pausar_ = true;
             break;
         }
-        // Sem resposta do servidor, as linhas ficam pendentes e a execução
-        // segue com os próximos blocos (voltando a elas antes do fim); só uma
-        // falta de resposta que dura cerca de um minuto pausa.
-        if (feitasNoBloco_ > 0) {
-            semRespostaDesde_.reset();
-        } else if (semRespostaNoBloco_ > 0 && !freioNoBloco_ && !cancelar_) {
-            if (!semRespostaDesde_) semRespostaDesde_ = inicioBloco;
-            if (agoraMs() - *semRespostaDesde_ >= kJanelaSemRespostaMs) {
-                pausarPor(kMensagemServidorSemResposta);
-                break;
-            }
-            continue;
-        }
-        // Um bloco que não tirou nenhuma linha de "pendente", sem freio que
-        // explique, se repetiria para sempre: pausa e diz por quê.
-        if (feitasNoBloco_ == 0 && !freioNoBloco_ && !cancelar_ && !pausar_) {
+        // Um bloco que não tirou nenhuma linha de "pendente", sem freio nem
+        // falta de resposta que explique, se repetiria para sempre: pausa e
+        // diz por quê. Sem resposta do servidor, as linhas ficam pendentes e
+        // a execução segue (voltando a elas antes do fim) até que a falta de
+        // resposta dure cerca de um minuto (anotarSemResposta).
+        if (feitasNoBloco_ == 0 && !freioNoBloco_ && semRespostaNoBloco_ == 0 && !cancelar_ && !pausar_) {
             registrar("erro", "Execução pausada: nenhuma linha do bloco pôde ser concluída. Veja os erros acima "
                               "e retome depois de corrigir a causa.");
             pausar_ = true;

@@ -178,9 +178,16 @@ private:
     void concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao);
     void contarLinha(const std::string& status);  // só as contagens em memória
     void esperarContagemBase() const;
-    bool parado() const { return cancelar_ || sessaoExpirada_; }  // nenhuma requisição nova sai
+    // Nenhuma requisição nova sai (cancelamento, sessão perdida, servidor sem resposta).
+    bool parado() const { return cancelar_ || sessaoExpirada_ || servidorSemResposta_; }
     // 401/403: nenhuma requisição nova sai; a execução pausa com kMensagemSessaoExpirada.
     void perderSessao();
+    // Uma resposta do servidor (nem 0 nem 5xx) chegou: ele está no ar.
+    void anotarResposta(int status);
+    // Uma tarefa desistiu sem resposta: depois de kJanelaSemRespostaMs sem
+    // nenhuma resposta, nenhuma requisição nova sai e a execução pausa com
+    // kMensagemServidorSemResposta.
+    void anotarSemResposta();
     // Pausa com uma mensagem para o usuário (log "erro", onAviso, motivoPausa).
     void pausarPor(const std::string& mensagem);
     void avisar(const std::string& mensagem);  // log "aviso" e onAviso; nunca lança
@@ -208,9 +215,10 @@ private:
     std::atomic<std::int64_t> freioAte_{0};
     std::atomic<bool> freioNoBloco_{false};
     std::atomic<bool> sessaoExpirada_{false};
+    std::atomic<bool> servidorSemResposta_{false};
     std::atomic<std::int64_t> semRespostaNoBloco_{0};  // tarefas do bloco que ficaram sem resposta
+    std::atomic<std::int64_t> ultimaRespostaMs_{0};    // última resposta do servidor (ou o início)
     std::int64_t errosLeitura_ = 0;    // só a thread de executar()
-    std::optional<std::int64_t> semRespostaDesde_;  // início dos blocos seguidos sem resposta; só executar()
 
     mutable std::mutex mutex_;
     std::condition_variable acordar_;  // cancelamento interrompe esperas

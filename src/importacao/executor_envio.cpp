@@ -154,6 +154,7 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
     for (int tentativa = 1; tentativa <= kTentativasRequisicao; ++tentativa) {
         if (!respeitarFreio()) return 0;
         RespostaApi r = cliente_.chamar(caminho, op);
+        anotarResposta(r.status);
         if (sessaoRecusada(r.status)) {
             perderSessao();
             return 0;
@@ -182,7 +183,7 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
             // volta antes do fim com a mesma chave, que o servidor repete.
             registrar("aviso", fmt::format("Linha {} sem resposta do servidor ({}); fica pendente para nova tentativa",
                                            linha.numero, textoErro(r)));
-            ++semRespostaNoBloco_;
+            anotarSemResposta();
             return 0;
         }
         if (!esperarMs(kEsperaBaseMs << (tentativa - 1))) return 0;
@@ -205,6 +206,7 @@ int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
     for (int tentativa = 1; tentativa <= kTentativasRequisicao; ++tentativa) {
         if (!respeitarFreio()) return 0;
         RespostaApi r = cliente_.chamar(caminho, op);
+        anotarResposta(r.status);
         if (sessaoRecusada(r.status)) {
             perderSessao();
             return 0;
@@ -222,7 +224,7 @@ int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
             registrar("aviso", fmt::format("Lote de {} sem resposta do servidor ({}); as linhas ficam pendentes "
                                            "para nova tentativa",
                                            fatia.size(), textoErro(r)));
-            ++semRespostaNoBloco_;
+            anotarSemResposta();
             return 0;
         }
         if (!transitoria(r.status)) {

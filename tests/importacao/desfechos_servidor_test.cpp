@@ -183,7 +183,9 @@ TEST(DesfechosServidor, ServidorForaDoArPausaSoDepoisDeUmMinuto) {
             EXPECT_EQ(resumo.pendente, n);
             EXPECT_EQ(ex.motivoPausa(), kMensagemServidorSemResposta);
             EXPECT_EQ(vezesNoLog(c, kMensagemServidorSemResposta), 1);
+            // Pausa no minuto, não no fim de um bloco de 50 linhas (que levaria 2 minutos assim).
             EXPECT_GE(relogio, kJanelaSemRespostaMs);
+            EXPECT_LE(relogio, kJanelaSemRespostaMs + 2400);
         } else {
             EXPECT_EQ(resumo.ok, n);
             EXPECT_FALSE(ex.motivoPausa());
