@@ -160,10 +160,13 @@ TEST(DesfechosServidor, ServidorForaDoArPausaSoDepoisDeUmMinuto) {
     struct Caso {
         const char* nome;
         int respostas503;  // seguidas, antes de o servidor voltar; -1: ele sai do ar
+        bool lote;
         EstadoExecutor estado;
     };
-    const Caso casos[] = {{"queda curta", 30, EstadoExecutor::concluido},
-                          {"fora do ar", -1, EstadoExecutor::pausado}};
+    const Caso casos[] = {{"queda curta", 30, false, EstadoExecutor::concluido},
+                          {"queda curta, lote", 9, true, EstadoExecutor::concluido},
+                          {"fora do ar", -1, false, EstadoExecutor::pausado},
+                          {"fora do ar, lote", -1, true, EstadoExecutor::pausado}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         std::string roteiro;
@@ -175,7 +178,9 @@ TEST(DesfechosServidor, ServidorForaDoArPausaSoDepoisDeUmMinuto) {
         if (caso.respostas503 < 0) servidor.parar();
         std::int64_t relogio = 0;
         TempoExecutor tempo{[&] { return relogio; }, [&](std::int64_t ms) { relogio += ms; }};
-        ExecutorImportacao ex(c.banco, conectado.cliente, c.config(), {}, tempo);
+        auto cfg = c.config(caso.lote);
+        cfg.tamanhoLote = caso.lote ? 10 : 1;
+        ExecutorImportacao ex(c.banco, conectado.cliente, cfg, {}, tempo);
         const auto resumo = ex.executar();
         EXPECT_EQ(ex.getEstado(), caso.estado);
         EXPECT_EQ(resumo.erro, 0);
