@@ -73,3 +73,27 @@ TEST(DesfechosConciliacao, ReabrirErrosNaoDesbloqueiaOEspaco) {
     EXPECT_EQ(r.error().mensagem, kMensagemPendencias);
     EXPECT_TRUE(registrosNoServidor(servidor, "turmas").empty());
 }
+
+// A sessão que expira no meio de uma carga interrompe a importação com a
+// mensagem da sessão, não com "terminou com 0 erro(s)"; depois de entrar de
+// novo, importar outra vez termina.
+TEST(DesfechosConciliacao, SessaoExpiradaInterrompeEImportarDeNovoTermina) {
+    teste::ServidorLocal servidor({"--roteiro", "ok,expirar"});
+    teste::Conectado c(servidor);
+    Espaco e;
+    const std::string umaPorVez = Json{{"regras", {{"paralelismo", 1}, {"usarLote", false}}}}.dump();
+    e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}, {turma(3), "codigo:t3"}}, umaPorVez);
+    auto r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(r->desfecho, DesfechoConciliacao::interrompida);
+    EXPECT_EQ(r->mensagem, std::string(kMensagemSessaoExpirada) + " (carga “Turmas”)");
+    ASSERT_EQ(r->cargas.size(), 1u);
+    EXPECT_EQ(r->cargas[0].resumo.erro, 0);
+    EXPECT_EQ(r->cargas[0].resumo.pendente, 2);
+
+    c.provedor.entrarComSenha(teste::emailDemo, teste::senhaDemo);
+    r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
+    ASSERT_TRUE(r) << r.error().mensagem;
+    EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
+    EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 3u);
+}
