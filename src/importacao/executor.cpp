@@ -485,8 +485,10 @@ std::int64_t ExecutorImportacao::moverFreio(std::optional<double> aguardarS) {
     return espera;
 }
 
-bool ExecutorImportacao::esperarMs(std::int64_t ms, bool pausaInterrompe) {
-    auto interrompida = [&] { return parado() || (pausaInterrompe && pausar_); };
+bool ExecutorImportacao::esperarMs(std::int64_t ms) {
+    // Uma pausa não espera o freio nem a próxima tentativa: a linha fica
+    // pendente, com sua marca e sua chave, para a retomada.
+    auto interrompida = [&] { return parado() || pausar_; };
     if (tempo_.esperar) {
         tempo_.esperar(ms);
         return !interrompida();
@@ -500,8 +502,7 @@ bool ExecutorImportacao::respeitarFreio() {
     while (!parado()) {
         const std::int64_t falta = freioAte_.load() - agoraMs();
         if (falta <= 0) return true;
-        // Uma pausa não espera o freio passar: a linha fica pendente.
-        if (pausar_ || !esperarMs(falta, true)) return false;
+        if (pausar_ || !esperarMs(falta)) return false;
     }
     return false;
 }

@@ -114,7 +114,8 @@ public:
     ResumoJob executar();
 
     // A pausa vale ao fim do bloco atual; uma espera do freio em curso é
-    // interrompida logo (a linha fica pendente).
+    // interrompida logo, como a espera antes de uma nova tentativa (a linha
+    // fica pendente, com sua marca e sua chave).
     void solicitarPausa();
     void solicitarCancelamento();
     EstadoExecutor getEstado() const { return estado_.load(); }
@@ -194,7 +195,8 @@ private:
     bool respeitarFreio();  // false quando cancelado, pausado ou sem sessão durante a espera
     // Move o freio pelo Retry-After (5 s sem ele, no máximo 10 min); devolve a espera aplicada.
     std::int64_t moverFreio(std::optional<double> aguardarS);
-    bool esperarMs(std::int64_t ms, bool pausaInterrompe = false);  // false quando interrompida
+    // false quando interrompida (cancelamento, pausa, sessão perdida, servidor sem resposta).
+    bool esperarMs(std::int64_t ms);
     void emitirProgresso();
     void registrar(const std::string& nivel, const std::string& mensagem);
     std::int64_t agoraMs() const;
