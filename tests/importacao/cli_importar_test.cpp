@@ -171,9 +171,12 @@ TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
         const char* modo;
     };
     const Caso casos[] = {
-        // 600.000 linhas levam segundos para simular: o Ctrl-C de 1 s cai nela mesmo com a máquina carregada.
-        {"leitura", 600000, "sleep 1; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
-         "criar"},
+        // O Ctrl-C vai assim que o CLI bloqueia SIGINT para tratá-lo (o que ele faz só ao começar a simular):
+        // numa máquina ociosa as 600.000 linhas simulam em menos de 1 s, então um tempo fixo cairia depois.
+        {"leitura", 600000,
+         "i=0; while [ $i -lt 2000 ] && ! grep -qE '^SigBlk:.*[2367abef]$' /proc/$$/status; do i=$((i+1)); "
+         "sleep 0.01; done; kill -INT $$",
+         "Importação interrompida durante a simulação", nullptr, "criar"},
         // Linha a linha (upsert), o bloco é de 50 linhas de 200 ms cada (10 s): os dois Ctrl-C caem nele,
         // mesmo que entrar e preparar demorem alguns segundos numa máquina carregada.
         {"duplo", 150, "sleep 5; kill -INT $$; sleep 0.5; kill -INT $$", "Cancelamento pedido", "cancelado",
