@@ -300,6 +300,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
     }
     if (info->binario && config.formato == "planilha") imprimirAbas(caminho);
     imprimirOrigem(config, **grade, *linhas);
+    mostrarDicaLeitura(config, (*grade)->info(), std::cout);
     *linhas = {};  // o perfil relê o arquivo: a amostra não fica na memória ao mesmo tempo
     if (o.perfil) imprimirPerfil(perfilar(**grade));
 }
