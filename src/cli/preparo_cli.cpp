@@ -161,6 +161,7 @@ DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
     dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
     dados.arquivoTamanho = info.tamanho;
     dados.config = p.contexto.config;
+    dados.configOrigem = p.configOrigem;
     return dados;
 }
 

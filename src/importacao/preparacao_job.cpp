@@ -17,6 +17,7 @@ constexpr std::size_t kMaxErro = 500;
 std::string configJob(const DadosJob& d, const ContextoProcessamento& contexto) {
     Json c = paraJson(d.config);
     c["reprocessamento"] = dadosReprocessamento(contexto);
+    if (d.configOrigem) c["reprocessamento"]["origem"] = paraJson(*d.configOrigem);
     return c.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

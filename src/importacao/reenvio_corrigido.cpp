@@ -1,6 +1,8 @@
 #include "importacao/reenvio_corrigido.hpp"
 
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -9,6 +11,7 @@
 #include "importacao/ciclo_job.hpp"
 #include "importacao/planilha_corrigir.hpp"
 #include "importacao/preparacao_job.hpp"
+#include "origem/grade.hpp"
 
 namespace {
 
@@ -58,6 +61,37 @@ std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job) {
     const Json* dados = dadosDoConfig(config);
     if (!dados) return std::nullopt;
     return cabecalhosDe(*dados);
+}
+
+std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const Registro& job,
+                                                                          const std::vector<std::int64_t>& linhas) {
+    std::map<std::int64_t, std::vector<std::string>> r;
+    const Json config = configDoRegistro(job);
+    const Json* dados = dadosDoConfig(config);
+    if (linhas.empty() || !dados || !dados->contains("origem") || !dados->at("origem").is_object()) return r;
+    const auto caminho = job.find("arquivo_caminho");
+    const auto tamanho = job.find("arquivo_tamanho");
+    if (caminho == job.end() || !caminho->is_string() || tamanho == job.end() || !tamanho->is_number_integer())
+        return r;
+    std::error_code ec;
+    const auto tamanhoAtual = std::filesystem::file_size(caminho->get<std::string>(), ec);
+    if (ec || static_cast<std::int64_t>(tamanhoAtual) != tamanho->get<std::int64_t>()) return r;
+    ConfigOrigem origem = configOrigemDeJson(dados->at("origem"));
+    origem.caminho = caminho->get<std::string>();
+    auto grade = abrirOrigem(origem);
+    if (!grade) return r;
+    std::set<std::int64_t> pedidas(linhas.begin(), linhas.end());
+    constexpr std::size_t kBloco = 2000;
+    for (std::int64_t inicio = 0; !pedidas.empty() && inicio + 2 <= *pedidas.rbegin();
+         inicio += static_cast<std::int64_t>(kBloco)) {
+        auto bloco = (*grade)->lerBloco(static_cast<std::size_t>(inicio), kBloco);
+        if (!bloco || bloco->empty()) break;
+        for (std::size_t i = 0; i < bloco->size(); ++i) {
+            const std::int64_t numero = inicio + static_cast<std::int64_t>(i) + 2;  // como numeroLinha da preparação
+            if (pedidas.erase(numero)) r[numero] = std::move((*bloco)[i]);
+        }
+    }
+    return r;
 }
 
 Resultado<ContextoProcessamento> contextoDoJob(const Registro& job, const Destino& destino) {

@@ -18,6 +18,7 @@
 // linhas). Tudo é gravado numa transação só.
 // Threads: síncrona. Custos: a planilha inteira em memória.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job);
 // O contexto de processamento das linhas de um job guardado; falha quando o
 // job não guardou os dados de reprocessamento (preparado antes deles).
 Resultado<ContextoProcessamento> contextoDoJob(const Registro& job, const Destino& destino);
+
+// As células das linhas pedidas relidas do arquivo original do job, com as
+// opções de leitura guardadas nele: só quando o arquivo ainda está no caminho
+// guardado e com o mesmo tamanho; senão (ou sem opções guardadas) nada. Para
+// as linhas que falharam no envio, cujas células a preparação não guardou.
+// Lê o arquivo até a maior linha pedida, em blocos.
+std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const Registro& job,
+                                                                          const std::vector<std::int64_t>& linhas);
 
 struct ResultadoCorrecao {
     std::int64_t lidas = 0;

@@ -65,6 +65,11 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
         for (const auto& l : *erros) numeros.push_back(l.at("linha").get<std::int64_t>());
         auto celulas = lerCelulasOrigem(banco, jobId, numeros);
         if (!celulas) return std::unexpected(celulas.error());
+        // As que falharam no envio não têm células guardadas: relidas do arquivo, se ele ainda está lá.
+        std::vector<std::int64_t> semCelulas;
+        for (auto n : numeros)
+            if (!celulas->contains(n)) semCelulas.push_back(n);
+        celulas->merge(celulasDoArquivoOriginal(*job, semCelulas));
         std::vector<LinhaParaCorrigir> corrigir;
         for (const auto& l : *erros) {
             const auto n = l.at("linha").get<std::int64_t>();

@@ -21,6 +21,7 @@ using namespace teste_executor;
 namespace {
 
 struct Ambiente {
+    explicit Ambiente(std::vector<std::string> extrasServidor = {}) : servidor(std::move(extrasServidor)) {}
     teste::ServidorLocal servidor;
     Pasta pasta;
     std::filesystem::path dados = pasta.caminho() / "dados";
@@ -227,4 +228,50 @@ TEST(CliCorrigir, RecusasNaoMudamNada) {
     auto [codigoC, saidaC] = a.cli({"reprocessar", id, "--arquivo", csv}, false);
     EXPECT_EQ(codigoC, 1) << saidaC;
     EXPECT_NE(saidaC.find("não é uma planilha"), std::string::npos) << saidaC;
+}
+
+// Uma linha que o servidor recusa no envio não teve as células guardadas na
+// preparação: o relatório as relê do arquivo original, que ainda está lá, e a
+// linha reenviada pela planilha entra. Com o arquivo apagado, ela fica fora da aba.
+TEST(CliCorrigir, LinhaRecusadaPeloServidorVemDoArquivoOriginal) {
+    // O lote é recusado e, reenviado linha a linha, a primeira linha também.
+    Ambiente a({"--roteiro", "422,422"});
+    const auto csv = a.arquivo("tres.csv", csvFormandos(3));
+    auto [codigo, saida] = a.cli(
+        {"importar", "formandos", csv, "--turma", "1", "--paralelismo", "1", "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(codigo, 3) << saida;
+    const auto job = resumoJson(saida)["jobId"].get<std::int64_t>();
+    const std::string id = std::to_string(job);
+    const auto erros = a.linhasJob(job, "erro");
+    ASSERT_EQ(erros.size(), 1u);
+    const auto linha = erros[0]["linha"].get<std::int64_t>();
+
+    const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
+    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio}, false).first, 0);
+    const auto linhas = abaCorrigirDe(relatorio);
+    ASSERT_EQ(linhas.size(), 3u);
+    const int i = static_cast<int>(linha) - 2;
+    EXPECT_EQ(linhas[2], (std::vector<std::string>{std::to_string(linha), cpfValido(i), fmt::format("Formando {}", i),
+                                                   fmt::format("f{}@x.com", i), erros[0]["erro"].get<std::string>()}));
+
+    // Reenviada como está (o servidor agora aceita): o job termina sem erros.
+    auto [codigoR, saidaR] = a.cli({"reprocessar", id, "--arquivo", relatorio, "--email", teste::emailDemo, "--json"});
+    EXPECT_EQ(codigoR, 0) << saidaR;
+    EXPECT_EQ(resumoJson(saidaR)["ok"], 3) << saidaR;
+    EXPECT_EQ(a.registrosNoServidor(), 3u);
+
+    // Sem o arquivo original, uma linha sem células guardadas não entra na aba.
+    Ambiente b({"--roteiro", "422,422"});
+    const auto csvB = b.arquivo("tres.csv", csvFormandos(3));
+    auto [codigoB, saidaB] = b.cli({"importar", "formandos", csvB, "--turma", "1", "--paralelismo", "1",
+                                    "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(codigoB, 3) << saidaB;
+    std::filesystem::remove(csvB);
+    const auto relatorioB = (b.pasta.caminho() / "relatorio.xlsx").string();
+    ASSERT_EQ(b.cli({"relatorio", std::to_string(resumoJson(saidaB)["jobId"].get<std::int64_t>()), "--saida",
+                     relatorioB},
+                    false)
+                  .first,
+              0);
+    EXPECT_EQ(abaCorrigirDe(relatorioB).size(), 2u);  // instrução e cabeçalho
 }
