@@ -231,17 +231,35 @@ void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info) {
                   << ". Escolha outra com --aba.\n";
 }
 
-void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida) {
+namespace {
+
+// A dica sobre a leitura feita (o delimitador que o leitor usou); nada quando a amostra não se lê.
+std::optional<DicaLeitura> dicaDaLeitura(const ConfigOrigem& config, const InfoOrigem& info) {
     ConfigOrigem lida = config;
     if (info.delimitador) lida.delimitador = info.delimitador;
-    const auto dica = dicaLeitura(lida);
-    if (!dica || !*dica) return;
+    auto dica = dicaLeitura(lida);
+    return dica ? *dica : std::nullopt;
+}
+
+}  // namespace
+
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return nullptr;
+    return {{"tipo", dica->tipo == TipoDicaLeitura::separador ? "separador" : "cabecalho"},
+            {"mensagem", dica->mensagem},
+            {"ajuste", paraJson(dica->ajuste)}};
+}
+
+void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return;
     std::string opcoes;
-    if ((*dica)->ajuste.delimitador) {
-        const std::string d = *(*dica)->ajuste.delimitador;
+    if (dica->ajuste.delimitador) {
+        const std::string& d = *dica->ajuste.delimitador;
         opcoes += "--delimitador " + (d == "\t" ? std::string("tab") : "\"" + d + "\"");
     }
-    if ((*dica)->ajuste.linhaCabecalho && (*dica)->ajuste.linhaCabecalho != config.linhaCabecalho)
-        opcoes += (opcoes.empty() ? "" : " ") + ("--cabecalho " + std::to_string(*(*dica)->ajuste.linhaCabecalho));
-    saida << "Dica: " << (*dica)->mensagem << " (use " << opcoes << ")\n";
+    if (dica->ajuste.linhaCabecalho && dica->ajuste.linhaCabecalho != config.linhaCabecalho)
+        opcoes += (opcoes.empty() ? "" : " ") + ("--cabecalho " + std::to_string(*dica->ajuste.linhaCabecalho));
+    saida << "Dica: " << dica->mensagem << " (use " << opcoes << ")\n";
 }

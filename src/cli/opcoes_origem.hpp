@@ -50,3 +50,5 @@ void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info);
 // (use --delimitador \";\")" (ou a do cabeçalho) em `saida`. A dica só lê a
 // amostra; uma falha nessa leitura não mostra nada.
 void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida);
+// A mesma dica em JSON ({"tipo", "mensagem", "ajuste"}), ou null sem dica.
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info);

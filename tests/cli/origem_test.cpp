@@ -216,5 +216,11 @@ TEST(CliOrigem, DicaDeSeparadorECabecalhoEmInspecionarESimular) {
         else
             EXPECT_NE(tudo.find(c.dica + "\n"), std::string::npos) << tudo;
     }
+    // Em JSON, a dica vem com o ajuste que um clique aplicaria.
+    const auto j = Json::parse(executar({"inspecionar", dados + "cabecalho-na-linha-3.csv", "--json"}).out);
+    EXPECT_EQ(j["dicaLeitura"]["tipo"], "cabecalho");
+    EXPECT_EQ(j["dicaLeitura"]["ajuste"], (Json{{"linhaCabecalho", 3}}));
+    EXPECT_TRUE(Json::parse(executar({"inspecionar", dados + "certo-virgula.csv", "--json"}).out)["dicaLeitura"]
+                    .is_null());
     std::filesystem::remove_all(pastaDados);
 }
