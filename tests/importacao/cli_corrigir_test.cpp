@@ -139,6 +139,7 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
     // Sete linhas corrigidas (uma delas também muda o nome); três ficam erradas.
     for (int i = 0; i < 7; ++i) linhas[static_cast<std::size_t>(i) + 2][1] = cpfValido(100 + i);
     linhas[2][2] = "Nome Corrigido";
+    linhas[11][3] = "sem-arroba";  // a linha 13 continua errada e ganha um problema novo
     const auto corrigido = (a.pasta.caminho() / "corrigido.xlsx").string();
     gravarComoUsuario(corrigido, linhas);
 
@@ -160,6 +161,8 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
         EXPECT_EQ(erros[i]["linha"], 11 + static_cast<int>(i));
         EXPECT_NE(erros[i]["erro"].get<std::string>().find("CPF"), std::string::npos) << erros[i].dump();
     }
+    EXPECT_EQ(erros[1]["erro"].get<std::string>().find("E-mail inválido"), std::string::npos) << erros[1].dump();
+    EXPECT_NE(erros[2]["erro"].get<std::string>().find("E-mail inválido: sem-arroba"), std::string::npos) << erros[2].dump();
     const auto oks = a.linhasJob(job, "ok");
     ASSERT_EQ(oks.size(), 9u);
     const Json payload = Json::parse(oks[2]["payload_json"].get<std::string>());  // a linha 4, corrigida
