@@ -26,13 +26,6 @@ std::string listaLinhas(const std::vector<std::int64_t>& linhas) {
     return r;
 }
 
-}  // namespace
-
-Json dadosReprocessamento(const ContextoProcessamento& contexto) {
-    return {{"cabecalhos", contexto.cabecalhos}, {"escopo", contexto.escopo}, {"lookups", contexto.lookups}};
-}
-
-namespace {
 
 Json configDoRegistro(const Registro& job) {
     const auto it = job.find("config_json");
@@ -55,6 +48,10 @@ std::vector<std::string> cabecalhosDe(const Json& dados) {
 }
 
 }  // namespace
+
+Json dadosReprocessamento(const ContextoProcessamento& contexto) {
+    return {{"cabecalhos", contexto.cabecalhos}, {"escopo", contexto.escopo}, {"lookups", contexto.lookups}};
+}
 
 std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job) {
     const Json config = configDoRegistro(job);
