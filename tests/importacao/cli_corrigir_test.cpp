@@ -278,3 +278,37 @@ TEST(CliCorrigir, LinhaRecusadaPeloServidorVemDoArquivoOriginal) {
               0);
     EXPECT_EQ(abaCorrigirDe(relatorioB).size(), 2u);  // instrução e cabeçalho
 }
+
+// A chave de dedupe das linhas corrigidas é conferida contra as outras linhas
+// do job e contra a própria planilha: quem repete fica "duplicado" e não é enviado.
+TEST(CliCorrigir, LinhaCorrigidaQueRepeteUmaChaveFicaDuplicada) {
+    Ambiente a;
+    const auto csv = a.arquivo("dez.csv", csvComDezInvalidas());
+    auto [codigo, saida] = a.cli({"importar", "formandos", csv, "--turma", "1", "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(codigo, 3) << saida;
+    const auto job = resumoJson(saida)["jobId"].get<std::int64_t>();
+    const std::string id = std::to_string(job);
+    const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
+    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio}, false).first, 0);
+    auto linhas = abaCorrigirDe(relatorio);
+    linhas.resize(5);                // instrução, cabeçalho e as linhas 4, 5 e 6
+    linhas[2][1] = cpfValido(0);     // o CPF da linha 2, já importada
+    linhas[3][1] = cpfValido(300);   // as linhas 5 e 6 com o mesmo CPF novo
+    linhas[4][1] = cpfValido(300);
+    const auto corrigido = (a.pasta.caminho() / "corrigido.xlsx").string();
+    gravarComoUsuario(corrigido, linhas);
+
+    auto [codigoR, saidaR] = a.cli({"reprocessar", id, "--arquivo", corrigido, "--email", teste::emailDemo, "--json"});
+    EXPECT_EQ(codigoR, 3) << saidaR;
+    EXPECT_NE(saidaR.find("3 linha(s) lida(s) · 1 pronta(s) para envio · 0 ainda com erro · 2 repetida(s)."),
+              std::string::npos)
+        << saidaR;
+    const auto duplicadas = a.linhasJob(job, "duplicado");
+    ASSERT_EQ(duplicadas.size(), 2u);
+    EXPECT_EQ(duplicadas[0]["linha"], 4);
+    EXPECT_NE(duplicadas[0]["erro"].get<std::string>().find("linha 2"), std::string::npos) << duplicadas[0].dump();
+    EXPECT_EQ(duplicadas[1]["linha"], 6);
+    EXPECT_NE(duplicadas[1]["erro"].get<std::string>().find("linha 5"), std::string::npos) << duplicadas[1].dump();
+    EXPECT_EQ(a.linhasJob(job, "ok").size(), 3u);
+    EXPECT_EQ(a.registrosNoServidor(), 3u);
+}
