@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 3> kOpcoes{
     "PRAGMA synchronous = NORMAL",
 };
 
-constexpr std::array<std::string_view, 17> kEsquema{
+constexpr std::array<std::string_view, 18> kEsquema{
     R"(CREATE TABLE IF NOT EXISTS templates (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   nome TEXT NOT NULL,
@@ -71,6 +71,15 @@ constexpr std::array<std::string_view, 17> kEsquema{
 ))",
     "CREATE INDEX IF NOT EXISTS ix_job_linhas_status ON job_linhas (job_id, status)",
     "CREATE INDEX IF NOT EXISTS ix_job_linhas_dedupe ON job_linhas (job_id, chave_dedupe)",
+
+    // As células de origem das linhas com erro, para a planilha de correção.
+    R"(CREATE TABLE IF NOT EXISTS job_linhas_origem (
+  job_id INTEGER NOT NULL,
+  linha INTEGER NOT NULL,
+  celulas_json TEXT NOT NULL,
+  PRIMARY KEY (job_id, linha),
+  FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
+))",
 
     R"(CREATE TABLE IF NOT EXISTS job_log (
   id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -1,6 +1,8 @@
 // Ciclo de vida de um job guardado pela linha de comando:
 //   rozidurevo-cli retomar JOB [--email E] [--json]
 //   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
+//   rozidurevo-cli reprocessar JOB --arquivo CORRIGIDO.xlsx [--email E] [--json]
+//       (aplica a aba "Corrigir" do relatório de erros e envia as linhas que passaram)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
 //   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
@@ -15,6 +17,7 @@
 #include "cli/sessao_cli.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/relatorio_cli.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "importacao/relatorio.hpp"
 
 namespace {
@@ -24,6 +27,7 @@ struct OpcoesJob {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string saida;
+    std::string arquivo;
 };
 
 CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
@@ -45,7 +49,23 @@ const RegistroComando registroReprocessar([](CLI::App& app) {
     auto* cmd = comandoDeJob(app, "reprocessar", "Reabre as linhas com erro de um job e as envia de novo", o);
     adicionarOpcaoEntrada(cmd, o->email);
     cmd->add_flag("--json", o->json, "Contagens finais em JSON");
-    cmd->callback([o] { codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, true, o->json); });
+    cmd->add_option("--arquivo", o->arquivo,
+                    "Planilha de erros corrigida (aba \"Corrigir\" do relatório): só as linhas dela são reenviadas");
+    cmd->callback([o] {
+        if (o->arquivo.empty()) {
+            codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, true, o->json);
+            return;
+        }
+        // As recusas da planilha vêm antes de pedir a senha e não mudam nada.
+        const auto r = ou(aplicarPlanilhaCorrigida(abrirBanco(), o->jobId, o->arquivo, catalogoEmbutido()));
+        std::cerr << fmt::format("Planilha corrigida: {} linha(s) lida(s) · {} pronta(s) para envio · {} ainda com "
+                                 "erro",
+                                 r.lidas, r.prontas, r.comErro);
+        if (r.duplicadas > 0) std::cerr << fmt::format(" · {} repetida(s)", r.duplicadas);
+        if (r.ignoradas > 0) std::cerr << fmt::format(" · {} descartada(s) pelo filtro", r.ignoradas);
+        std::cerr << ".\n";
+        codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, false, o->json);
+    });
 });
 
 const RegistroComando registroDesfazer([](CLI::App& app) {

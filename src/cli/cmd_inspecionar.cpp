@@ -5,7 +5,7 @@
 // JSON sem array de registros achado: os arrays que existem, com o caminho a
 // passar em --caminho-array. Com --perfil: um resumo por coluna (preenchidas,
 // vazias, distintas, tipo, exemplos) numa passada só, memória limitada.
-// Com --json: {config, info, cabecalhos, linhas[, perfil]}. Erro em stderr, saída 1.
+// Com --json: {config, info, cabecalhos, dicaLeitura, linhas[, perfil]}. Erro em stderr, saída 1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,6 +283,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
         j["config"] = paraJson(config);
         j["info"] = paraJson((*grade)->info());
         j["cabecalhos"] = (*grade)->cabecalhos();
+        j["dicaLeitura"] = dicaLeituraJson(config, (*grade)->info());
         j["linhas"] = std::move(*linhas);
         *linhas = {};
         if (o.perfil) j["perfil"] = paraJson(perfilar(**grade));
@@ -300,6 +301,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
     }
     if (info->binario && config.formato == "planilha") imprimirAbas(caminho);
     imprimirOrigem(config, **grade, *linhas);
+    mostrarDicaLeitura(config, (*grade)->info(), std::cout);
     *linhas = {};  // o perfil relê o arquivo: a amostra não fica na memória ao mesmo tempo
     if (o.perfil) imprimirPerfil(perfilar(**grade));
 }

@@ -16,6 +16,7 @@
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
 #include "cli/opcoes_origem.hpp"
+#include "cli/preparo_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
 #include "importacao/assistente.hpp"
@@ -109,6 +110,7 @@ struct Mapear {
         std::map<std::string, TipoCasamento> casamentos;
         if (estado.mapeamentosPendentes) {
             religacao = estado.consumirPendentes();
+            if (estado.mudancaLayout) avisarMudancaLayout(*estado.mudancaLayout, estado.mapeamentosTemplate);
         } else {
             const auto aprendidos = ou(carregarAliasesAprendidos(banco, d->chave));
             OpcoesSugestao o;
@@ -186,6 +188,15 @@ struct Mapear {
             for (const auto& p : religacao->porPosicao)
                 porPosicao.push_back({{"campo", p.campo}, {"tipo", chaveTipoOrigem(p.tipo)}});
             saida["porPosicao"] = std::move(porPosicao);
+        }
+        if (e.mudancaLayout) {
+            Json parecidas = Json::array();
+            for (const auto& p : e.mudancaLayout->parecidas)
+                parecidas.push_back({{"doTemplate", p.doTemplate}, {"doArquivo", p.doArquivo}});
+            saida["mudancaLayout"] = {{"mensagem", e.mudancaLayout->mensagem()},
+                                      {"novas", e.mudancaLayout->novas},
+                                      {"ausentes", e.mudancaLayout->ausentes},
+                                      {"parecidas", std::move(parecidas)}};
         }
         if (idSalvo) saida["templateId"] = *idSalvo;
         std::cout << saida.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

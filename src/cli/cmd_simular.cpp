@@ -65,6 +65,7 @@ struct Simular {
 
     void executar() {
         PreparoCli p = montarPreparoCli(preparo, false);
+        mostrarDicaLeitura(p.configOrigem, p.grade->info(), std::cerr);
         OpcoesSimulacao opcoes;
         opcoes.limite = limite;
         opcoes.caminhoVigiado = p.caminhoVigiado;

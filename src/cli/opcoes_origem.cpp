@@ -10,6 +10,7 @@
 #include "comum/erro.hpp"
 #include "comum/texto.hpp"
 #include "nativo/arquivos.hpp"
+#include "origem/dica_leitura.hpp"
 #include "origem/formato.hpp"
 
 namespace {
@@ -228,4 +229,37 @@ void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info) {
     else
         std::cerr << "Lida a aba \"" << info.abas.front() << "\" (a primeira). Abas: " << lista
                   << ". Escolha outra com --aba.\n";
+}
+
+namespace {
+
+// A dica sobre a leitura feita (o delimitador que o leitor usou); nada quando a amostra não se lê.
+std::optional<DicaLeitura> dicaDaLeitura(const ConfigOrigem& config, const InfoOrigem& info) {
+    ConfigOrigem lida = config;
+    if (info.delimitador) lida.delimitador = info.delimitador;
+    auto dica = dicaLeitura(lida);
+    return dica ? *dica : std::nullopt;
+}
+
+}  // namespace
+
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return nullptr;
+    return {{"tipo", dica->tipo == TipoDicaLeitura::separador ? "separador" : "cabecalho"},
+            {"mensagem", dica->mensagem},
+            {"ajuste", paraJson(dica->ajuste)}};
+}
+
+void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return;
+    std::string opcoes;
+    if (dica->ajuste.delimitador) {
+        const std::string& d = *dica->ajuste.delimitador;
+        opcoes += "--delimitador " + (d == "\t" ? std::string("tab") : "\"" + d + "\"");
+    }
+    if (dica->ajuste.linhaCabecalho && dica->ajuste.linhaCabecalho != config.linhaCabecalho)
+        opcoes += (opcoes.empty() ? "" : " ") + ("--cabecalho " + std::to_string(*dica->ajuste.linhaCabecalho));
+    saida << "Dica: " << dica->mensagem << " (use " << opcoes << ")\n";
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 // Opções de leitura de origem comuns a `inspecionar` e `ler`. Cada valor é
 // conferido ao ser lido: formato, encoding e delimitador fora do que vale,
 // números negativos e um cabeçalho além da última linha do arquivo são uso
@@ -44,3 +45,10 @@ ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o,
 // Planilha: diz em stderr qual aba foi lida quando a pedida não existe ou há
 // várias e nenhuma foi pedida, com a lista das abas.
 void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info);
+
+// Texto delimitado que parece mal lido: a linha "Dica: O separador parece ser ;
+// (use --delimitador \";\")" (ou a do cabeçalho) em `saida`. A dica só lê a
+// amostra; uma falha nessa leitura não mostra nada.
+void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida);
+// A mesma dica em JSON ({"tipo", "mensagem", "ajuste"}), ou null sem dica.
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info);

@@ -91,6 +91,8 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
         estado.setFiltros(c.filtros);
         estado.regras = c.regras;
     } else if (estado.mapeamentosPendentes) {
+        avisarMudancaLayout(mudancaDesdeTemplate(estado.cabecalhosTemplate, *estado.mapeamentosPendentes, cabecalhos),
+                            *estado.mapeamentosPendentes);
         const auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
         estado.setMapeamentos(religacao.mapeamentos);
         for (const auto& campo : religacao.camposSemColuna)
@@ -159,5 +161,21 @@ DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
     dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
     dados.arquivoTamanho = info.tamanho;
     dados.config = p.contexto.config;
+    dados.configOrigem = p.configOrigem;
     return dados;
+}
+
+void avisarMudancaLayout(const MudancaLayout& mudanca, const std::vector<Mapeamento>& salvos) {
+    if (mudanca.vazia()) return;
+    std::cerr << "Aviso: " << mudanca.mensagem() << '\n';
+    for (const auto& p : mudanca.parecidas) {
+        std::vector<std::string> campos;
+        for (const auto& m : salvos)
+            if (m.nomeColuna && chaveColuna(*m.nomeColuna) == chaveColuna(p.doTemplate)) campos.push_back(m.campo);
+        if (campos.empty()) continue;
+        std::string aprender;
+        for (const auto& c : campos) aprender += fmt::format(" --aprender \"{}={}\"", c, p.doArquivo);
+        std::cerr << fmt::format("  Para ler \"{}\" no lugar de \"{}\": rozidurevo-cli mapear …{}\n", p.doArquivo,
+                                 p.doTemplate, aprender);
+    }
 }

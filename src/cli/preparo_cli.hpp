@@ -19,6 +19,7 @@
 
 #include "cli/opcoes_origem.hpp"
 #include "importacao/preparacao_job.hpp"
+#include "mapeamento/mudanca_layout.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -58,3 +59,8 @@ void adicionarOpcoesEnvio(CLI::App& comando, OpcoesEnvioCli& o);
 // As colunas do job que a preparação grava (destino, turma, template, arquivo,
 // configuração) para o tenant dado. O hash do arquivo fica para quem chama.
 DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId);
+
+// O bloco de aviso "Aviso: O arquivo mudou desde o template: …" em stderr,
+// com uma linha por coluna parecida dizendo como aceitá-la no `mapear`; nada
+// quando o cabeçalho não mudou.
+void avisarMudancaLayout(const MudancaLayout& mudanca, const std::vector<Mapeamento>& salvos);

@@ -59,6 +59,9 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
     simulacao.reset();
     jobId.reset();
     mapeamentosPendentes.reset();
+    cabecalhosTemplate.clear();
+    mapeamentosTemplate.clear();
+    mudancaLayout.reset();
     if (novo) ajustarRegrasAoDestino(regras, *novo);
     else regras.camposAtualizaveis.reset();
 }
@@ -186,8 +189,40 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
 std::optional<ResultadoReligacao> EstadoAssistente::consumirPendentes() {
     if (!mapeamentosPendentes) return std::nullopt;
     auto r = religarMapeamentos(*mapeamentosPendentes, cabecalhos());
+    mapeamentosTemplate = std::move(*mapeamentosPendentes);
     mapeamentosPendentes.reset();
+    mudancaLayout = mudancaDesdeTemplate(cabecalhosTemplate, mapeamentosTemplate, cabecalhos());
+    if (mudancaLayout->vazia()) mudancaLayout.reset();
     mapeamentos = r.mapeamentos;
     simulacao.reset();
     return r;
+}
+
+std::vector<std::string> EstadoAssistente::aceitarColunaParecida(const ColunaParecida& parecida) {
+    std::vector<std::string> campos;
+    const std::string antiga = chaveColuna(parecida.doTemplate);
+    auto lia = [&](const Mapeamento& m) {
+        if (m.nomeColuna && chaveColuna(*m.nomeColuna) == antiga) return true;
+        return m.nomesColunas && std::any_of(m.nomesColunas->begin(), m.nomesColunas->end(),
+                                             [&](const std::string& n) { return chaveColuna(n) == antiga; });
+    };
+    std::vector<Mapeamento> afetadas;
+    for (const auto& m : mapeamentosTemplate)
+        if (lia(m)) afetadas.push_back(m);
+    afetadas = aceitarParecida(std::move(afetadas), parecida);
+    mapeamentosTemplate = aceitarParecida(std::move(mapeamentosTemplate), parecida);
+    for (auto& m : religarMapeamentos(afetadas, cabecalhos()).mapeamentos) {
+        campos.push_back(m.campo);
+        const auto it = std::find_if(mapeamentos.begin(), mapeamentos.end(),
+                                     [&](const Mapeamento& atual) { return atual.campo == m.campo; });
+        if (it != mapeamentos.end()) *it = std::move(m);
+        else mapeamentos.push_back(std::move(m));
+    }
+    if (mudancaLayout) {
+        std::erase_if(mudancaLayout->parecidas,
+                      [&](const ColunaParecida& p) { return chaveColuna(p.doTemplate) == antiga; });
+        if (mudancaLayout->vazia()) mudancaLayout.reset();
+    }
+    simulacao.reset();
+    return campos;
 }

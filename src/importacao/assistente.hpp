@@ -22,6 +22,7 @@
 #include "armazenamento/templates.hpp"
 #include "catalogo/modelo.hpp"
 #include "importacao/configuracao.hpp"
+#include "mapeamento/mudanca_layout.hpp"
 #include "mapeamento/religar.hpp"
 #include "origem/grade.hpp"
 #include "vinculos/vinculos.hpp"
@@ -88,6 +89,13 @@ struct EstadoAssistente {
     std::optional<std::string> conciliacaoNome;
     // Mapeamentos de um template aplicado, à espera de uma origem para religar.
     std::optional<std::vector<Mapeamento>> mapeamentosPendentes;
+    // Os cabeçalhos guardados no template aplicado (vazio nos antigos), e os
+    // mapeamentos dele como estavam antes de religar.
+    std::vector<std::string> cabecalhosTemplate;
+    std::vector<Mapeamento> mapeamentosTemplate;
+    // Preenchida por consumirPendentes quando o cabeçalho do arquivo mudou
+    // desde o template (o quadro de informação acima da tabela do mapeamento).
+    std::optional<MudancaLayout> mudancaLayout;
 
     // --- navegação
     void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
@@ -145,6 +153,11 @@ struct EstadoAssistente {
     // Consome os mapeamentos pendentes de um template religando-os às colunas
     // da origem atual; nullopt quando não há pendentes.
     std::optional<ResultadoReligacao> consumirPendentes();
+
+    // O clique numa coluna parecida: os campos do template que liam a coluna
+    // antiga passam a ler a nova (o resto do mapeamento fica) e a parecida sai
+    // de mudancaLayout. Devolve os campos religados.
+    std::vector<std::string> aceitarColunaParecida(const ColunaParecida& parecida);
 };
 
 // Aplica um template guardado: falso (e nada muda) quando o destino não está

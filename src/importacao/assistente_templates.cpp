@@ -70,6 +70,7 @@ ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuard
     if (const auto it = config.find("filtros"); it != config.end() && it->is_array()) estado.filtros = filtrosDeJson(*it);
     if (const auto it = config.find("mapeamentos"); it != config.end())
         estado.mapeamentosPendentes = mapeamentosDeJson(*it);
+    estado.cabecalhosTemplate = configuracaoTemplateDeJson(config).cabecalhos;
     if (banco) {
         if (auto uso = registrarUsoTemplate(*banco, modelo.id); !uso) r.erroUso = uso.error().mensagem;
     }

@@ -205,6 +205,7 @@ ConfiguracaoTemplate montarConfiguracaoTemplate(const std::string& destino, cons
     for (const auto& m : config.mapeamentos) t.mapeamentos.push_back(mapeamentoParaTemplate(m, cabecalhos));
     t.filtros = config.filtros;
     t.regras = config.regras;
+    t.cabecalhos = cabecalhos;
     return t;
 }
 
@@ -217,6 +218,7 @@ Json paraJson(const ConfiguracaoTemplate& t) {
     j["mapeamentos"] = std::move(mapeamentos);
     j["filtros"] = filtrosParaJson(t.filtros);
     j["regras"] = paraJson(t.regras);
+    j["cabecalhos"] = t.cabecalhos;
     return j;
 }
 
@@ -229,5 +231,8 @@ ConfiguracaoTemplate configuracaoTemplateDeJson(const Json& j) {
     if (const auto it = j.find("mapeamentos"); it != j.end()) t.mapeamentos = mapeamentosDeJson(*it);
     if (const auto it = j.find("filtros"); it != j.end()) t.filtros = filtrosDeJson(*it);
     if (const auto it = j.find("regras"); it != j.end()) mesclarRegras(t.regras, *it);
+    if (const auto it = j.find("cabecalhos"); it != j.end() && it->is_array())
+        for (const auto& c : *it)
+            if (c.is_string()) t.cabecalhos.push_back(c.get<std::string>());
     return t;
 }

@@ -102,6 +102,9 @@ struct ConfiguracaoTemplate {
     std::vector<Mapeamento> mapeamentos; // com nomeColuna / nomesColunas
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;
+    // Os cabeçalhos do arquivo de onde o template foi salvo (vazio nos antigos),
+    // para dizer o que mudou no arquivo do mês seguinte.
+    std::vector<std::string> cabecalhos;
 };
 
 // As dez opções de leitura que um template guarda (formato, delimitador,

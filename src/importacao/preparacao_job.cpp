@@ -2,16 +2,26 @@
 
 #include <fmt/format.h>
 
+#include "armazenamento/celulas_origem.hpp"
 #include "armazenamento/jobs.hpp"
 #include "comum/texto.hpp"
 #include "importacao/conjunto_chaves.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "importacao/vigia_arquivo.hpp"
 
 namespace {
 
 constexpr std::size_t kMaxErro = 500;
 
-Json linhaJob(const DadosJob& d, std::int64_t totalLinhas) {
+// A configuração do job mais o que reprocessar linhas fora do arquivo pede.
+std::string configJob(const DadosJob& d, const ContextoProcessamento& contexto) {
+    Json c = paraJson(d.config);
+    c["reprocessamento"] = dadosReprocessamento(contexto);
+    if (d.configOrigem) c["reprocessamento"]["origem"] = paraJson(*d.configOrigem);
+    return c.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json linhaJob(const DadosJob& d, const ContextoProcessamento& contexto, std::int64_t totalLinhas) {
     auto ouNulo = [](const auto& v) { return v ? Json(*v) : Json(); };
     return {{"template_id", ouNulo(d.templateId)},
             {"template_nome", ouNulo(d.templateNome)},
@@ -29,7 +39,7 @@ Json linhaJob(const DadosJob& d, std::int64_t totalLinhas) {
             {"total_linhas", totalLinhas},
             {"modo", chaveModo(d.modo)},
             {"status", "validando"},
-            {"config_json", paraJson(d.config).dump(-1, ' ', false, Json::error_handler_t::replace)},
+            {"config_json", configJob(d, contexto)},
             {"usuario_nome", ouNulo(d.usuarioNome)}};
 }
 
@@ -48,7 +58,7 @@ std::string textoErroLinha(const ResultadoLinha& r) {
 Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, const ContextoProcessamento& contexto,
                                            const DadosJob& dados, const OpcoesPreparacao& opcoes) {
     const std::int64_t totalOrigem = origem.info().totalLinhas;
-    auto id = criarJob(banco, linhaJob(dados, totalOrigem));
+    auto id = criarJob(banco, linhaJob(dados, contexto, totalOrigem));
     if (!id) return std::unexpected(id.error());
     ResultadoPreparacao r;
     r.jobId = *id;
@@ -65,6 +75,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
     ConjuntoChaves vistas;
     const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.bloco, 1);
     std::vector<LinhaPreparada> linhas;
+    std::vector<CelulasLinha> celulasComErro;  // para a planilha de correção
     bool fimDosDados = false, cancelada = false;
     for (std::int64_t posicao = 0;;) {
         if (opcoes.cancelar.stop_requested()) {
@@ -81,6 +92,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
         }
         linhas.clear();
         linhas.reserve(bloco->size());
+        celulasComErro.clear();
         for (const auto& celulas : *bloco) {
             ResultadoLinha l = preparador.processar(celulas, posicao++);
             ++r.total;
@@ -98,6 +110,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.duplicadas;
             } else if (l.temErro()) {
+                celulasComErro.push_back({l.numeroLinha, celulas});
                 p.status = "erro";
                 p.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
                 p.erro = textoErroLinha(l);
@@ -112,6 +125,8 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             linhas.push_back(std::move(p));
         }
         if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return interromper(gravado.error());
+        if (auto gravado = gravarCelulasOrigem(banco, r.jobId, celulasComErro); !gravado)
+            return interromper(gravado.error());
         if (opcoes.onProgresso) opcoes.onProgresso(r.total, std::max(totalOrigem, r.total));
         if (bloco->size() < tamanhoBloco) {
             fimDosDados = true;

@@ -44,6 +44,10 @@ struct DadosJob {
     std::int64_t arquivoTamanho = 0;
     std::string hashArquivo;
     ConfiguracaoImportacao config;  // gravada em config_json
+    // As opções de leitura do arquivo: guardadas para reler, no relatório, as
+    // linhas que falharam no envio (a preparação só guarda as células das que
+    // falharam na validação).
+    std::optional<ConfigOrigem> configOrigem;
 };
 
 struct OpcoesPreparacao {

@@ -83,6 +83,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     PreparadorLinhas preparador(contexto);
     VigiaArquivo vigia(opcoes.caminhoVigiado);
     Simulacao s;
+    s.cabecalhos = contexto.cabecalhos;
     Agrupador agrupador;
     ConjuntoChaves vistas;
     std::vector<PendentesCampo> pendentes;
@@ -144,7 +145,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             const bool erro = r.temErro();
             if (erro) {
                 ++s.comErro;
-                if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro()});
+                if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro(), celulas});
             } else {
                 if (!r.problemas.empty()) ++s.comAviso;
                 ++s.validas;

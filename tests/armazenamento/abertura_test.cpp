@@ -33,17 +33,17 @@ std::string objetoCriado(const std::string& sql) {
 
 }  // namespace
 
-TEST(Abertura, RodaAsOpcoesEAsDezesseteInstrucoesNaOrdem) {
+TEST(Abertura, RodaAsOpcoesEAsDezoitoInstrucoesNaOrdem) {
     PastaTemporaria pasta;
     auto vistas = instrucoesDaAbertura(pasta.caminho() / "rozidurevo.db");
-    ASSERT_EQ(vistas.size(), 20u);
+    ASSERT_EQ(vistas.size(), 21u);
     EXPECT_EQ(vistas[0], "PRAGMA journal_mode = WAL");
     EXPECT_EQ(vistas[1], "PRAGMA foreign_keys = ON");
     EXPECT_EQ(vistas[2], "PRAGMA synchronous = NORMAL");
     const std::vector<std::string> esperados{
         "templates",          "ix_templates_destino",         "jobs",
         "ix_jobs_status",     "ix_jobs_destino",              "job_linhas",
-        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_log",
+        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_linhas_origem", "job_log",
         "ix_job_log_job",     "conciliacoes",                 "ix_conciliacoes_tenant",
         "conciliacao_cargas", "ix_conciliacao_cargas_ordem",  "conciliacao_vinculos",
         "ix_conciliacao_vinculos_lote", "aliases_aprendidos"};
@@ -62,7 +62,7 @@ TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
     EXPECT_EQ((*banco.consultarUm("PRAGMA synchronous"))->at("synchronous"), 1);
     auto objetos = banco.consultarSql("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     ASSERT_TRUE(objetos);
-    EXPECT_EQ(objetos->size(), 17u);
+    EXPECT_EQ(objetos->size(), 18u);
     // Colunas com padrão declarado.
     auto colunas = banco.consultarSql("SELECT name, dflt_value, \"notnull\" FROM pragma_table_info('jobs')");
     ASSERT_TRUE(colunas);

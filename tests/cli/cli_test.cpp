@@ -84,7 +84,7 @@ TEST(CliInspecionar, JsonPlanilhaEErro) {
     auto saida = Json::parse(j.out);
     std::vector<std::string> campos;
     for (auto it = saida.begin(); it != saida.end(); ++it) campos.push_back(it.key());
-    EXPECT_EQ(campos, (std::vector<std::string>{"config", "info", "cabecalhos", "linhas"}));
+    EXPECT_EQ(campos, (std::vector<std::string>{"config", "info", "cabecalhos", "dicaLeitura", "linhas"}));
     EXPECT_EQ(saida["info"]["encoding"], "UTF-8");
     EXPECT_EQ(saida["config"]["delimitador"], ",");
     EXPECT_FALSE(saida["cabecalhos"].empty());

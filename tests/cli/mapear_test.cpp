@@ -175,3 +175,33 @@ TEST_F(Mapear, CabecalhosHostis) {
     EXPECT_EQ((*entrada(j, "cpf"))["origem"]["indice"], 4);
     EXPECT_GT(j["naoMapeadas"].size(), 2000u);
 }
+
+// Template salvo de um arquivo e aplicado a uma cópia reordenada, com uma
+// coluna renomeada, uma a menos e duas a mais: o aviso diz o que mudou antes
+// do mapeamento, no texto e no JSON, e o comando para aceitar a parecida.
+TEST_F(Mapear, TemplateEmArquivoQueMudouAvisaAntesDeMapear) {
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--delimitador", ";",
+                                   "--salvar-template", "Mensal"})
+                  .codigo,
+              0);
+    const std::string aviso = "Aviso: O arquivo mudou desde o template: 2 colunas novas (Curso, Cidade), 1 ausente "
+                              "(Obs), 1 parecida (E-mail → Email)\n";
+    const auto texto = cli_teste::executar({"mapear", "formandos", dados("formandos_mudou.csv"), "--template", "Mensal"});
+    EXPECT_EQ(texto.codigo, 0) << texto.err;
+    EXPECT_NE(texto.err.find(aviso), std::string::npos) << texto.err;
+    EXPECT_NE(texto.err.find("Para ler \"Email\" no lugar de \"E-mail\": rozidurevo-cli mapear … --aprender "
+                             "\"email_pessoal=Email\""),
+              std::string::npos)
+        << texto.err;
+
+    const Json j = json(cli_teste::executar({"mapear", "formandos", dados("formandos_mudou.csv"), "--template",
+                                             "Mensal", "--json"}));
+    EXPECT_EQ(j["mudancaLayout"]["novas"], (Json{"Curso", "Cidade"}));
+    EXPECT_EQ(j["mudancaLayout"]["ausentes"], (Json{"Obs"}));
+    EXPECT_EQ(j["mudancaLayout"]["parecidas"], (Json{{{"doTemplate", "E-mail"}, {"doArquivo", "Email"}}}));
+
+    // O mesmo arquivo do template, só que reordenado: nada a dizer.
+    const auto igual = cli_teste::executar({"mapear", "formandos", dados("formandos_reordenado.csv"), "--template",
+                                            "Mensal"});
+    EXPECT_EQ(igual.err.find("O arquivo mudou"), std::string::npos) << igual.err;
+}

@@ -183,3 +183,44 @@ TEST(CliOrigem, InspecionarLinhaEnormeNaoMultiplicaAMemoria) {
         }
     }
 }
+
+// A dica de separador ou de cabeçalho vira uma linha de `inspecionar` e de
+// `simular`; aceitar as opções que ela propõe a faz sumir, e um arquivo bem
+// lido não tem dica.
+TEST(CliOrigem, DicaDeSeparadorECabecalhoEmInspecionarESimular) {
+    const std::string dados = std::string(DIR_RAIZ) + "/tests/origem/dados/dica/";
+    struct Caso {
+        std::vector<std::string> args;
+        std::string dica;  // vazia: nenhuma linha "Dica:"
+    };
+    const std::vector<Caso> casos{
+        {{"inspecionar", dados + "extrato-com-titulo.csv"},
+         "Dica: O separador parece ser ; e o cabeçalho parece estar na linha 3 (use --delimitador \";\" --cabecalho 3)"},
+        {{"inspecionar", dados + "extrato-com-titulo.csv", "--delimitador", ";", "--cabecalho", "3"}, ""},
+        {{"inspecionar", dados + "cabecalho-na-linha-3.csv"},
+         "Dica: O cabeçalho parece estar na linha 3 (use --cabecalho 3)"},
+        {{"inspecionar", dados + "certo-titulo-e-decimais.csv"}, ""},
+        {{"simular", "formandos", dados + "extrato-com-titulo.csv"},
+         "Dica: O separador parece ser ; e o cabeçalho parece estar na linha 3 (use --delimitador \";\" --cabecalho 3)"},
+        {{"simular", "formandos", dados + "certo-ponto-e-virgula.csv"}, ""},
+    };
+    const auto pastaDados =
+        std::filesystem::temp_directory_path() / ("rozidurevo-dica-cli-" + std::to_string(::getpid()));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() > 2 && c.args[0] == "simular" ? 2 : 1]);
+        auto s = executar(c.args, {.ambiente = {"ROZIDUREVO_DADOS=" + pastaDados.string()}});
+        EXPECT_NE(s.codigo, 2) << s.err;
+        const std::string tudo = s.out + s.err;
+        if (c.dica.empty())
+            EXPECT_EQ(tudo.find("Dica:"), std::string::npos) << tudo;
+        else
+            EXPECT_NE(tudo.find(c.dica + "\n"), std::string::npos) << tudo;
+    }
+    // Em JSON, a dica vem com o ajuste que um clique aplicaria.
+    const auto j = Json::parse(executar({"inspecionar", dados + "cabecalho-na-linha-3.csv", "--json"}).out);
+    EXPECT_EQ(j["dicaLeitura"]["tipo"], "cabecalho");
+    EXPECT_EQ(j["dicaLeitura"]["ajuste"], (Json{{"linhaCabecalho", 3}}));
+    EXPECT_TRUE(Json::parse(executar({"inspecionar", dados + "certo-virgula.csv", "--json"}).out)["dicaLeitura"]
+                    .is_null());
+    std::filesystem::remove_all(pastaDados);
+}
