@@ -59,6 +59,7 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
     simulacao.reset();
     jobId.reset();
     mapeamentosPendentes.reset();
+    leituraTemplate.reset();
     if (novo) ajustarRegrasAoDestino(regras, *novo);
     else regras.camposAtualizaveis.reset();
 }
@@ -186,6 +187,9 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
 std::optional<ResultadoReligacao> EstadoAssistente::consumirPendentes() {
     if (!mapeamentosPendentes) return std::nullopt;
     auto r = religarMapeamentos(*mapeamentosPendentes, cabecalhos());
+    auto religados = religarFiltros(filtros, cabecalhos());
+    filtros = std::move(religados.filtros);
+    r.filtrosSemColuna = std::move(religados.semColuna);
     mapeamentosPendentes.reset();
     mapeamentos = r.mapeamentos;
     simulacao.reset();

@@ -45,8 +45,9 @@ Resultado<std::vector<TemplateGuardado>> listarTemplatesGuardados(Banco& banco, 
     return lista;
 }
 
-Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome) {
-    auto lista = listarTemplatesGuardados(banco);
+Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome,
+                                                                const std::optional<std::string>& destino) {
+    auto lista = listarTemplatesGuardados(banco, destino);
     if (!lista) return std::unexpected(lista.error());
     std::optional<TemplateGuardado> achado;
     for (auto& t : *lista)
@@ -70,6 +71,8 @@ ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuard
     if (const auto it = config.find("filtros"); it != config.end() && it->is_array()) estado.filtros = filtrosDeJson(*it);
     if (const auto it = config.find("mapeamentos"); it != config.end())
         estado.mapeamentosPendentes = mapeamentosDeJson(*it);
+    if (const auto it = config.find("origem"); it != config.end() && it->is_object())
+        estado.leituraTemplate = opcoesLeituraTemplate(configOrigemDeJson(*it));
     if (banco) {
         if (auto uso = registrarUsoTemplate(*banco, modelo.id); !uso) r.erroUso = uso.error().mensagem;
     }
@@ -84,7 +87,17 @@ Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banc
     if (nomeAparado.empty()) return falha("Informe o nome do template.");
     if (!estado.destino) return falha("Escolha o destino da importação");
     TemplateSalvo modelo;
-    modelo.id = estado.templateId;
+    // O template aplicado (ou salvo antes) só é atualizado se for deste destino.
+    if (estado.templateId) {
+        auto atual = buscarTemplate(banco, *estado.templateId);
+        if (!atual) return std::unexpected(atual.error());
+        if (*atual && templateDeRegistro(**atual).destino == estado.destino->chave) modelo.id = estado.templateId;
+    }
+    if (!modelo.id) {
+        auto mesmoNome = acharTemplatePorNome(banco, nomeAparado, estado.destino->chave);
+        if (!mesmoNome) return std::unexpected(mesmoNome.error());
+        if (*mesmoNome) modelo.id = (*mesmoNome)->id;
+    }
     modelo.nome = nomeAparado;
     modelo.destino = estado.destino->chave;
     modelo.tenantId = tenantId;
