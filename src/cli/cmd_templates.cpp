@@ -10,6 +10,7 @@
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
 #include "comum/formatacao.hpp"
+#include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
 #include "importacao/assistente.hpp"
 
@@ -52,7 +53,7 @@ void listar(bool comoJson) {
         const Destino* d = acharDestino(catalogo, t.destino);
         const std::string destino = d ? d->nome : t.destino + " (destino que não existe mais)";
         std::cout << fmt::format("{} {} · {} · {} uso(s) · usado em {}\n", t.favorito ? "★" : " ", t.nome, destino,
-                                 t.usos, t.usadoEm ? formatarDataCurta(*t.usadoEm) : std::string("-"));
+                                 formatarInteiroBr(t.usos), t.usadoEm ? formatarDataCurta(*t.usadoEm) : std::string("-"));
         if (t.descricao) std::cout << "    " << *t.descricao << '\n';
     }
 }
