@@ -183,3 +183,20 @@ TEST(CliOrigem, InspecionarLinhaEnormeNaoMultiplicaAMemoria) {
         }
     }
 }
+
+// O exemplo de largura fixa do README (`ler exemplos/parcelas-largura-fixa.txt`)
+// é lido como largura fixa: as linhas do arquivo têm todas o mesmo tamanho.
+TEST(CliOrigem, ExemploDeLarguraFixaDoReadme) {
+    auto s = executar({"inspecionar", kExemplos + "parcelas-largura-fixa.txt", "--json", "--linhas", "2"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const auto saida = Json::parse(s.out);
+    EXPECT_EQ(saida["config"]["formato"], "txt_posicional");
+    EXPECT_EQ(saida["cabecalhos"].size(), 6u);
+
+    auto ler = executar({"ler", kExemplos + "parcelas-largura-fixa.txt"});
+    ASSERT_EQ(ler.codigo, 0) << ler.err;
+    const auto linhas = linhasDe(ler.out);
+    ASSERT_GE(linhas.size(), 3u);
+    EXPECT_EQ(linhas[1], "CONTRATO,PARC,VENCIMENTO,VALOR,SITUACAO,FORMANDO");
+    EXPECT_EQ(linhas[2], "CT19587,01,10/04/2026,\"1.280,75\",ABERTA,João Vítor D'Ávila");
+}
