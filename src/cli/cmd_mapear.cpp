@@ -139,17 +139,8 @@ struct Mapear {
         const MapeamentosCompilados compilados(estado.mapeamentos, cab);
         for (const auto& e : compilados.errosDeCompilacao())
             avisos.push_back(fmt::format("A fórmula do campo \"{}\" não compila: {}", e.campo, e.mensagem));
-        if (religacao) {
-            for (const auto& campo : religacao->camposSemColuna)
-                avisos.push_back(fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou "
-                                             "sem mapeamento.", campo));
-            for (const auto& p : religacao->porPosicao)
-                avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira "
-                                             "se elas continuam no mesmo lugar.", p.campo, rotuloTipoOrigem(p.tipo)));
-            for (const auto& coluna : religacao->filtrosSemColuna)
-                avisos.push_back(fmt::format("O filtro da coluna \"{}\" do template não achou a coluna neste arquivo "
-                                             "e foi retirado.", coluna));
-        }
+        if (religacao)
+            for (auto& a : avisosReligacao(*religacao)) avisos.push_back(std::move(a));
 
         std::optional<std::int64_t> idSalvo;
         if (salvarComo) idSalvo = ou(salvarComoTemplate(estado, banco, *salvarComo, "", std::nullopt));

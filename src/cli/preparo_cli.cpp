@@ -108,22 +108,12 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
         estado.setFiltros(c.filtros);
         estado.regras = c.regras;
     } else if (estado.mapeamentosPendentes) {
-        const auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
+        auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
         estado.setMapeamentos(religacao.mapeamentos);
-        for (const auto& campo : religacao.camposSemColuna)
-            avisos.push_back(fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou sem "
-                                         "mapeamento.",
-                                         campo));
-        for (const auto& r : religacao.porPosicao)
-            avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira se "
-                                         "elas continuam no mesmo lugar.",
-                                         r.campo, rotuloTipoOrigem(r.tipo)));
         auto filtros = religarFiltros(estado.filtros, cabecalhos);
         estado.setFiltros(std::move(filtros.filtros));
-        for (const auto& coluna : filtros.semColuna)
-            avisos.push_back(fmt::format("O filtro da coluna \"{}\" do template não achou a coluna neste arquivo e "
-                                         "foi retirado.",
-                                         coluna));
+        religacao.filtrosSemColuna = std::move(filtros.semColuna);
+        for (auto& a : avisosReligacao(religacao)) avisos.push_back(std::move(a));
     } else if (!o.templateNome) {
         const auto amostra = ou(p.grade->amostra(kLinhasAmostra));
         const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));

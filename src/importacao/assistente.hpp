@@ -173,6 +173,10 @@ ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuard
 Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banco, std::string_view nome,
                                            std::string_view descricao, std::optional<std::int64_t> tenantId);
 
+// Os avisos de uma religação de template, para mostrar a quem importa: campos
+// que perderam a coluna, entradas presas a posições e filtros retirados.
+std::vector<std::string> avisosReligacao(const ResultadoReligacao& religacao);
+
 // Nome proposto no diálogo: o do template atual, ou "{destino}  {arquivo}"
 // aparado ("Importação" sem destino).
 std::string nomeSugeridoTemplate(const EstadoAssistente& estado);

@@ -1,5 +1,7 @@
 // Templates do assistente: leitura tipada das linhas guardadas, aplicação e
 // gravação da configuração atual.
+#include <fmt/format.h>
+
 #include "comum/texto.hpp"
 #include "importacao/assistente.hpp"
 
@@ -117,4 +119,19 @@ std::string nomeSugeridoTemplate(const EstadoAssistente& estado) {
     const std::string destino = estado.destino ? estado.destino->nome : "Importação";
     const std::string arquivo = estado.configOrigem && estado.configOrigem->nome ? *estado.configOrigem->nome : "";
     return std::string(aparar(destino + "  " + arquivo));
+}
+
+std::vector<std::string> avisosReligacao(const ResultadoReligacao& r) {
+    std::vector<std::string> avisos;
+    for (const auto& campo : r.camposSemColuna)
+        avisos.push_back(
+            fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou sem mapeamento.", campo));
+    for (const auto& p : r.porPosicao)
+        avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira se elas "
+                                     "continuam no mesmo lugar.",
+                                     p.campo, rotuloTipoOrigem(p.tipo)));
+    for (const auto& coluna : r.filtrosSemColuna)
+        avisos.push_back(
+            fmt::format("O filtro da coluna \"{}\" do template não achou a coluna neste arquivo e foi retirado.", coluna));
+    return avisos;
 }

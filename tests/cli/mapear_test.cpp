@@ -284,3 +284,25 @@ TEST_F(Mapear, TemplateDeCsvEmPlanilhaAvisaEDetecta) {
     ASSERT_TRUE(j.is_object()) << r.out;
     EXPECT_EQ((*entrada(j, "cpf"))["origem"]["indice"], 1);  // religado pelo nome na planilha
 }
+
+// Um filtro do template segue a sua coluna pelo nome quando o próximo arquivo
+// traz as colunas em outra ordem (simular e importar usam a mesma preparação).
+TEST_F(Mapear, FiltroDoTemplateSegueAColunaPeloNome) {
+    const fs::path config = pasta_ / "filtro.json";
+    // Descarta as linhas cuja coluna 5 (Obs) é "x".
+    std::ofstream(config) << R"({"mapeamentos":[{"campo":"nome_completo","origem":{"tipo":"coluna","indice":0}}],)"
+                          << R"("filtros":[{"indice":5,"operador":"igual","valor":"x","acao":"descartar"}]})";
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--config-importacao",
+                                   config.string(), "--salvar-template", "Sem x"})
+                  .codigo,
+              0);
+    const std::vector<std::string> semCofre{"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="};
+    const auto s = cli_teste::executar(
+        {"simular", "formandos", dados("formandos_reordenado.csv"), "--template", "Sem x", "--json"},
+        {.ambiente = semCofre});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const Json j = Json::parse(s.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << s.out;
+    EXPECT_EQ(j["total"], 1);
+    EXPECT_EQ(j["ignoradas"], 1) << s.out;  // "Obs" agora é a coluna 0, e a linha de Ana tem "x" nela
+}
