@@ -6,7 +6,9 @@
 
 namespace {
 
-bool espacoEmBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool espacoEmBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::optional<std::int64_t> inteiro(const Json& item, const char* chave) {
     const auto it = item.find(chave);
@@ -14,7 +16,8 @@ std::optional<std::int64_t> inteiro(const Json& item, const char* chave) {
     if (it->is_number_integer()) return it->get<std::int64_t>();
     if (it->is_string()) {
         const auto& s = it->get_ref<const std::string&>();
-        if (!s.empty() && s.size() < 19 && s.find_first_not_of("0123456789") == std::string::npos) return std::stoll(s);
+        if (!s.empty() && s.size() < 19 && s.find_first_not_of("0123456789") == std::string::npos)
+            return std::stoll(s);
     }
     return std::nullopt;
 }
@@ -29,7 +32,8 @@ const Json* listaDaResposta(const Json& resposta) {
     if (resposta.is_array()) return &resposta;
     if (!resposta.is_object()) return nullptr;
     for (const char* chave : {"turmas", "data", "dados"})
-        if (const auto it = resposta.find(chave); it != resposta.end() && it->is_array()) return &*it;
+        if (const auto it = resposta.find(chave); it != resposta.end() && it->is_array())
+            return &*it;
     return nullptr;
 }
 
@@ -91,7 +95,9 @@ Resultado<std::vector<Turma>> listarTurmas(const ClienteApi& cliente, std::stop_
     OpcoesRequisicao o;
     o.signal = std::move(parar);
     auto r = cliente.chamar("/api/admin/turmas", o);
-    if (!r.ok) return falha("Não foi possível buscar as turmas: " + r.erro.value_or("sem resposta do servidor."));
+    if (!r.ok)
+        return falha("Não foi possível buscar as turmas: " +
+                     r.erro.value_or("sem resposta do servidor."));
     return turmasDeJson(r.dados);
 }
 

@@ -22,7 +22,8 @@ namespace {
 // Destino dado na linha de comando que não está no catálogo: uso incorreto.
 void conferirDestino(const std::string& chave) {
     if (!acharDestino(catalogoEmbutido(), chave))
-        throw ErroUso(fmt::format("O destino \"{}\" não existe no catálogo (veja rozidurevo-cli catalogo).", chave));
+        throw ErroUso(fmt::format(
+            "O destino \"{}\" não existe no catálogo (veja rozidurevo-cli catalogo).", chave));
 }
 
 void listar(const std::optional<std::string>& destino, bool comoJson) {
@@ -49,16 +50,18 @@ void listar(const std::optional<std::string>& destino, bool comoJson) {
         if (a.destino != atual) {
             atual = a.destino;
             const Destino* d = acharDestino(catalogoEmbutido(), a.destino);
-            std::cout << fmt::format("{}{} ({})\n", &a == &aliases.front() ? "" : "\n", d ? d->nome : a.destino,
-                                     a.destino);
+            std::cout << fmt::format("{}{} ({})\n", &a == &aliases.front() ? "" : "\n",
+                                     d ? d->nome : a.destino, a.destino);
         }
         std::cout << fmt::format("  \"{}\" → {} · {} vez(es) · {}\n", a.coluna, a.campo,
-                                 formatarInteiroBr(a.ocorrencias), formatarDataCurta(a.atualizadoEm));
+                                 formatarInteiroBr(a.ocorrencias),
+                                 formatarDataCurta(a.atualizadoEm));
     }
 }
 
 const RegistroComando registro([](CLI::App& app) {
-    auto* cmd = app.add_subcommand("aliases", "Lista ou esquece os nomes de coluna aprendidos para cada destino");
+    auto* cmd = app.add_subcommand(
+        "aliases", "Lista ou esquece os nomes de coluna aprendidos para cada destino");
     auto destino = std::make_shared<std::optional<std::string>>();
     auto comoJson = std::make_shared<bool>(false);
     cmd->add_option("destino", *destino, "Chave do destino (padrão: todos)");
@@ -66,15 +69,19 @@ const RegistroComando registro([](CLI::App& app) {
 
     auto destinoEsquecer = std::make_shared<std::string>();
     auto cabecalho = std::make_shared<std::string>();
-    auto* esquecer = cmd->add_subcommand("esquecer", "Esquece o campo aprendido para um cabeçalho do destino");
+    auto* esquecer =
+        cmd->add_subcommand("esquecer", "Esquece o campo aprendido para um cabeçalho do destino");
     esquecer->add_option("destino", *destinoEsquecer, "Chave do destino")->required();
-    esquecer->add_option("cabecalho", *cabecalho, "Cabeçalho da coluna (sem diferença de maiúsculas)")->required();
+    esquecer
+        ->add_option("cabecalho", *cabecalho, "Cabeçalho da coluna (sem diferença de maiúsculas)")
+        ->required();
     esquecer->callback([destinoEsquecer, cabecalho] {
         conferirDestino(*destinoEsquecer);
         if (!ou(esquecerAliasAprendido(abrirBanco(), *destinoEsquecer, *cabecalho)))
-            throw FalhaOperacao(fmt::format("Não há alias aprendido para \"{}\" no destino {}.", *cabecalho,
-                                            *destinoEsquecer));
-        std::cout << fmt::format("Alias esquecido: \"{}\" no destino {}.\n", *cabecalho, *destinoEsquecer);
+            throw FalhaOperacao(fmt::format("Não há alias aprendido para \"{}\" no destino {}.",
+                                            *cabecalho, *destinoEsquecer));
+        std::cout << fmt::format("Alias esquecido: \"{}\" no destino {}.\n", *cabecalho,
+                                 *destinoEsquecer);
     });
 
     cmd->callback([cmd, destino, comoJson] {

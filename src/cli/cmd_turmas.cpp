@@ -15,7 +15,8 @@ namespace {
 const RegistroComando registro([](CLI::App& app) {
     auto email = std::make_shared<std::string>();
     auto comoJson = std::make_shared<bool>(false);
-    auto* cmd = app.add_subcommand("turmas", "Lista as turmas do servidor (o id ou o nome vai em --turma)");
+    auto* cmd =
+        app.add_subcommand("turmas", "Lista as turmas do servidor (o id ou o nome vai em --turma)");
     adicionarOpcaoEntrada(cmd, email);
     cmd->add_flag("--json", *comoJson, "Saída em JSON");
     cmd->callback([email, comoJson] {
@@ -24,10 +25,11 @@ const RegistroComando registro([](CLI::App& app) {
         if (*comoJson) {
             Json saida = Json::array();
             for (const auto& t : turmas)
-                saida.push_back({{"id", t.id},
-                                 {"nome", t.nome},
-                                 {"ano", t.ano ? Json(*t.ano) : Json(nullptr)},
-                                 {"instituicao", t.instituicao ? Json(*t.instituicao) : Json(nullptr)}});
+                saida.push_back(
+                    {{"id", t.id},
+                     {"nome", t.nome},
+                     {"ano", t.ano ? Json(*t.ano) : Json(nullptr)},
+                     {"instituicao", t.instituicao ? Json(*t.instituicao) : Json(nullptr)}});
             std::cout << saida.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
             return;
         }

@@ -12,7 +12,7 @@ TEST(Turmas, LimparNome) {
         {"Direito – Noturno  2025", "Direito Noturno 2025"},  // en dash e dois espaços
         {"Medicina — 2026", "Medicina 2026"},                 // em dash
         {"  Arquitetura\t\t2027 ", "Arquitetura 2027"},
-        {"Sala\tB", "Sala\tB"},  // um só espaço em branco fica como está
+        {"Sala\tB", "Sala\tB"},                    // um só espaço em branco fica como está
         {"Engenharia-Civil", "Engenharia-Civil"},  // hífen não é travessão
         {"", ""},
         {std::nullopt, ""},
@@ -24,7 +24,8 @@ TEST(Turmas, LimparNome) {
 }
 
 TEST(Turmas, FormasDaResposta) {
-    const Json item = Json::parse(R"({"id": 7, "nome_turma": "Medicina  2026", "ano_formatura": 2026,
+    const Json item =
+        Json::parse(R"({"id": 7, "nome_turma": "Medicina  2026", "ano_formatura": 2026,
                                       "instituicao": "UEC"})");
     struct Caso {
         const char* nome;
@@ -36,7 +37,8 @@ TEST(Turmas, FormasDaResposta) {
         {"turmas", Json{{"turmas", Json::array({item, item})}}, 2},
         {"data", Json{{"data", Json::array({item})}}, 1},
         {"dados", Json{{"dados", Json::array({item})}}, 1},
-        {"turmas vence data", Json{{"turmas", Json::array({item})}, {"data", Json::array({item, item})}}, 1},
+        {"turmas vence data",
+         Json{{"turmas", Json::array({item})}, {"data", Json::array({item, item})}}, 1},
         {"sem lista", Json{{"outra", Json::array({item})}}, 0},
         {"nulo", Json(nullptr), 0},
     };
@@ -77,11 +79,11 @@ TEST(Turmas, AcharPorIdOuNome) {
     ])"));
     const std::pair<const char*, std::optional<std::int64_t>> casos[] = {
         {"1", 1},
-        {" 2 ", 2},                         // id vence o nome "2"
+        {" 2 ", 2},  // id vence o nome "2"
         {"MEDICINA 2026", 1},
         {"Direito Noturno 2025", 2},
         {"Direito – Noturno 2025", 2},
-        {"Repetida", std::nullopt},         // nome de duas turmas: ambíguo
+        {"Repetida", std::nullopt},  // nome de duas turmas: ambíguo
         {"99", std::nullopt},
         {"MED2026", std::nullopt},
         {"", std::nullopt},
@@ -103,7 +105,8 @@ TEST(Turmas, ListaDoServidorLocal) {
     // Sem sessão: a falha volta com mensagem; buscarTurmas dá lista vazia.
     auto semSessao = listarTurmas(cliente);
     ASSERT_FALSE(semSessao);
-    EXPECT_NE(semSessao.error().mensagem.find("Não foi possível buscar as turmas"), std::string::npos);
+    EXPECT_NE(semSessao.error().mensagem.find("Não foi possível buscar as turmas"),
+              std::string::npos);
     EXPECT_TRUE(buscarTurmas(cliente).empty());
 
     CofreEmMemoria cofre;

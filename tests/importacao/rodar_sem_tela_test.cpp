@@ -19,7 +19,8 @@ TEST(RodarSemTela, ImportaOsFormandosDeExemploNoServidorLocal) {
     const auto dadosCli = pasta.caminho() / "cli";
     auto [codigo, saida] = teste::rodar(
         {"/bin/bash", script.string(), build.string()}, {},
-        {"DISPLAY=", "WAYLAND_DISPLAY=", "PORTA=0", "DADOS_SERVIDOR=" + (pasta.caminho() / "servidor").string(),
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "PORTA=0",
+         "DADOS_SERVIDOR=" + (pasta.caminho() / "servidor").string(),
          "DADOS_CLI=" + dadosCli.string(), "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="},
         std::chrono::seconds(90));
     ASSERT_EQ(codigo, 0) << saida;
@@ -32,7 +33,7 @@ TEST(RodarSemTela, ImportaOsFormandosDeExemploNoServidorLocal) {
              "Job 1: concluido",
              "Importados: 17 · Duplicados: 0 · Erros: 3",
              "formandos-medicina-2026",  // na lista do historico
-             "Linhas: 20 no total",       // no detalhe do job
+             "Linhas: 20 no total",      // no detalhe do job
              " reprocessar 1 --email demo@formaturas-demo.test",
              " relatorio 1 --saida job-1.xlsx",
              " desfazer 1 --email demo@formaturas-demo.test",
