@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "api/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
@@ -270,4 +271,27 @@ TEST(CliImportar, TurmaConferidaNoServidor) {
     EXPECT_EQ(turmas[1]["nome"], "Direito Noturno 2025");
     EXPECT_EQ(turmas[1]["ano"], 2025);
     EXPECT_EQ(turmas[1]["instituicao"], "Faculdade de Direito do Vale");
+}
+
+// Num terminal, o andamento sai na notação brasileira: "1.200" linhas e a
+// velocidade com vírgula ("202,6 linhas/s"). O `script` dá ao CLI um terminal
+// de verdade para a saída de erros; a senha vem de um arquivo.
+TEST(CliImportar, AndamentoNaNotacaoBrasileira) {
+    Ambiente a;
+    a.servidor.parar();
+    teste::ServidorLocal lento({"--latencia", "100"});  // 12 lotes de 100 ms: o envio dura mais que um quadro
+    const auto arquivo = a.arquivo("mil.csv", csvFormandos(1200));
+    const auto senha = a.arquivo("senha.txt", std::string(teste::senhaDemo) + "\n");
+    const std::string comando =
+        fmt::format("{} importar formandos {} --turma 1 --paralelismo 1 --lote 100 --email {} < {}", ROZIDUREVO_CLI,
+                    arquivo, teste::emailDemo, senha);
+    auto [codigo, saida] = teste::rodar({"/usr/bin/script", "-qec", comando, "/dev/null"}, {},
+                                        {"ROZIDUREVO_API_URL=" + lento.url(),
+                                         "ROZIDUREVO_DADOS=" + a.dados.string(), "DBUS_SESSION_BUS_ADDRESS=",
+                                         "XDG_RUNTIME_DIR=", "TERM=dumb"});
+    ASSERT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find("1.200/1.200 linhas · simulando"), std::string::npos) << saida;
+    EXPECT_TRUE(std::regex_search(saida, std::regex(R"(/1\.200 linhas · [0-9.]+,[0-9] linhas/s)"))) << saida;
+    EXPECT_NE(saida.find("Importados: 1.200 · Duplicados: 0 · Erros: 0"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("1200"), std::string::npos) << saida;
 }
