@@ -200,3 +200,12 @@ TEST(CliOrigem, ExemploDeLarguraFixaDoReadme) {
     EXPECT_EQ(linhas[1], "CONTRATO,PARC,VENCIMENTO,VALOR,SITUACAO,FORMANDO");
     EXPECT_EQ(linhas[2], "CT19587,01,10/04/2026,\"1.280,75\",ABERTA,João Vítor D'Ávila");
 }
+
+// Contagens grandes de colunas na notação brasileira.
+TEST(CliOrigem, ContagensGrandesNaNotacaoBrasileira) {
+    auto s = executar({"inspecionar", std::string(DIR_RAIZ) + "/tests/origem/dados/planilhas/esparsa.xlsx",
+                       "--linhas", "1"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("1.048.576 linhas × 16.384 colunas"), std::string::npos) << s.out.substr(0, 400);
+    EXPECT_NE(s.out.find("Colunas (16.384): Nome | Valor"), std::string::npos) << s.out.substr(0, 400);
+}

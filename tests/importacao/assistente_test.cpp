@@ -307,6 +307,9 @@ TEST(ConfiguracaoRegras, AlertasNaOrdem) {
     const Destino& ev = *acharDestino(catalogo(), "eventos");
     const auto semChave = gerarAlertas(ev, {}, ConfiguracaoImportacao{}, {}, 0);
     EXPECT_EQ(semChave.back().tipo, "sem_chave_dedupe");
+    // Contagens grandes na notação brasileira.
+    const auto muitos = gerarAlertas(f, cab, c, colunasLidas(c.mapeamentos), 99967);
+    EXPECT_EQ(muitos.back().mensagem, "99.967 linha(s) repetida(s) dentro da própria planilha");
 }
 
 // Salvar com um nome que o destino já tem atualiza aquele template (favorito e
