@@ -306,3 +306,21 @@ TEST_F(Mapear, FiltroDoTemplateSegueAColunaPeloNome) {
     EXPECT_EQ(j["total"], 1);
     EXPECT_EQ(j["ignoradas"], 1) << s.out;  // "Obs" agora é a coluna 0, e a linha de Ana tem "x" nela
 }
+
+// O mesmo nome de template em dois destinos: --destino diz de qual se fala.
+TEST_F(Mapear, TemplatesDeMesmoNomeEmDestinosDiferentes) {
+    for (const char* destino : {"formandos", "eventos"})
+        ASSERT_EQ(cli_teste::executar({"mapear", destino, dados("formandos_mapear.csv"), "--salvar-template", "Mensal"})
+                      .codigo,
+                  0)
+            << destino;
+    ASSERT_EQ(json(cli_teste::executar({"templates", "--json"})).size(), 2u);
+    auto s = cli_teste::executar({"templates", "remover", "Mensal", "--destino", "turmas"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "Não há template chamado \"Mensal\" no destino turmas.\n");
+    s = cli_teste::executar({"templates", "remover", "Mensal", "--destino", "eventos"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    const Json lista = json(cli_teste::executar({"templates", "--json"}));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["destino"], "formandos");
+}
