@@ -49,8 +49,8 @@ TEST(ConfigResolvida, FonteDeCadaOpcao) {
 }
 
 TEST(ConfigResolvida, CabecalhoProcuradoComODelimitadorDoUsuario) {
-    // Pela detecção o delimitador seria ";" (mais frequente); com "|" do usuário,
-    // o cabeçalho é a linha 2, a primeira com "|".
+    // A detecção também acha "|" (três linhas iguais contra uma) e o cabeçalho
+    // na linha 2; com "|" do usuário os dois continuam.
     const std::string texto = "a;b;c;d;e\nnome|valor\nAna|1\nBia|2\n";
     const auto caminho = gravar("b.txt", texto);
     ConfigOrigem usuario;
