@@ -4,17 +4,19 @@
 //   rozidurevo-cli reprocessar JOB --arquivo CORRIGIDO.xlsx [--email E] [--json]
 //       (aplica a aba "Corrigir" do relatório de erros e envia as linhas que passaram)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
-//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever]
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
 #include "cli/execucao_cli.hpp"
 #include "cli/sessao_cli.hpp"
+#include "comum/numero_texto.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/relatorio_cli.hpp"
 #include "importacao/reenvio_corrigido.hpp"
@@ -28,6 +30,7 @@ struct OpcoesJob {
     bool json = false;
     std::string saida;
     std::string arquivo;
+    bool sobrescrever = false;
 };
 
 CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
@@ -96,11 +99,12 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
                              .dump(2)
                       << '\n';
         } else {
-            std::cout << fmt::format("Rollback do job {}: {} removido(s), {} falha(s).\n", o->jobId, r.removidos,
-                                     r.falhas.size());
+            std::cout << fmt::format("Rollback do job {}: {} removido(s), {} falha(s).\n", o->jobId,
+                                     formatarInteiroBr(r.removidos),
+                                     formatarInteiroBr(static_cast<std::int64_t>(r.falhas.size())));
             if (r.atualizadosMantidos > 0)
                 std::cout << fmt::format("{} registro(s) que já existiam e só foram atualizados ficaram como estão.\n",
-                                         r.atualizadosMantidos);
+                                         formatarInteiroBr(r.atualizadosMantidos));
             for (const auto& f : r.falhas) std::cout << fmt::format("  linha {}: {}\n", f.linha, f.erro);
         }
         codigoSaidaCli() = r.falhas.empty() ? 0 : 1;
@@ -111,9 +115,13 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
+    cmd->add_flag("--sobrescrever", o->sobrescrever, "Substitui o arquivo se ele já existir");
     cmd->callback([o] {
         Banco& banco = abrirBanco();
         (void)ou(lerJob(banco, o->jobId));
+        std::error_code erro;
+        if (!o->sobrescrever && std::filesystem::exists(o->saida, erro))
+            throw FalhaOperacao("O arquivo " + o->saida + " já existe. Use --sobrescrever para substituí-lo.");
         salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
     });
 });

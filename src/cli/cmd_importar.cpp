@@ -54,6 +54,11 @@ struct Importar {
     std::string relatorioErros;
 
     void executar() {
+        // A turma é conferida no servidor antes de ler o arquivo.
+        if (preparo.turma) {
+            entrarParaComando(*email);
+            conferirTurmaCli(preparo);
+        }
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
         Banco& banco = abrirBanco();

@@ -147,7 +147,7 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
                               : std::string())
                       << '\n';
     }
-    std::cout << "Colunas (" << g.cabecalhos().size() << "): ";
+    std::cout << "Colunas (" << formatarInteiroBr(static_cast<std::int64_t>(g.cabecalhos().size())) << "): ";
     for (std::size_t i = 0; i < g.cabecalhos().size(); ++i)
         std::cout << (i ? " | " : "") << g.cabecalhos()[i];
     std::cout << '\n'
@@ -182,7 +182,7 @@ void imprimirAbas(const std::string& caminho) {
         std::cout << "  " << aba;
         if (lida)
             std::cout << ": " << formatarInteiroBr(static_cast<std::int64_t>(lida->matriz.linhas()))
-                      << " linhas × " << lida->matriz.colunas() << " colunas";
+                      << " linhas × " << formatarInteiroBr(static_cast<std::int64_t>(lida->matriz.colunas())) << " colunas";
         std::cout << '\n';
     }
 }

@@ -64,6 +64,18 @@ struct Simular {
     std::string relatorio;
 
     void executar() {
+        if (preparo.turma) {
+            if (entrarSePossivel(*email)) {
+                conferirTurmaCli(preparo);
+            } else if (preparo.turma->find_first_not_of("0123456789") != std::string::npos) {
+                throw ErroUso(fmt::format("--turma {}: sem sessão, a turma só pode ser dada pelo id (o nome é "
+                                          "procurado no servidor). {}",
+                                          *preparo.turma, comoEntrarSemSessao()));
+            } else {
+                std::cerr << fmt::format("Aviso: sem sessão, a turma {} não foi conferida no servidor.\n",
+                                         *preparo.turma);
+            }
+        }
         PreparoCli p = montarPreparoCli(preparo, false);
         mostrarDicaLeitura(p.configOrigem, p.grade->info(), std::cerr);
         OpcoesSimulacao opcoes;
@@ -99,8 +111,8 @@ struct Simular {
             provedor.restaurar();
             if (!provedor.sessao())
                 return {{"conferido", false},
-                        {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada "
-                                  "(use \"rozidurevo-cli entrar\" ou --email)."}};
+                        {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada. " +
+                                      comoEntrarSemSessao()}};
         }
         auto existentes = buscarExistentes(clienteApi(), d, sim.chavesDedupe);
         Json r{{"conferido", true}, {"existentes", existentes ? existentes->size() : 0}};

@@ -30,6 +30,10 @@ struct Adicionar {
         Banco& banco = abrirBanco();
         // Recusa local (espaço inexistente ou fechado) antes de ler o arquivo e pedir a senha.
         ou(exigirEspacoAceitaCargas(banco, id));
+        if (preparo.turma) {
+            entrarParaComando(*email);
+            conferirTurmaCli(preparo);
+        }
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
         entrarParaComando(*email);

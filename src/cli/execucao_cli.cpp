@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "catalogo/embutido.hpp"
+#include "comum/numero_texto.hpp"
 #include "cli/sessao_cli.hpp"
 #include "importacao/executor_job.hpp"
 
@@ -41,7 +42,7 @@ void desenhar(const std::string& texto, bool forcar) {
 }  // namespace
 
 void mostrarAndamento(std::int64_t feitos, std::int64_t total, const std::string& sufixo) {
-    desenhar(fmt::format("{}/{} {}", feitos, total, sufixo), feitos == total);
+    desenhar(fmt::format("{}/{} {}", formatarInteiroBr(feitos), formatarInteiroBr(total), sufixo), feitos == total);
 }
 
 void terminarAndamento() {
@@ -59,8 +60,8 @@ CallbacksExecutor callbacksDeTerminal() {
         const int cheios = static_cast<int>(fracao * 30);
         std::string barra = std::string(static_cast<std::size_t>(cheios), '#') + std::string(static_cast<std::size_t>(30 - cheios), '.');
         std::string resto = p.estimativaMs ? "faltam " + duracao(*p.estimativaMs) : "calculando";
-        desenhar(fmt::format("[{}] {}/{} linhas · {:.1f} linhas/s · {}", barra, feitas, r.total, p.linhasPorSegundo,
-                             resto),
+        desenhar(fmt::format("[{}] {}/{} linhas · {} linhas/s · {}", barra, formatarInteiroBr(feitas),
+                             formatarInteiroBr(r.total), formatarDecimalBr(p.linhasPorSegundo, 1), resto),
                  false);
     };
     cb.onAviso = [](const std::string& mensagem) {
@@ -142,8 +143,9 @@ int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json
     } else {
         std::cout << fmt::format("Job {}: {}\n", jobId, chaveEstado(estado))
                   << fmt::format("Importados: {} · Duplicados: {} · Erros: {} · Ignorados: {} · Pendentes: {} · Total: {}\n",
-                                 resumo.ok, resumo.duplicado, resumo.erro, resumo.ignorado, resumo.pendente,
-                                 resumo.total);
+                                 formatarInteiroBr(resumo.ok), formatarInteiroBr(resumo.duplicado),
+                                 formatarInteiroBr(resumo.erro), formatarInteiroBr(resumo.ignorado),
+                                 formatarInteiroBr(resumo.pendente), formatarInteiroBr(resumo.total));
         if (estado != EstadoExecutor::concluido)
             std::cout << fmt::format("Para continuar: rozidurevo-cli retomar {}\n", jobId);
     }

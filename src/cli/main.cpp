@@ -2,6 +2,9 @@
 // e entrega a análise e os códigos de saída a executarCli (interface_pt.hpp),
 // que põe a ajuda e os erros em português para todos os subcomandos.
 #include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <new>
 #include <vector>
 
 #include "cli/comandos.hpp"
@@ -25,6 +28,34 @@ void registrarTodosComandos(CLI::App& app) {
 int& codigoSaidaCli() {
     static int codigo = 0;
     return codigo;
+}
+
+int executarCli(CLI::App& app, int argc, char** argv) {
+    prepararEmPortugues(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code();
+    } catch (const CLI::ParseError& e) {
+        std::cerr << traduzirErroCli(app, e) << '\n' << dicaAjuda(app) << '\n';
+        return codigo_saida::kUsoIncorreto;
+    } catch (const ErroUso& e) {
+        std::cerr << e.what() << '\n' << dicaAjuda(app) << '\n';
+        return codigo_saida::kUsoIncorreto;
+    } catch (const FalhaOperacao& e) {
+        std::cerr << e.what() << '\n';
+        return codigo_saida::kFalha;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Memória insuficiente para concluir a operação.\n";
+        return codigo_saida::kFalha;
+    }
+    return codigoSaidaCli();
 }
 
 int main(int argc, char** argv) {

@@ -208,7 +208,15 @@ ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o, std::optional<std::
         throw ErroUso("--cabecalho " + std::to_string(*o.cabecalho) + ": o arquivo tem " +
                       std::to_string(*linhasArquivo) + " linha(s); use de 0 a " +
                       std::to_string(*linhasArquivo) + ".");
-    auto r = resolverConfigOrigem(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, salva);
+    Resultado<ConfigResolvida> r;
+    if (!salva && o.leituraTemplate) {
+        auto t = resolverConfigComTemplate(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, *o.leituraTemplate);
+        if (!t) throw FalhaOperacao(t.error().mensagem);
+        if (t->aviso) std::cerr << "Aviso: " << *t->aviso << '\n';
+        r = std::move(t->resolvida);
+    } else {
+        r = resolverConfigOrigem(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, salva);
+    }
     if (!r) throw FalhaOperacao(r.error().mensagem);
     const auto formato = r->config.formato.value_or("");
     if (formato == kFormatoTxtPosicional && o.filtroRegistro && !r->config.colunasPosicionais)

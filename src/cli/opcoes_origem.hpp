@@ -21,6 +21,9 @@ struct OpcoesOrigemCli {
     std::optional<std::int64_t> cabecalho, pularApos, pularFim;
     bool manterVazias = false;
     std::int64_t linhas = 10;
+    // Não é opção da linha de comando: as opções de leitura do template
+    // aplicado, que valem (como salvas) só num arquivo do mesmo formato.
+    std::optional<ConfigOrigem> leituraTemplate;
 };
 
 void adicionarOpcoesOrigem(CLI::App& comando, OpcoesOrigemCli& o);
@@ -36,7 +39,8 @@ std::vector<ColunaPosicional> colunasDoTexto(const std::string& texto);
 FiltroRegistro filtroDoTexto(const std::string& texto);
 
 // Monta a configuração final; uso errado lança ErroUso, falha de leitura
-// lança FalhaOperacao. `tamanho`/`linhasArquivo`: os fatos do arquivo quando
+// lança FalhaOperacao. Com `leituraTemplate` e sem --config, o aviso de um
+// template de outro formato vai para stderr. `tamanho`/`linhasArquivo`: os fatos do arquivo quando
 // quem chama já os tem (evita recontar as linhas).
 ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o,
                                    std::optional<std::uint64_t> tamanho = std::nullopt,

@@ -66,15 +66,34 @@ void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email
                         "só para este comando");
 }
 
+std::string comoEntrarSemSessao() {
+    if (!cofreSistemaDisponivel())
+        return "Este computador não tem cofre de senhas, então nenhuma sessão fica guardada: informe --email em cada "
+               "comando que fala com o servidor (a senha é lida da entrada padrão).";
+    return "Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.";
+}
+
+bool entrarSePossivel(const std::string& email) {
+    if (clienteApi().sessao()) return true;
+    if (!email.empty()) {
+        entrarParaComando(email);
+        return true;
+    }
+    auto cofre = criarCofreSistema();
+    ProvedorSessao provedor(clienteApi(), *cofre);
+    provedor.restaurar();
+    return provedor.sessao().has_value();
+}
+
 void entrarParaComando(const std::string& email) {
     ClienteApi& cliente = clienteApi();
+    if (cliente.sessao()) return;  // já entrou neste processo
     if (email.empty()) {
         auto cofre = criarCofreSistema();
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
         if (provedor.sessao()) return;
-        throw FalhaOperacao(
-            "Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.");
+        throw FalhaOperacao("Nenhuma sessão ativa. " + comoEntrarSemSessao());
     }
     // Sessão só deste processo: o cofre em memória morre com ele.
     CofreEmMemoria cofre;

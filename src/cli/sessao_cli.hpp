@@ -19,6 +19,15 @@ void apagarSegredo(std::string& segredo);
 // Acrescenta --email ao subcomando.
 void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email);
 
-// Deixa o cliente do processo (clienteApi()) com credenciais. Lança
-// FalhaOperacao com a mensagem para o usuário quando não consegue.
+// Deixa o cliente do processo (clienteApi()) com credenciais; nada faz
+// quando ele já as tem. Lança FalhaOperacao com a mensagem para o usuário
+// quando não consegue.
 void entrarParaComando(const std::string& email);
+
+// Como entrarParaComando, mas sem --email e sem sessão guardada devolve false
+// em vez de falhar.
+bool entrarSePossivel(const std::string& email);
+
+// O que fazer sem sessão: entrar, ou, num computador sem cofre de senhas
+// (onde nada fica guardado), --email em cada comando.
+std::string comoEntrarSemSessao();

@@ -62,6 +62,7 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
     cabecalhosTemplate.clear();
     mapeamentosTemplate.clear();
     mudancaLayout.reset();
+    leituraTemplate.reset();
     if (novo) ajustarRegrasAoDestino(regras, *novo);
     else regras.camposAtualizaveis.reset();
 }
@@ -190,6 +191,9 @@ std::optional<ResultadoReligacao> EstadoAssistente::consumirPendentes() {
     if (!mapeamentosPendentes) return std::nullopt;
     auto r = religarMapeamentos(*mapeamentosPendentes, cabecalhos());
     mapeamentosTemplate = std::move(*mapeamentosPendentes);
+    auto religados = religarFiltros(filtros, cabecalhos());
+    filtros = std::move(religados.filtros);
+    r.filtrosSemColuna = std::move(religados.semColuna);
     mapeamentosPendentes.reset();
     mudancaLayout = mudancaDesdeTemplate(cabecalhosTemplate, mapeamentosTemplate, cabecalhos());
     if (mudancaLayout->vazia()) mudancaLayout.reset();

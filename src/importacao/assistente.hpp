@@ -61,8 +61,10 @@ TemplateGuardado templateDeRegistro(const Registro& r);
 // Favoritos primeiro, depois os mais recentes (ordem do banco).
 Resultado<std::vector<TemplateGuardado>> listarTemplatesGuardados(Banco& banco,
                                                                   const std::optional<std::string>& destino = {});
-// O template de nome exato (o de menor id quando há vários), ou nullopt.
-Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome);
+// O template de nome exato (o de menor id quando há vários), do destino dado
+// ou de qualquer um; nullopt quando não há.
+Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome,
+                                                                const std::optional<std::string>& destino = {});
 
 inline constexpr const char* kVersaoCatalogoTemplate = "2.0.0";
 
@@ -96,6 +98,9 @@ struct EstadoAssistente {
     // Preenchida por consumirPendentes quando o cabeçalho do arquivo mudou
     // desde o template (o quadro de informação acima da tabela do mapeamento).
     std::optional<MudancaLayout> mudancaLayout;
+    // Opções de leitura do template aplicado, à espera do arquivo: valem
+    // como "salva" só num arquivo do mesmo formato (resolverConfigComTemplate).
+    std::optional<ConfigOrigem> leituraTemplate;
 
     // --- navegação
     void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
@@ -151,7 +156,8 @@ struct EstadoAssistente {
     std::optional<std::string> mensagemBloqueio() const;
 
     // Consome os mapeamentos pendentes de um template religando-os às colunas
-    // da origem atual; nullopt quando não há pendentes.
+    // da origem atual, e religa pelo nome os filtros do template; nullopt
+    // quando não há pendentes.
     std::optional<ResultadoReligacao> consumirPendentes();
 
     // O clique numa coluna parecida: os campos do template que liam a coluna
@@ -163,6 +169,8 @@ struct EstadoAssistente {
 // Aplica um template guardado: falso (e nada muda) quando o destino não está
 // no catálogo. Conta um uso no banco (a falha da contagem não impede a
 // aplicação e volta em `erroUso`). config_json ilegível vale como objeto vazio.
+// As opções de leitura guardadas ficam em `leituraTemplate`, para o arquivo;
+// os filtros, com o nome de suas colunas, são religados com os mapeamentos.
 struct ResultadoAplicacao {
     bool aplicado = false;
     bool configIlegivel = false;          // config_json não era um objeto JSON
@@ -170,11 +178,17 @@ struct ResultadoAplicacao {
 };
 ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuardado& modelo, Banco* banco);
 
-// Salva a configuração do assistente como template (atualiza o template
-// aplicado ou salvo antes); o estado passa a ter o id e o nome.
+// Salva a configuração do assistente como template; o estado passa a ter o id
+// e o nome. Atualiza no lugar (favorito e usos ficam): o template aplicado ou
+// salvo antes, quando é do mesmo destino; senão, o do destino com esse nome;
+// senão cria um novo (trocar de destino depois de aplicar cria outro).
 // Nome vazio depois de aparar, ou sem destino, falha com mensagem.
 Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banco, std::string_view nome,
                                            std::string_view descricao, std::optional<std::int64_t> tenantId);
+
+// Os avisos de uma religação de template, para mostrar a quem importa: campos
+// que perderam a coluna, entradas presas a posições e filtros retirados.
+std::vector<std::string> avisosReligacao(const ResultadoReligacao& religacao);
 
 // Nome proposto no diálogo: o do template atual, ou "{destino}  {arquivo}"
 // aparado ("Importação" sem destino).

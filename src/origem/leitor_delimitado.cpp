@@ -141,6 +141,7 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
         if (!linha) return std::unexpected(linha.error());
         if (!linha->linhas.empty()) {
             cabecalhos = dividirCampos(linha->linhas[0], opcoes);
+            nomearCabecalhosEmBranco(cabecalhos);
             temCabecalho = true;
         }
     }

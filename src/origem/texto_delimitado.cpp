@@ -205,3 +205,8 @@ std::vector<std::string> nomesColunasPadrao(std::size_t n) {
     for (std::size_t i = 1; i <= n; ++i) nomes.push_back("Coluna " + std::to_string(i));
     return nomes;
 }
+
+void nomearCabecalhosEmBranco(std::vector<std::string>& cabecalhos) {
+    for (std::size_t i = 0; i < cabecalhos.size(); ++i)
+        if (aparar(cabecalhos[i]).empty()) cabecalhos[i] = "Coluna " + std::to_string(i + 1);
+}

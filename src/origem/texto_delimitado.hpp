@@ -36,3 +36,6 @@ void completarLinhas(std::vector<std::vector<std::string>>& linhas, std::size_t 
 
 // "Coluna 1" … "Coluna n".
 std::vector<std::string> nomesColunasPadrao(std::size_t n);
+// Uma célula do cabeçalho em branco (só espaços) passa a se chamar "Coluna "
+// seguido da sua posição, a partir de 1; as demais ficam como estão.
+void nomearCabecalhosEmBranco(std::vector<std::string>& cabecalhos);

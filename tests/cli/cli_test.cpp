@@ -69,7 +69,7 @@ TEST(CliInspecionar, FatosEPrimeirasLinhasDecodificadas) {
     auto s = executar({"inspecionar", kFormandos});
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_NE(s.out.find("Arquivo:  formandos-windows1252.csv\n"), std::string::npos) << s.out;
-    EXPECT_NE(s.out.find("Tamanho:  5.1 KB (5.212 bytes)\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Tamanho:  5,1 KB (5.212 bytes)\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("Encoding: windows-1252\n"), std::string::npos);
     EXPECT_NE(s.out.find("BOM:      não\n"), std::string::npos);
     EXPECT_NE(s.out.find("Linhas:   50\n"), std::string::npos);

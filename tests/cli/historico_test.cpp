@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "armazenamento/jobs.hpp"
+#include "cli/executar_cli.hpp"
 
 namespace fs = std::filesystem;
 
@@ -142,4 +144,62 @@ TEST_F(Historico, BancoQueNaoEhBancoFalhaComAMensagemEFicaIntacto) {
         EXPECT_EQ(r.saida, "");
     }
     EXPECT_EQ(lerArquivo(pasta_ / "rozidurevo.db"), conteudo);
+}
+
+// historico remover: pergunta como a tela do histórico; só "s" ou "sim" remove
+// (linhas, log e o job); --sim confirma sem perguntar.
+TEST_F(Historico, RemoverPedeConfirmacao) {
+    semear();
+    const std::vector<std::string> ambiente{"ROZIDUREVO_DADOS=" + pasta_.string()};
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> args;
+        std::optional<std::string> entrada;
+        int codigo;
+        bool removido;
+    };
+    const Caso casos[] = {
+        {"resposta não", {"historico", "remover", "2"}, "n\n", 1, false},
+        {"sem resposta", {"historico", "remover", "2"}, std::nullopt, 1, false},
+        {"inexistente", {"historico", "remover", "99", "--sim"}, std::nullopt, 1, false},
+        {"sim", {"historico", "remover", "2"}, "Sim\n", 0, true},
+        {"--sim", {"historico", "remover", "3", "--sim"}, std::nullopt, 0, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto s = cli_teste::executar(c.args, {.entrada = c.entrada, .ambiente = ambiente});
+        EXPECT_EQ(s.codigo, c.codigo) << s.err;
+        if (c.args.size() == 3) {
+            EXPECT_NE(s.err.find("Remover o registro local desta importação? Os dados já gravados no sistema não são "
+                                 "afetados. [s/N]"),
+                      std::string::npos)
+                << s.err;
+        }
+        if (c.removido) {
+            EXPECT_EQ(s.out, "Registro removido do histórico: importação " + c.args[2] + ".\n");
+        } else {
+            EXPECT_EQ(s.out, "");
+        }
+    }
+    const Json lista = Json::parse(rodar("--json").saida);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["id"], 1);
+    Banco banco(pasta_ / "rozidurevo.db");
+    EXPECT_EQ((*banco.consultarUm("SELECT COUNT(*) AS n FROM job_linhas"))->at("n"), 0);
+    EXPECT_EQ((*banco.consultarUm("SELECT COUNT(*) AS n FROM job_log"))->at("n"), 0);
+}
+
+// relatorio não troca um arquivo que já existe sem --sobrescrever.
+TEST_F(Historico, RelatorioNaoSobrescreveSemPedir) {
+    semear();
+    const std::vector<std::string> ambiente{"ROZIDUREVO_DADOS=" + pasta_.string()};
+    const auto destino = pasta_ / "job-2.xlsx";
+    std::ofstream(destino) << "planilha de antes";
+    auto s = cli_teste::executar({"relatorio", "2", "--saida", destino.string()}, {.ambiente = ambiente});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "O arquivo " + destino.string() + " já existe. Use --sobrescrever para substituí-lo.\n");
+    EXPECT_EQ(lerArquivo(destino), "planilha de antes");
+    s = cli_teste::executar({"relatorio", "2", "--saida", destino.string(), "--sobrescrever"}, {.ambiente = ambiente});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(lerArquivo(destino).rfind("PK", 0), 0u);  // um XLSX é um zip
 }

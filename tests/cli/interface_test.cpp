@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/servidor_local.hpp"
 #include "cli/executar_cli.hpp"
 #include "comum/json.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -287,4 +288,49 @@ TEST(CliCatalogo, BuscaDobradaESugestaoDeChave) {
     auto quase = executar({"catalogo", "formando"});
     EXPECT_EQ(quase.codigo, 1);
     EXPECT_TRUE(contem(quase.err, "Destino não encontrado: formando\nVocê quis dizer: formandos")) << quase.err;
+}
+
+// Um argumento obrigatório não mostra o valor inicial da variável como padrão.
+TEST(CliInterface, ArgumentoObrigatorioSemPadrao) {
+    for (const char* comando : {"retomar", "reprocessar", "desfazer", "relatorio"}) {
+        SCOPED_TRACE(comando);
+        auto s = executar({comando, "--help"});
+        ASSERT_EQ(s.codigo, 0);
+        EXPECT_TRUE(contem(s.out, "JOB INTEIRO OBRIGATÓRIO")) << s.out;
+        EXPECT_FALSE(contem(s.out, "(padrão: 0)")) << s.out;
+    }
+    // Uma opção com padrão de verdade continua a mostrá-lo.
+    EXPECT_TRUE(contem(executar({"inspecionar", "--help"}).out, "(padrão: 10)"));
+}
+
+// O servidor local também fala português na ajuda e nos erros de uso.
+TEST(CliInterface, ServidorLocalEmPortugues) {
+    const auto rodarServidor = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ROZIDUREVO_SERVIDOR);
+        return teste::rodar(args);
+    };
+    auto [codigo, ajuda] = rodarServidor({"--help"});
+    EXPECT_EQ(codigo, 0);
+    for (const char* trecho : {"Uso: rozidurevo-servidor [OPÇÕES] [SUBCOMANDO]", "Opções:", "Subcomandos:",
+                               "Mostra esta ajuda e sai", "--porta INTEIRO", "2 uso incorreto"})
+        EXPECT_TRUE(contem(ajuda, trecho)) << trecho << "\n" << ajuda;
+    for (const char* ingles : {"Usage", "Options:", "Print this help", "Subcommands:", "TEXT ", "FLOAT", "in ["})
+        EXPECT_FALSE(contem(ajuda, ingles)) << ingles << "\n" << ajuda;
+    auto [codigoSemear, ajudaSemear] = rodarServidor({"semear", "--help"});
+    EXPECT_EQ(codigoSemear, 0);
+    EXPECT_TRUE(contem(ajudaSemear, "--dados TEXTO OBRIGATÓRIO")) << ajudaSemear;
+
+    const std::pair<std::vector<std::string>, const char*> erros[] = {
+        {{"--porta", "70000"}, "--porta: \"70000\" está fora do intervalo: use de 0 a 65535."},
+        {{"--falhas", "2"}, "--falhas: \"2\" está fora do intervalo: use de 0 a 1."},
+        {{"--nao-ha"}, "Opção desconhecida: --nao-ha."},
+        {{"semear"}, "Falta a opção obrigatória --dados."},
+    };
+    for (const auto& [args, mensagem] : erros) {
+        SCOPED_TRACE(mensagem);
+        auto [c, saida] = rodarServidor(args);
+        EXPECT_EQ(c, 2);
+        EXPECT_TRUE(contem(saida, mensagem)) << saida;
+        EXPECT_TRUE(contem(saida, "Para ver as opções: rozidurevo-servidor")) << saida;
+    }
 }

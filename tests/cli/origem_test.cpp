@@ -224,3 +224,29 @@ TEST(CliOrigem, DicaDeSeparadorECabecalhoEmInspecionarESimular) {
                     .is_null());
     std::filesystem::remove_all(pastaDados);
 }
+
+// O exemplo de largura fixa do README (`ler exemplos/parcelas-largura-fixa.txt`)
+// é lido como largura fixa: as linhas do arquivo têm todas o mesmo tamanho.
+TEST(CliOrigem, ExemploDeLarguraFixaDoReadme) {
+    auto s = executar({"inspecionar", kExemplos + "parcelas-largura-fixa.txt", "--json", "--linhas", "2"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const auto saida = Json::parse(s.out);
+    EXPECT_EQ(saida["config"]["formato"], "txt_posicional");
+    EXPECT_EQ(saida["cabecalhos"].size(), 6u);
+
+    auto ler = executar({"ler", kExemplos + "parcelas-largura-fixa.txt"});
+    ASSERT_EQ(ler.codigo, 0) << ler.err;
+    const auto linhas = linhasDe(ler.out);
+    ASSERT_GE(linhas.size(), 3u);
+    EXPECT_EQ(linhas[1], "CONTRATO,PARC,VENCIMENTO,VALOR,SITUACAO,FORMANDO");
+    EXPECT_EQ(linhas[2], "CT19587,01,10/04/2026,\"1.280,75\",ABERTA,João Vítor D'Ávila");
+}
+
+// Contagens grandes de colunas na notação brasileira.
+TEST(CliOrigem, ContagensGrandesNaNotacaoBrasileira) {
+    auto s = executar({"inspecionar", std::string(DIR_RAIZ) + "/tests/origem/dados/planilhas/esparsa.xlsx",
+                       "--linhas", "1"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("1.048.576 linhas × 16.384 colunas"), std::string::npos) << s.out.substr(0, 400);
+    EXPECT_NE(s.out.find("Colunas (16.384): Nome | Valor"), std::string::npos) << s.out.substr(0, 400);
+}

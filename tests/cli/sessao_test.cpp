@@ -129,3 +129,32 @@ TEST(CliSessao, ErrosAntesDoServidor) {
     // O endereço aparece antes da pergunta da senha.
     EXPECT_LT(saida.find("Servidor: http://127.0.0.1:1\n"), saida.find("Senha: ")) << saida;
 }
+
+// Sem cofre de senhas, o programa diz uma vez, com clareza, que nada fica
+// guardado e que cada comando que fala com o servidor recebe --email; nenhuma
+// mensagem manda entrar de novo num círculo.
+TEST(CliSessao, SemCofreDizQueCadaComandoPrecisaDeEmail) {
+    teste::ServidorLocal servidor;
+    auto ambiente = ambienteSemCofre(servidor);
+    const std::string porComando = "informe --email em cada comando que fala com o servidor (a senha é lida da "
+                                   "entrada padrão)";
+    auto [codigo, saida] = teste::rodar({ROZIDUREVO_CLI, "entrar", "--email", teste::emailDemo},
+                                        std::string(teste::senhaDemo) + "\n", ambiente);
+    EXPECT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find(porComando), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("o próximo comando pedirá"), std::string::npos) << saida;
+
+    const std::vector<std::vector<std::string>> semSessao{
+        {ROZIDUREVO_CLI, "sessao"},
+        {ROZIDUREVO_CLI, "turmas"},
+    };
+    for (const auto& args : semSessao) {
+        SCOPED_TRACE(args[1]);
+        auto [c, s] = teste::rodar(args, "", ambiente);
+        EXPECT_EQ(c, 1) << s;
+        EXPECT_NE(s.find("Este computador não tem cofre de senhas, então nenhuma sessão fica guardada: " + porComando),
+                  std::string::npos)
+            << s;
+        EXPECT_EQ(s.find("rozidurevo-cli entrar"), std::string::npos) << s;
+    }
+}

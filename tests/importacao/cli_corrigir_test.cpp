@@ -171,7 +171,7 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
     EXPECT_EQ(payload["cpf"], cpfValido(100)) << payload.dump();
 
     // O relatório seguinte mostra só as três que faltam, com o que foi tentado por último.
-    auto [codigoX2, saidaX2] = a.cli({"relatorio", id, "--saida", relatorio}, false);
+    auto [codigoX2, saidaX2] = a.cli({"relatorio", id, "--saida", relatorio, "--sobrescrever"}, false);
     ASSERT_EQ(codigoX2, 0) << saidaX2;
     const auto depois = abaCorrigirDe(relatorio);
     ASSERT_EQ(depois.size(), 5u);

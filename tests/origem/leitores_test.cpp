@@ -279,3 +279,42 @@ TEST_F(Leitores, Windows1252Detectado) {
 }
 
 }  // namespace
+
+// Uma célula do cabeçalho em branco recebe o nome da sua posição, como nas
+// planilhas; o mapeamento e as mensagens têm como falar dela.
+TEST_F(Leitores, CabecalhoEmBrancoViraColunaN) {
+    const std::pair<const char*, Linha> casos[] = {
+        {"nome;;email\nAna;1;a@b.c\n", Linha{"nome", "Coluna 2", "email"}},
+        {";cpf; \nAna;1;x\n", Linha{"Coluna 1", "cpf", "Coluna 3"}},  // só espaços também
+        {"\"\";cpf\nAna;1\n", Linha{"Coluna 1", "cpf"}},               // aspas vazias
+    };
+    for (const auto& [texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        auto c = arquivo("branco.csv", texto);
+        c.delimitador = ";";
+        auto g = abrir(c);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->cabecalhos(), esperado);
+    }
+}
+
+// Linha do cabeçalho além da última linha da aba: sem cabeçalho nem colunas,
+// como num arquivo de texto; nenhuma linha de dados.
+TEST_F(Leitores, PlanilhaComCabecalhoAlemDaAba) {
+    AbaPlanilha dados{"Dados", {{std::string("nome"), std::string("valor")}, {std::string("Ana"), 1.0}}, std::nullopt};
+    auto bytes = gerarPlanilha({dados});
+    ASSERT_TRUE(bytes);
+    auto c = arquivo("curta.xlsx", std::string(bytes->begin(), bytes->end()));
+    c.linhaCabecalho = 2;  // a última linha ainda é o cabeçalho
+    ASSERT_TRUE(abrir(c));
+    EXPECT_EQ(abrir(c)->cabecalhos().front(), "Ana");
+    for (std::int64_t linha : {3, 50}) {
+        SCOPED_TRACE(linha);
+        c.linhaCabecalho = linha;
+        auto g = abrir(c);
+        ASSERT_TRUE(g);
+        EXPECT_TRUE(g->cabecalhos().empty());
+        EXPECT_EQ(g->info().totalLinhas, 0);
+        EXPECT_TRUE(g->amostra(5)->empty());
+    }
+}
