@@ -9,8 +9,8 @@
 
 #include "api/servidor_local.hpp"
 #include "comum/json.hpp"
-#include "nativo/atualizador.hpp"
-#include "nativo/minisign.hpp"
+#include "atualizacao/atualizador.hpp"
+#include "atualizacao/minisign.hpp"
 
 namespace fs = std::filesystem;
 
