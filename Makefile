@@ -8,10 +8,15 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SEGUNDOS ?= 300
 # Pastas de testes rodadas sob os sanitizers: leitores de arquivo, valores e banco.
 TESTES_SANITIZERS ?= nativo origem valores armazenamento
+# Pares npm dos benchmarks (DuckDB de bench/node, SheetJS de bench/), fora da
+# árvore: `make bench-pares` instala ali pelos lockfiles; `make bench` passa a
+# pasta em ROZIDUREVO_BENCH_PARES quando ela existe (bench/pares.hpp).
+BENCH_PARES ?= $(HOME)/.cache/rozidurevo/bench-pares
+PARES_ABS := $(abspath $(BENCH_PARES))
 vazio :=
 espaco := $(vazio) $(vazio)
 
-.PHONY: all deps configurar build test run bench clean configurar-fuzz test-sanitizers fuzz
+.PHONY: all deps configurar build test run bench bench-pares clean configurar-fuzz test-sanitizers fuzz
 
 all: build
 
@@ -46,7 +51,16 @@ fuzz: configurar-fuzz
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SEGUNDOS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; \
+	  $(if $(wildcard $(PARES_ABS)/node_modules $(PARES_ABS)/node/node_modules),ROZIDUREVO_BENCH_PARES=$(PARES_ABS)) $$b; done
+
+bench-pares:
+	@mkdir -p $(PARES_ABS)/node
+	@cp bench/package.json bench/package-lock.json $(PARES_ABS)/
+	@cp bench/node/package.json bench/node/package-lock.json $(PARES_ABS)/node/
+	@cd $(PARES_ABS) && npm ci --no-audit --no-fund
+	@cd $(PARES_ABS)/node && npm ci --no-audit --no-fund
+	@echo "Pares instalados em $(PARES_ABS); fora do make bench: ROZIDUREVO_BENCH_PARES=$(PARES_ABS)"
 
 clean:
 	@rm -rf $(BUILD) $(FUZZ_BUILD)
