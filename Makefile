@@ -8,6 +8,11 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SEGUNDOS ?= 300
 # Pastas de testes rodadas sob os sanitizers: leitores de arquivo, valores e banco.
 TESTES_SANITIZERS ?= nativo origem valores armazenamento
+# Sob ThreadSanitizer (clang), noutra pasta: os testes com threads de verdade
+# (executor com envios em paralelo, conciliação), com a CLI e o servidor local
+# que eles rodam também instrumentados.
+TSAN_BUILD ?= build-tsan
+TESTES_TSAN ?= importacao conciliacao
 # Pares npm dos benchmarks (DuckDB de bench/node, SheetJS de bench/), fora da
 # árvore: `make bench-pares` instala ali pelos lockfiles; `make bench` passa a
 # pasta em ROZIDUREVO_BENCH_PARES quando ela existe (bench/pares.hpp).
@@ -16,7 +21,8 @@ PARES_ABS := $(abspath $(BENCH_PARES))
 vazio :=
 espaco := $(vazio) $(vazio)
 
-.PHONY: all deps configurar build test run bench bench-pares clean configurar-fuzz test-sanitizers fuzz
+.PHONY: all deps configurar build test run bench bench-pares clean configurar-fuzz test-sanitizers fuzz \
+        configurar-tsan test-tsan
 
 all: build
 
@@ -46,6 +52,20 @@ test-sanitizers: configurar-fuzz
 	@set -e; for t in $(TESTES_SANITIZERS); do echo "== testes_$$t (ASan + UBSan)"; \
 	  LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/tests/testes_$$t --gtest_brief=1; done
 
+configurar-tsan:
+	@scripts/instalar-dependencias --fuzz
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DROZIDUREVO_TSAN=ON \
+	  -DROZIDUREVO_TELAS=OFF -DROZIDUREVO_BENCH=OFF >/dev/null
+
+# halt_on_error: a primeira corrida de dados derruba o processo (o teste, ou a
+# CLI e o servidor que ele roda, e o teste vê a falha).
+test-tsan: configurar-tsan
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(addprefix testes_,$(TESTES_TSAN))
+	@set -e; for t in $(TESTES_TSAN); do echo "== testes_$$t (ThreadSanitizer)"; \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" LC_ALL=C.UTF-8 \
+	  $(TSAN_BUILD)/tests/testes_$$t --gtest_brief=1; done
+
 fuzz: configurar-fuzz
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target alvos_fuzz
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SEGUNDOS)
@@ -63,4 +83,4 @@ bench-pares:
 	@echo "Pares instalados em $(PARES_ABS); fora do make bench: ROZIDUREVO_BENCH_PARES=$(PARES_ABS)"
 
 clean:
-	@rm -rf $(BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
