@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "origem/planilha.hpp"
 
@@ -171,8 +171,9 @@ TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
         const char* modo;
     };
     const Caso casos[] = {
-        // 600.000 linhas levam segundos para simular: o Ctrl-C de 1 s cai nela mesmo com a máquina carregada.
-        {"leitura", 600000, "sleep 1; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
+        // 1.200.000 linhas levam cerca de 2 s para simular numa máquina folgada (mais numa carregada), e
+        // a partida leva bem menos de 0,7 s: o Ctrl-C de 0,7 s cai na simulação nas duas.
+        {"leitura", 1200000, "sleep 0.7; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
          "criar"},
         // Linha a linha (upsert), o bloco é de 50 linhas de 200 ms cada (10 s): os dois Ctrl-C caem nele,
         // mesmo que entrar e preparar demorem alguns segundos numa máquina carregada.
