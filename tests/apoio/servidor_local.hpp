@@ -2,11 +2,10 @@
 // Para testes: o binário real do servidor local numa porta livre de
 // 127.0.0.1, com uma pasta de dados temporária semeada com dois tenants.
 // O servidor é parado (SIGTERM, depois SIGKILL) e a pasta apagada no fim.
+// `rodar` e `iniciarEmSegundoPlano` são as formas curtas de apoio/processo.hpp
+// que os testes contra o servidor usam.
 // As linhas do console do servidor (códigos de acesso) ficam numa fila.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "pasta_temporaria.hpp"
+#include "processo.hpp"
 
 namespace teste {
 
@@ -36,99 +37,31 @@ inline constexpr const char* emailOutro = "outra@outra-escola.test";
 inline std::pair<int, std::string> rodar(const std::vector<std::string>& args, const std::string& entrada = {},
                                          const std::vector<std::string>& ambiente = {},
                                          std::chrono::seconds prazo = std::chrono::seconds(30)) {
-    int entradaPipe[2], saidaPipe[2];
-    if (pipe(entradaPipe) || pipe(saidaPipe)) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, entradaPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&acoes, saidaPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&acoes, saidaPipe[1], 2);
-    posix_spawn_file_actions_addclose(&acoes, entradaPipe[1]);
-    posix_spawn_file_actions_addclose(&acoes, saidaPipe[0]);
-    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);  // nada além de 0, 1 e 2 passa ao filho
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // `ambiente` ("NOME=valor") substitui as variáveis de mesmo nome.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view v(*e);
-        bool trocada = false;
-        for (const auto& a : ambiente)
-            if (v.substr(0, v.find('=') + 1) == std::string_view(a).substr(0, a.find('=') + 1)) trocada = true;
-        if (!trocada) env.emplace_back(v);
-    }
-    for (const auto& a : ambiente) env.push_back(a);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("não executou " + args[0]);
-    posix_spawn_file_actions_destroy(&acoes);
-    close(entradaPipe[0]);
-    close(saidaPipe[1]);
-    if (!entrada.empty() && write(entradaPipe[1], entrada.data(), entrada.size()) < 0) {
-    }
-    close(entradaPipe[1]);
-    std::string saida;
-    char buf[4096];
-    auto limite = std::chrono::steady_clock::now() + prazo;
-    while (true) {
-        auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-        pollfd p{saidaPipe[0], POLLIN, 0};
-        if (resta.count() <= 0 || poll(&p, 1, static_cast<int>(resta.count())) <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        ssize_t n = read(saidaPipe[0], buf, sizeof buf);
-        if (n <= 0) break;
-        saida.append(buf, static_cast<size_t>(n));
-    }
-    close(saidaPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, saida};
+    auto r = apoio_teste::rodarProcesso(args, {.entrada = entrada,
+                                               .ambiente = ambiente,
+                                               .erros = apoio_teste::DestinoSaida::JuntoDaSaida,
+                                               .prazo = prazo});
+    return {r.codigo, std::move(r.out)};
 }
 
-// Inicia um programa em segundo plano com `entrada` na entrada padrão e as
-// saídas descartadas (para matar no meio); quem chama espera com waitpid.
+// Inicia um programa em segundo plano com `entrada` na entrada padrão, só o
+// `ambiente` dado e as saídas descartadas (para matar no meio); quem chama
+// espera com waitpid.
 inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const std::vector<std::string>& ambiente,
                                    const std::string& entrada) {
-    int entradaPipe[2];
-    if (pipe(entradaPipe)) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, entradaPipe[0], 0);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> amb = ambiente;
-    std::vector<char*> envp;
-    for (auto& x : amb) envp.push_back(x.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int erro = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    close(entradaPipe[0]);
-    if (erro != 0) {
-        close(entradaPipe[1]);
-        throw std::runtime_error("não executou " + args.front());
-    }
-    [[maybe_unused]] auto n = write(entradaPipe[1], entrada.data(), entrada.size());
-    close(entradaPipe[1]);
-    return pid;
+    return apoio_teste::Processo(args, {.entrada = entrada,
+                                        .ambiente = ambiente,
+                                        .herdarAmbiente = false,
+                                        .saida = apoio_teste::DestinoSaida::Descartar,
+                                        .erros = apoio_teste::DestinoSaida::Descartar})
+        .soltar();
 }
 
 class ServidorLocal {
 public:
     explicit ServidorLocal(std::vector<std::string> extras = {}, std::vector<std::string> semearExtras = {}) {
-        char modelo[] = "/tmp/rozidurevo-servidor-XXXXXX";
-        if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
-        pasta_ = modelo;
+        temporaria_ = std::make_unique<PastaTemporaria>("rozidurevo-servidor");
+        pasta_ = temporaria_->caminho();
         auto arquivoSenha = pasta_ / "senha.txt";
         std::ofstream(arquivoSenha) << senhaDemo << '\n';
         std::vector<std::string> semear{ROZIDUREVO_SERVIDOR, "semear", "--dados", (pasta_ / "dados").string(),
@@ -140,23 +73,11 @@ public:
                 .first != 0)
             throw std::runtime_error("semear falhou");
 
-        int saida[2];
-        if (pipe(saida)) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
-        posix_spawn_file_actions_addclose(&acoes, saida[0]);
-        posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
         std::vector<std::string> args{ROZIDUREVO_SERVIDOR, "--dados", (pasta_ / "dados").string(), "--porta", "0"};
         args.insert(args.end(), extras.begin(), extras.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &acoes, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("não iniciou o servidor");
-        posix_spawn_file_actions_destroy(&acoes);
-        close(saida[1]);
-        leitor_ = std::thread([this, fd = saida[0]] { ler(fd); });
+        // O console (stdout) vem para a fila; os erros vão para os do teste.
+        processo_.emplace(args, apoio_teste::OpcoesProcesso{.erros = apoio_teste::DestinoSaida::Herdar});
+        leitor_ = std::thread([this, fd = processo_->tomarSaida()] { ler(fd); });
         auto primeira = linha(std::chrono::seconds(20));
         const std::string prefixo = "Servidor em http://127.0.0.1:";
         if (!primeira || primeira->rfind(prefixo, 0) != 0) {
@@ -191,23 +112,13 @@ public:
     }
 
     void parar() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-            pid_ = 0;
+        if (processo_) {
+            processo_->terminar(std::chrono::seconds(5));
+            processo_.reset();
         }
         if (leitor_.joinable()) leitor_.join();
-        if (!pasta_.empty()) {
-            std::error_code erro;
-            std::filesystem::remove_all(pasta_, erro);
-            pasta_.clear();
-        }
+        temporaria_.reset();
+        pasta_.clear();
     }
 
 private:
@@ -231,8 +142,9 @@ private:
         cv_.notify_all();
     }
 
+    std::unique_ptr<PastaTemporaria> temporaria_;
     std::filesystem::path pasta_;
-    pid_t pid_ = 0;
+    std::optional<apoio_teste::Processo> processo_;
     std::string url_;
     int porta_ = 0;
     std::thread leitor_;
