@@ -41,30 +41,36 @@ test: build
 run: build
 	@scripts/rodar $(BUILD)
 
-configurar-fuzz:
+# Configura um build instrumentado com clang, sem telas nem benchmarks:
+# $(1) a pasta, $(2) a opção do instrumento.
+define configurar_clang
 	@scripts/instalar-dependencias --fuzz
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DROZIDUREVO_FUZZ=ON \
+	@cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 $(2) \
 	  -DROZIDUREVO_TELAS=OFF -DROZIDUREVO_BENCH=OFF >/dev/null
+endef
+
+# Roda os testes de $(2) (pastas) compilados em $(1), com o ambiente $(3).
+define rodar_testes_instrumentados
+	@cmake --build $(1) -j $(JOBS) --target $(addprefix testes_,$(2))
+	@set -e; for t in $(2); do echo "== testes_$$t ($(4))"; \
+	  $(3) LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen $(1)/tests/testes_$$t --gtest_brief=1; done
+endef
+
+configurar-fuzz:
+	$(call configurar_clang,$(FUZZ_BUILD),-DROZIDUREVO_FUZZ=ON)
 
 test-sanitizers: configurar-fuzz
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix testes_,$(TESTES_SANITIZERS))
-	@set -e; for t in $(TESTES_SANITIZERS); do echo "== testes_$$t (ASan + UBSan)"; \
-	  LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/tests/testes_$$t --gtest_brief=1; done
+	$(call rodar_testes_instrumentados,$(FUZZ_BUILD),$(TESTES_SANITIZERS),,ASan + UBSan)
 
 configurar-tsan:
-	@scripts/instalar-dependencias --fuzz
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DROZIDUREVO_TSAN=ON \
-	  -DROZIDUREVO_TELAS=OFF -DROZIDUREVO_BENCH=OFF >/dev/null
+	$(call configurar_clang,$(TSAN_BUILD),-DROZIDUREVO_TSAN=ON)
 
 # halt_on_error: a primeira corrida de dados derruba o processo (o teste, ou a
 # CLI e o servidor que ele roda, e o teste vê a falha).
 test-tsan: configurar-tsan
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(addprefix testes_,$(TESTES_TSAN))
-	@set -e; for t in $(TESTES_TSAN); do echo "== testes_$$t (ThreadSanitizer)"; \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" LC_ALL=C.UTF-8 \
-	  $(TSAN_BUILD)/tests/testes_$$t --gtest_brief=1; done
+	$(call rodar_testes_instrumentados,$(TSAN_BUILD),$(TESTES_TSAN),\
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}",ThreadSanitizer)
 
 fuzz: configurar-fuzz
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target alvos_fuzz
