@@ -45,9 +45,14 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     auto* lf = new QVBoxLayout(falha);
     lf->setContentsMargins(16, 12, 16, 12);
     lf->addWidget(rotulo(QStringLiteral("<b>Não foi possível diagnosticar.</b>"), nullptr, falha));
-    falhaTexto = rotulo(QString(), nullptr, falha);
+    falhaTexto = rotulo(qtexto(std::string(mensagemSemDiagnostico)), nullptr, falha);
     falhaTexto->setWordWrap(true);
     lf->addWidget(falhaTexto);
+    falhaDetalhe = rotulo(QString(), "secundario", falha);
+    falhaDetalhe->setTextFormat(Qt::PlainText);
+    falhaDetalhe->setWordWrap(true);
+    falhaDetalhe->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lf->addWidget(falhaDetalhe);
     falha->hide();
     l->addWidget(falha);
 
@@ -144,7 +149,10 @@ void TelaDiagnostico::verificar() {
             dados_ = std::move(*r);
             falha->hide();
         } else {
-            falhaTexto->setText(qtexto(r.error().mensagem));
+            // A frase é sempre a mesma; o texto do transporte vai abaixo, como detalhe.
+            const std::string& detalhe = r.error().mensagem;
+            falhaDetalhe->setText(detalhe == mensagemSemDiagnostico ? QString() : qtexto(detalhe));
+            falhaDetalhe->setVisible(!falhaDetalhe->text().isEmpty());
             falha->show();
         }
         mostrar();

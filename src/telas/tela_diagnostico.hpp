@@ -2,7 +2,8 @@
 // Seção "Diagnóstico": pede ao servidor a comparação do catálogo com as
 // tabelas da base e mostra métricas, a lista filtrável ("Só pendências" ou
 // "Todos") com as frases do que está fora do lugar, e a nota final. Uma
-// falha deixa o resultado anterior na tela e mostra o painel de falha.
+// falha deixa o resultado anterior na tela e mostra o painel de falha, com a
+// frase de sempre e, abaixo dela, o detalhe técnico.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,7 +33,8 @@ public:
     QLabel* vazioTitulo;
     QLabel* vazioTexto;
     QFrame* falha;
-    QLabel* falhaTexto;
+    QLabel* falhaTexto;    // sempre "O servidor não respondeu ao diagnóstico."
+    QLabel* falhaDetalhe;  // o detalhe técnico da falha, em texto simples
 
 signals:
     void atualizado();

@@ -93,6 +93,36 @@ TEST(Janela, EntradaPorSenhaModosDaJanelaESaida) {
     EXPECT_TRUE(email_lembrado::ler().isEmpty());
 }
 
+// Uma falha do pedido de diagnóstico mostra sempre a mesma frase, com o texto
+// técnico do transporte abaixo dela, e deixa o resultado anterior na tela.
+TEST(Janela, DiagnosticoSemRespostaMostraAFraseEODetalhe) {
+    teste::ServidorLocal servidor;
+    Montagem m(servidor);
+    m.entrar()->senha->email->setText(teste::emailDemo);
+    m.entrar()->senha->senha->setText(teste::senhaDemo);
+    m.entrar()->senha->entrar();
+    ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }));
+    auto* d = m.janela->quadro()->diagnostico;
+    int atualizacoes = 0;
+    QObject::connect(d, &TelaDiagnostico::atualizado, [&] { ++atualizacoes; });
+    m.janela->quadro()->irPara("diagnostico");
+    ASSERT_TRUE(esperar([&] { return atualizacoes == 1; }));
+    const QString total = d->destinos->text();
+    ASSERT_NE(total, "-");
+
+    servidor.parar();
+    d->verificar();
+    ASSERT_TRUE(esperar([&] { return atualizacoes == 2; }));
+    EXPECT_FALSE(d->falha->isHidden());
+    EXPECT_EQ(d->falhaTexto->text(), "O servidor não respondeu ao diagnóstico.");
+    EXPECT_FALSE(d->falhaDetalhe->isHidden());
+    EXPECT_FALSE(d->falhaDetalhe->text().isEmpty());
+    EXPECT_NE(d->falhaDetalhe->text(), d->falhaTexto->text());
+    EXPECT_EQ(d->falhaDetalhe->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d->destinos->text(), total);  // o resultado anterior fica
+    EXPECT_EQ(d->verificarBotao->text(), "Verificar de novo");
+}
+
 TEST(Janela, SessaoGuardadaPulaAEntrada) {
     teste::ServidorLocal servidor;
     auto cofre = std::make_shared<CofreEmMemoria>();
