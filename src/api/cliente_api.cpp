@@ -1,5 +1,7 @@
 #include "api/cliente_api.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,26 +44,117 @@ std::optional<Json> membro(const Json& corpo, const char* nome) {
     return *it;
 }
 
-// Retry-After lido como número (como Number() do JavaScript): só vale
-// quando finito e positivo; uma data HTTP não é número.
-std::optional<double> segundosRetryAfter(const CabecalhosHttp& cabecalhos) {
+// Dias desde 1970-01-01 de uma data do calendário gregoriano.
+std::int64_t diasDesdeEpoca(std::int64_t ano, unsigned mes, unsigned dia) {
+    ano -= mes <= 2;
+    const std::int64_t era = (ano >= 0 ? ano : ano - 399) / 400;
+    const auto anoDaEra = static_cast<unsigned>(ano - era * 400);
+    const unsigned diaDoAno = (153 * (mes + (mes > 2 ? -3 : 9)) + 2) / 5 + dia - 1;
+    const unsigned diaDaEra = anoDaEra * 365 + anoDaEra / 4 - anoDaEra / 100 + diaDoAno;
+    return era * 146097 + static_cast<std::int64_t>(diaDaEra) - 719468;
+}
+
+// Leitor das três formas de data HTTP (RFC 9110, 5.6.7); todas em GMT.
+class LeitorDataHttp {
+public:
+    explicit LeitorDataHttp(std::string_view t) : t_(t) {}
+
+    std::optional<std::int64_t> segundosEpoca() {
+        // O dia da semana só é conferido como palavra.
+        while (i_ < t_.size() && std::isalpha(static_cast<unsigned char>(t_[i_]))) ++i_;
+        if (i_ == 0) return std::nullopt;
+        std::int64_t ano = 0, dia = 0, h = 0, m = 0, s = 0;
+        int mes = 0;
+        if (aceitar(',')) {
+            pular();
+            if (!numero(dia, 1, 2)) return std::nullopt;
+            if (aceitar('-')) {  // RFC 850: Sunday, 06-Nov-94 08:49:37 GMT
+                if (!nomeMes(mes) || !aceitar('-') || !numero(ano, 2, 2)) return std::nullopt;
+                ano += ano < 70 ? 2000 : 1900;
+            } else {  // IMF-fixdate: Sun, 06 Nov 1994 08:49:37 GMT
+                if (!pular() || !nomeMes(mes) || !pular() || !numero(ano, 4, 4)) return std::nullopt;
+            }
+            if (!pular() || !hora(h, m, s) || !pular() || t_.substr(i_) != "GMT") return std::nullopt;
+        } else {  // asctime: Sun Nov  6 08:49:37 1994
+            if (!pular() || !nomeMes(mes) || !pular() || !numero(dia, 1, 2) || !pular() || !hora(h, m, s) ||
+                !pular() || !numero(ano, 4, 4) || i_ != t_.size())
+                return std::nullopt;
+        }
+        if (dia < 1 || dia > 31 || h > 23 || m > 59 || s > 60) return std::nullopt;
+        return diasDesdeEpoca(ano, static_cast<unsigned>(mes), static_cast<unsigned>(dia)) * 86400 + h * 3600 +
+               m * 60 + s;
+    }
+
+private:
+    bool aceitar(char c) {
+        if (i_ >= t_.size() || t_[i_] != c) return false;
+        ++i_;
+        return true;
+    }
+    bool pular() {
+        const std::size_t antes = i_;
+        while (i_ < t_.size() && t_[i_] == ' ') ++i_;
+        return i_ > antes;
+    }
+    bool numero(std::int64_t& n, std::size_t min, std::size_t max) {
+        std::size_t k = 0;
+        n = 0;
+        for (; k < max && i_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[i_])); ++k, ++i_)
+            n = n * 10 + (t_[i_] - '0');
+        return k >= min;
+    }
+    bool nomeMes(int& mes) {
+        static constexpr std::string_view meses[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        for (int k = 0; k < 12; ++k)
+            if (t_.substr(i_, 3) == meses[k]) {
+                mes = k + 1;
+                i_ += 3;
+                return true;
+            }
+        return false;
+    }
+    bool hora(std::int64_t& h, std::int64_t& m, std::int64_t& s) {
+        return numero(h, 2, 2) && aceitar(':') && numero(m, 2, 2) && aceitar(':') && numero(s, 2, 2);
+    }
+
+    std::string_view t_;
+    std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::optional<double> segundosRetryAfter(std::string_view valor, std::chrono::system_clock::time_point agora) {
+    auto espaco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!valor.empty() && espaco(valor.back())) valor.remove_suffix(1);
+    while (!valor.empty() && espaco(valor.front())) valor.remove_prefix(1);
+    if (valor.empty()) return std::nullopt;
+    // Como Number() do JavaScript: só vale quando finito e positivo.
+    const std::string t(valor);
+    bool numerico = true;
+    for (char c : t)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' ||
+              c == 'E'))
+            numerico = false;
+    if (numerico) {
+        char* fim = nullptr;
+        double d = std::strtod(t.c_str(), &fim);
+        if (fim != t.c_str() + t.size() || !std::isfinite(d) || d <= 0) return std::nullopt;
+        return d;
+    }
+    auto data = LeitorDataHttp(valor).segundosEpoca();
+    if (!data) return std::nullopt;
+    const double ate = static_cast<double>(*data) -
+                       std::chrono::duration<double>(agora.time_since_epoch()).count();
+    return std::max(1.0, std::ceil(ate));
+}
+
+namespace {
+
+std::optional<double> esperaDoRetryAfter(const CabecalhosHttp& cabecalhos) {
     auto valor = acharCabecalho(cabecalhos, "Retry-After");
     if (!valor) return std::nullopt;
-    std::string t = *valor;
-    auto espaco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!t.empty() && espaco(t.back())) t.pop_back();
-    std::size_t i = 0;
-    while (i < t.size() && espaco(t[i])) ++i;
-    t.erase(0, i);
-    if (t.empty()) return std::nullopt;
-    for (char c : t)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' ||
-              c == 'e' || c == 'E'))
-            return std::nullopt;
-    char* fim = nullptr;
-    double d = std::strtod(t.c_str(), &fim);
-    if (fim != t.c_str() + t.size() || !std::isfinite(d) || d <= 0) return std::nullopt;
-    return d;
+    return ::segundosRetryAfter(*valor, std::chrono::system_clock::now());
 }
 
 }  // namespace
@@ -163,7 +256,7 @@ RespostaApi ClienteApi::chamar(std::string_view caminho, const OpcoesRequisicao&
                                                        : "Erro " + std::to_string(r.status);
         resposta.codigo = membro(resposta.dados, "code");
         if (!resposta.codigo) resposta.codigo = membro(resposta.dados, "codigo");
-        resposta.aguardar = segundosRetryAfter(r.cabecalhos);
+        resposta.aguardar = esperaDoRetryAfter(r.cabecalhos);
     } catch (...) {
         resposta = RespostaApi{};
         resposta.erro = std::string(erroFalhaConexao);

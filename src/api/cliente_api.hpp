@@ -4,6 +4,7 @@
 // de enviar e lê a resposta em dois estilos: `requisitar` lança ApiError,
 // `chamar` nunca lança e devolve RespostaApi. Seguro entre threads: as
 // credenciais são lidas no momento em que cada requisição é montada.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,7 +40,7 @@ struct RespostaApi {
     Json dados;                      // corpo lido; null quando vazio ou não JSON
     std::optional<std::string> erro; // ausente quando ok
     std::optional<Json> codigo;      // `code` do corpo, senão `codigo`
-    std::optional<double> aguardar;  // segundos de um Retry-After numérico positivo
+    std::optional<double> aguardar;  // segundos de um Retry-After (número ou data HTTP), segundosRetryAfter
 };
 
 // Erro do estilo que lança. name() é "ApiError"; what() é a mensagem.
@@ -64,6 +65,13 @@ inline constexpr std::string_view erroFalhaConexao = "Falha de conexão com o se
 // error, mensagem, errors em lista, errors em objeto). nullopt quando nenhuma
 // regra se aplica; "" quando `errors` é lista ou objeto vazio.
 std::optional<std::string> extrairMensagemErro(const Json& corpo);
+
+// Segundos de espera de um cabeçalho Retry-After: um número finito e positivo
+// (segundos) ou uma data HTTP (IMF-fixdate, RFC 850 ou asctime, em GMT), que
+// vira o tempo até ela a partir de `agora`, no mínimo 1 s (uma data passada,
+// por relógios desacertados, não vira uma rajada de requisições). nullopt
+// quando não é nenhum dos dois, é zero ou negativo.
+std::optional<double> segundosRetryAfter(std::string_view valor, std::chrono::system_clock::time_point agora);
 
 class ClienteApi {
 public:

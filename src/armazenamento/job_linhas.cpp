@@ -166,12 +166,23 @@ Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId) {
         "SELECT * FROM job_linhas WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha", {jobId});
 }
 
-Resultado<std::int64_t> reabrirErros(Banco& banco, std::int64_t jobId) {
-    auto r = banco.executarSql(
-        "UPDATE job_linhas SET status = 'pendente', erro = NULL, estagio = NULL WHERE job_id = ? AND status = 'erro'",
-        {jobId});
-    if (!r) return std::unexpected(r.error());
-    return r->rowsAffected;
+Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId) {
+    ReaberturaErros contagem;
+    auto feito = banco.emTransacao([&]() -> Resultado<void> {
+        auto r = banco.executarSql(
+            "UPDATE job_linhas SET status = 'pendente', erro = NULL, estagio = NULL "
+            "WHERE job_id = ? AND status = 'erro' AND estagio = 'gravacao'",
+            {jobId});
+        if (!r) return std::unexpected(r.error());
+        contagem.reabertas = r->rowsAffected;
+        auto restantes =
+            banco.consultarUm("SELECT COUNT(*) AS n FROM job_linhas WHERE job_id = ? AND status = 'erro'", {jobId});
+        if (!restantes) return std::unexpected(restantes.error());
+        if (*restantes) contagem.paraCorrigir = (**restantes)["n"].get<std::int64_t>();
+        return {};
+    });
+    if (!feito) return std::unexpected(feito.error());
+    return contagem;
 }
 
 Resultado<void> atualizarPayloadLinha(Banco& banco, std::int64_t jobId, std::int64_t linha, const Json& payload,

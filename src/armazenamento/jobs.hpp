@@ -119,8 +119,16 @@ Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int
 // Linhas do job com registro_id, em ordem de linha.
 Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);
 
-// "erro" -> "pendente" limpando erro e estagio (tentativas ficam); devolve quantas mudaram.
-Resultado<std::int64_t> reabrirErros(Banco& banco, std::int64_t jobId);
+struct ReaberturaErros {
+    std::int64_t reabertas = 0;     // falharam no envio: voltaram a "pendente"
+    std::int64_t paraCorrigir = 0;  // falharam na preparação: continuam "erro"
+};
+
+// As linhas "erro" do envio (estagio "gravacao": rede, recusa do servidor)
+// voltam a "pendente" limpando erro e estagio (tentativas ficam). As que
+// falharam na preparação (mapeamento, validação, vínculo) não mudam: enviadas
+// como estão, gravariam dados inválidos; só o arquivo corrigido as conserta.
+Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId);
 
 // Novo payload (texto JSON) de uma linha. Com `reiniciar`, status "pendente" e
 // erro/estagio NULL; senão ficam. A chave de dedupe só muda quando `novaChave`

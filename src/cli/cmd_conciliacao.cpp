@@ -10,9 +10,9 @@
 //   importar ID [--email E] [--json]     (andamento por carga em stderr)
 //   remover ID [JOB]
 // Saída: 0 ok; 3 uma carga terminou com linhas com erro; 4 importação
-// interrompida (Ctrl-C); 1 falha; 2 uso incorreto. Quem fala com o servidor
-// (criar e listar pelo tenant da sessão, adicionar, importar) entra como
-// `importar`. Os demais só leem e gravam o banco local.
+// interrompida (Ctrl-C, sessão expirada, servidor sem resposta); 1 falha; 2 uso
+// incorreto. Quem fala com o servidor (criar e listar pelo tenant da sessão,
+// adicionar, importar) entra como `importar`. Os demais só leem e gravam o banco local.
 #include <fmt/format.h>
 
 #include <iostream>

@@ -63,6 +63,10 @@ CallbacksExecutor callbacksDeTerminal() {
                              resto),
                  false);
     };
+    cb.onAviso = [](const std::string& mensagem) {
+        terminarAndamento();
+        std::cerr << mensagem << '\n';
+    };
     return cb;
 }
 
@@ -154,8 +158,7 @@ int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabr
     (void)ou(configDoJob(banco, job, catalogoEmbutido()));
     entrarParaComando(email);
     if (reabrir) {
-        const auto reabertas = ou(reabrirErros(banco, jobId));
-        std::cerr << fmt::format("{} linha(s) com erro reaberta(s).\n", reabertas);
+        std::cerr << mensagemReabertura(ou(reabrirErros(banco, jobId))) << '\n';
     }
     OpcoesExecutorJob opcoes;
     opcoes.chavesPendentes = ou(listarChavesPendentes(banco, jobId));

@@ -1,9 +1,11 @@
 #pragma once
 // Peças comuns aos comandos que enviam um job (importar, retomar,
 // reprocessar): a barra de progresso em stderr, Ctrl-C (o primeiro pede
-// pausa depois do bloco atual, o segundo cancela), o resumo final e o código
-// de saída (0 concluído sem linhas com erro, 3 com linhas com erro, 4 pausado
-// ou cancelado).
+// pausa depois do bloco atual, ou logo durante a espera de um 429; o segundo
+// cancela), os avisos da execução em stderr (sessão expirada, servidor sem
+// resposta, espera limitada), o resumo final e o código de saída (0 concluído
+// sem linhas com erro, 3 com linhas com erro, 4 pausado ou cancelado, também
+// quando a sessão expira ou o servidor para de responder).
 #include <signal.h>
 
 #include <cstdint>
@@ -21,7 +23,9 @@ inline constexpr int kSaidaPausado = 4;
 int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json,
                      const std::string& idServidor = {});
 
-// retomar (reabrir = false) ou reprocessar (reabrir = true) um job guardado.
+// retomar (reabrir = false) ou reprocessar (reabrir = true) um job guardado;
+// reprocessar reabre só as linhas que falharam no envio e diz quantas outras
+// precisam do arquivo corrigido.
 int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabrir, bool json);
 
 // Uma linha de andamento em stderr (só num terminal, no máximo 5 vezes por segundo).

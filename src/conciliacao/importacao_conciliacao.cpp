@@ -58,7 +58,7 @@ struct Importacao {
         if (!cfg) return std::unexpected(cfg.error());
         if (carga.arquivoHash.empty()) cfg->hashArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId);
         const RegrasImportacao regras = regrasDoJob(job);
-        if (regras.verificarExistentes && destino->endpoints.buscar) {
+        if (consultarExistentesAntes(cfg->modo, regras, *destino)) {
             auto chaves = listarChavesPendentes(banco, carga.jobId);
             if (!chaves) return std::unexpected(chaves.error());
             if (auto existentes =
@@ -81,7 +81,12 @@ struct Importacao {
         relatar({carga.jobId, destino->nome, EtapaCarga::concluido, ProgressoExecucao{resumo, 0, 0, std::nullopt}});
         resultado.cargas.push_back({carga.jobId, destino->nome, resumo});
         if (resumo.erro == 0 && resumo.pendente == 0) return true;
-        if (opcoes.cancelar.stop_requested() && resumo.pendente > 0) {
+        if (auto motivo = executor.motivoPausa(); motivo && resumo.pendente > 0) {
+            // Sessão expirada ou servidor sem resposta: nada falhou, as linhas
+            // ficam pendentes e importar de novo continua.
+            resultado.desfecho = DesfechoConciliacao::interrompida;
+            resultado.mensagem = fmt::format("{} (carga “{}”)", *motivo, destino->nome);
+        } else if (opcoes.cancelar.stop_requested() && resumo.pendente > 0) {
             resultado.desfecho = DesfechoConciliacao::interrompida;
             resultado.mensagem = fmt::format(
                 "Importação interrompida na carga “{}”: importe a conciliação de novo para continuar.",

@@ -55,7 +55,7 @@ struct PassoImportacao {
 enum class DesfechoConciliacao {
     concluida,      // todas as cargas importadas
     cargaComErros,  // uma carga terminou com linhas em "erro" ou pendentes
-    interrompida,   // cancelamento pedido por quem chamou
+    interrompida,   // cancelamento pedido por quem chamou, sessão expirada ou servidor sem resposta
 };
 
 struct CargaImportada {

@@ -17,6 +17,21 @@ std::string textoColuna(const Registro& r, const char* coluna) {
 
 RegrasImportacao regrasDoJob(const Registro& job) { return lerConfigJob(textoColuna(job, "config_json")).regras; }
 
+bool consultarExistentesAntes(ModoImportacao modo, const RegrasImportacao& regras, const Destino& destino) {
+    if (!destino.endpoints.buscar) return false;
+    return modo != ModoImportacao::criar || regras.verificarExistentes;
+}
+
+std::string mensagemReabertura(const ReaberturaErros& r) {
+    std::string texto = r.reabertas > 0 ? fmt::format("{} linha(s) com erro reaberta(s).", r.reabertas)
+                                        : std::string("Nenhuma linha com erro de envio para reabrir.");
+    if (r.paraCorrigir > 0)
+        texto += fmt::format(" {} linha(s) com erro de preparação (mapeamento, validação ou vínculo) continuam com "
+                             "erro: corrija o arquivo e importe de novo.",
+                             r.paraCorrigir);
+    return texto;
+}
+
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {
     auto r = banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {jobId});
     if (!r) return std::unexpected(r.error());

@@ -31,6 +31,16 @@
 // guardado; um config_json ilegível dá só os padrões.
 RegrasImportacao regrasDoJob(const Registro& job);
 
+// Se os registros que já existem no servidor precisam ser consultados antes
+// do envio: sempre em "upsert" e "atualizar" (sem a consulta nenhuma linha
+// acharia o registro a atualizar), e em "criar" só quando as regras pedem
+// "Conferir existentes no servidor". Sem a rota `buscar`, nunca.
+bool consultarExistentesAntes(ModoImportacao modo, const RegrasImportacao& regras, const Destino& destino);
+
+// O que reabrirErros fez, em uma ou duas frases para o usuário: quantas
+// linhas voltaram para a fila e quantas só se resolvem corrigindo o arquivo.
+std::string mensagemReabertura(const ReaberturaErros& r);
+
 struct OpcoesConfigJob {
     // A importação de uma conciliação roda suas próprias cargas.
     bool permitirCargaConciliacao = false;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "comum/formatacao.hpp"
+#include "comum/numero_texto.hpp"
 
 namespace {
 
@@ -73,7 +74,57 @@ std::int64_t ExecutorImportacao::tamanhoBloco() const {
     return std::max<std::int64_t>(50, p * 25);
 }
 
-void ExecutorImportacao::solicitarPausa() { pausar_ = true; }
+void ExecutorImportacao::solicitarPausa() {
+    {
+        std::lock_guard trava(mutex_);
+        pausar_ = true;
+    }
+    acordar_.notify_all();
+}
+
+std::optional<std::string> ExecutorImportacao::motivoPausa() const {
+    std::lock_guard trava(mutex_);
+    return motivoPausa_;
+}
+
+void ExecutorImportacao::avisar(const std::string& mensagem) {
+    try {
+        registrar("aviso", mensagem);
+    } catch (const std::exception&) {
+    }
+    if (cb_.onAviso) cb_.onAviso(mensagem);
+}
+
+void ExecutorImportacao::pausarPor(const std::string& mensagem) {
+    {
+        std::lock_guard trava(mutex_);
+        if (motivoPausa_) return;
+        motivoPausa_ = mensagem;
+        pausar_ = true;
+    }
+    acordar_.notify_all();
+    try {
+        registrar("erro", mensagem);
+    } catch (const std::exception&) {
+    }
+    if (cb_.onAviso) cb_.onAviso(mensagem);
+}
+
+void ExecutorImportacao::perderSessao() {
+    if (sessaoExpirada_.exchange(true)) return;
+    pausarPor(kMensagemSessaoExpirada);
+}
+
+void ExecutorImportacao::anotarResposta(int status) {
+    if (status != 0 && status < 500) ultimaRespostaMs_ = agoraMs();
+}
+
+void ExecutorImportacao::anotarSemResposta() {
+    ++semRespostaNoBloco_;
+    if (agoraMs() - ultimaRespostaMs_.load() < kJanelaSemRespostaMs) return;
+    if (servidorSemResposta_.exchange(true)) return;
+    pausarPor(kMensagemServidorSemResposta);
+}
 
 void ExecutorImportacao::solicitarCancelamento() {
     {
@@ -89,12 +140,16 @@ void ExecutorImportacao::registrar(const std::string& nivel, const std::string& 
 
 ResumoJob ExecutorImportacao::executar() {
     estado_ = EstadoExecutor::executando;
-    pausar_ = false;
     {
         std::lock_guard trava(mutex_);
+        pausar_ = false;
         cancelar_ = false;
+        motivoPausa_.reset();
     }
+    sessaoExpirada_ = false;
+    servidorSemResposta_ = false;
     inicioMs_ = agoraMs();
+    ultimaRespostaMs_ = inicioMs_.load();
     feitasNaSessao_ = 0;
     exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "executando"}, {"iniciado_em", agora()}}));
     registrar("info", fmt::format("Execução iniciada (modo {})", chaveModo(cfg_.modo)));
@@ -109,7 +164,7 @@ ResumoJob ExecutorImportacao::executar() {
 
     std::int64_t erros = reenviarMarcadas();
     std::optional<std::int64_t> cursor;
-    while (!pausar_ && !cancelar_) {
+    while (!pausar_ && !parado()) {
         std::vector<std::int64_t> ilegiveis;
         auto bloco = lerBloco(cursor, ilegiveis);
         // As marcas de envio vão para o banco antes da contagem de partida
@@ -121,8 +176,10 @@ ResumoJob ExecutorImportacao::executar() {
         if (bloco.empty() && errosLeitura_ == 0) break;
         feitasNoBloco_ = errosLeitura_;
         freioNoBloco_ = false;
+        semRespostaNoBloco_ = 0;
         for (int e : executarComLimite(tarefas)) erros += e;
         emitirProgresso();
+        if (sessaoExpirada_ || servidorSemResposta_) break;
         if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
             registrar("aviso", "Execução interrompida no primeiro erro");
             pausar_ = true;
@@ -134,9 +191,12 @@ ResumoJob ExecutorImportacao::executar() {
             pausar_ = true;
             break;
         }
-        // Um bloco que não tirou nenhuma linha de "pendente", sem freio que
-        // explique, se repetiria para sempre: pausa e diz por quê.
-        if (feitasNoBloco_ == 0 && !freioNoBloco_ && !cancelar_) {
+        // Um bloco que não tirou nenhuma linha de "pendente", sem freio nem
+        // falta de resposta que explique, se repetiria para sempre: pausa e
+        // diz por quê. Sem resposta do servidor, as linhas ficam pendentes e
+        // a execução segue (voltando a elas antes do fim) até que a falta de
+        // resposta dure cerca de um minuto (anotarSemResposta).
+        if (feitasNoBloco_ == 0 && !freioNoBloco_ && semRespostaNoBloco_ == 0 && !cancelar_ && !pausar_) {
             registrar("erro", "Execução pausada: nenhuma linha do bloco pôde ser concluída. Veja os erros acima "
                               "e retome depois de corrigir a causa.");
             pausar_ = true;
@@ -252,7 +312,7 @@ bool ExecutorImportacao::vaiCriar(const Linha& linha) const {
 }
 
 int ExecutorImportacao::enviarCriacao(const Linha& linha) {
-    if (cancelar_) return 0;
+    if (parado()) return 0;
     return enviarRequisicao(linha, "POST", cfg_.destino.endpoints.criar, linha.payload, std::nullopt, false);
 }
 
@@ -334,7 +394,7 @@ std::vector<int> ExecutorImportacao::executarComLimite(const std::vector<Tarefa>
     std::vector<int> erros(tarefas.size(), 0);
     std::atomic<std::size_t> proxima{0};
     auto trabalhador = [&] {
-        while (!cancelar_) {
+        while (!parado()) {
             const std::size_t i = proxima.fetch_add(1);
             if (i >= tarefas.size()) break;
             try {
@@ -403,30 +463,46 @@ void ExecutorImportacao::emitirProgresso() {
     cb_.onProgresso(calcularProgresso(r, feitasNaSessao_, agoraMs() - inicioMs_));
 }
 
-void ExecutorImportacao::moverFreio(std::optional<double> aguardarS) {
-    const std::int64_t espera = aguardarS ? std::llround(*aguardarS * 1000.0) : kEspera429PadraoMs;
+std::int64_t ExecutorImportacao::moverFreio(std::optional<double> aguardarS) {
+    std::int64_t espera = kEspera429PadraoMs;
+    if (aguardarS) {
+        // Um Retry-After absurdo (um dia, um ano) não prende a execução: a
+        // espera fica em 10 minutos e o usuário sabe por quê.
+        const double pedidoMs = *aguardarS * 1000.0;
+        if (pedidoMs > static_cast<double>(kEsperaMaximaFreioMs)) {
+            espera = kEsperaMaximaFreioMs;
+            avisar(fmt::format("O servidor pediu para aguardar {} segundo(s); a espera foi limitada a 10 minutos",
+                               formatarInteiroBr(std::llround(std::min(*aguardarS, 1e15)))));
+        } else {
+            espera = std::llround(pedidoMs);
+        }
+    }
     const std::int64_t ate = agoraMs() + espera;
     std::int64_t atual = freioAte_.load();
     while (atual < ate && !freioAte_.compare_exchange_weak(atual, ate)) {
     }
     freioNoBloco_ = true;
+    return espera;
 }
 
 bool ExecutorImportacao::esperarMs(std::int64_t ms) {
+    // Uma pausa não espera o freio nem a próxima tentativa: a linha fica
+    // pendente, com sua marca e sua chave, para a retomada.
+    auto interrompida = [&] { return parado() || pausar_; };
     if (tempo_.esperar) {
         tempo_.esperar(ms);
-        return !cancelar_;
+        return !interrompida();
     }
     std::unique_lock trava(mutex_);
-    acordar_.wait_for(trava, std::chrono::milliseconds(ms), [&] { return cancelar_.load(); });
-    return !cancelar_;
+    acordar_.wait_for(trava, std::chrono::milliseconds(ms), interrompida);
+    return !interrompida();
 }
 
 bool ExecutorImportacao::respeitarFreio() {
-    while (!cancelar_) {
+    while (!parado()) {
         const std::int64_t falta = freioAte_.load() - agoraMs();
         if (falta <= 0) return true;
-        if (!esperarMs(falta)) return false;
+        if (pausar_ || !esperarMs(falta)) return false;
     }
     return false;
 }

@@ -13,11 +13,18 @@
 // gravado nunca é reenviada; linha em voo volta com a mesma chave.
 //
 // Erros: falhas de linha viram status "erro" com o motivo (até 500
-// caracteres); 0/5xx são tentados 3 vezes (espera de 800 e 1600 ms); 429 move
-// um freio comum a todos os trabalhadores; um lote recusado é reenviado linha
-// a linha. A falha do banco dentro de uma tarefa é registrada no log e conta
-// como erro; um bloco em que nenhuma linha sai de "pendente" sem freio ativo
-// pausa a execução com uma mensagem (nada se repete para sempre).
+// caracteres); 0/5xx são tentados 3 vezes (espera de 800 e 1600 ms) e, sem
+// resposta depois disso, a linha ou o lote fica pendente com sua marca de
+// envio e sua chave (o servidor pode ter gravado) e volta antes do fim da
+// execução; 429 move um freio comum a todos os trabalhadores (Retry-After em
+// segundos ou data, no máximo 10 minutos); um lote recusado é reenviado linha
+// a linha. 401/403 (sessão vencida ou revogada) pausa a execução com
+// kMensagemSessaoExpirada e deixa as linhas pendentes; blocos seguidos sem
+// resposta do servidor por cerca de um minuto pausam com
+// kMensagemServidorSemResposta. A falha do banco dentro de uma tarefa é
+// registrada no log e conta como erro; um bloco em que nenhuma linha sai de
+// "pendente" sem freio ativo nem falta de resposta pausa a execução com uma
+// mensagem (nada se repete para sempre).
 //
 // Threads: executar() roda na thread de quem chama e cria os trabalhadores;
 // solicitarPausa/solicitarCancelamento/getEstado podem vir de qualquer thread.
@@ -74,6 +81,9 @@ ProgressoExecucao calcularProgresso(const ResumoJob& resumo, std::int64_t feitas
 struct CallbacksExecutor {
     std::function<void(const ProgressoExecucao&)> onProgresso;
     std::function<void(std::int64_t linha, const std::string& mensagem)> onErro;
+    // Avisos da execução para o usuário (pausa pela sessão ou pelo servidor,
+    // espera do freio limitada); também vão para o log do job.
+    std::function<void(const std::string& mensagem)> onAviso;
 };
 
 // Relógio e esperas do executor (800/1600 ms, Retry-After), trocáveis nos
@@ -87,6 +97,11 @@ inline constexpr int kTentativasRequisicao = 3;
 inline constexpr std::int64_t kEsperaBaseMs = 800;
 inline constexpr std::int64_t kEspera429PadraoMs = 5000;
 inline constexpr std::size_t kMaxTextoErro = 500;
+inline constexpr std::int64_t kEsperaMaximaFreioMs = 10 * 60 * 1000;  // Retry-After maior é limitado a isto
+inline constexpr std::int64_t kJanelaSemRespostaMs = 60 * 1000;      // blocos sem resposta antes da pausa
+
+inline constexpr const char* kMensagemSessaoExpirada = "A sessão expirou. Entre de novo e retome a importação.";
+inline constexpr const char* kMensagemServidorSemResposta = "O servidor não está respondendo: importação pausada";
 
 class ExecutorImportacao {
 public:
@@ -98,9 +113,16 @@ public:
     // fora de uma tarefa (ler o bloco, atualizar o job).
     ResumoJob executar();
 
+    // A pausa vale ao fim do bloco atual; uma espera do freio em curso é
+    // interrompida logo, como a espera antes de uma nova tentativa (a linha
+    // fica pendente, com sua marca e sua chave).
     void solicitarPausa();
     void solicitarCancelamento();
     EstadoExecutor getEstado() const { return estado_.load(); }
+
+    // Por que a última execução pausou sozinha (kMensagemSessaoExpirada,
+    // kMensagemServidorSemResposta); nullopt quando não foi por isso.
+    std::optional<std::string> motivoPausa() const;
 
     // "{hash}:{job}:{linha}:{resumo}" ou "{hash}:{job}:lote:{primeira}:{resumo}",
     // resumo = 8 dígitos hexadecimais de método, caminho e corpo.
@@ -157,9 +179,24 @@ private:
     void concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao);
     void contarLinha(const std::string& status);  // só as contagens em memória
     void esperarContagemBase() const;
-    bool respeitarFreio();  // false quando cancelado durante a espera
-    void moverFreio(std::optional<double> aguardarS);
-    bool esperarMs(std::int64_t ms);  // false quando cancelado
+    // Nenhuma requisição nova sai (cancelamento, sessão perdida, servidor sem resposta).
+    bool parado() const { return cancelar_ || sessaoExpirada_ || servidorSemResposta_; }
+    // 401/403: nenhuma requisição nova sai; a execução pausa com kMensagemSessaoExpirada.
+    void perderSessao();
+    // Uma resposta do servidor (nem 0 nem 5xx) chegou: ele está no ar.
+    void anotarResposta(int status);
+    // Uma tarefa desistiu sem resposta: depois de kJanelaSemRespostaMs sem
+    // nenhuma resposta, nenhuma requisição nova sai e a execução pausa com
+    // kMensagemServidorSemResposta.
+    void anotarSemResposta();
+    // Pausa com uma mensagem para o usuário (log "erro", onAviso, motivoPausa).
+    void pausarPor(const std::string& mensagem);
+    void avisar(const std::string& mensagem);  // log "aviso" e onAviso; nunca lança
+    bool respeitarFreio();  // false quando cancelado, pausado ou sem sessão durante a espera
+    // Move o freio pelo Retry-After (5 s sem ele, no máximo 10 min); devolve a espera aplicada.
+    std::int64_t moverFreio(std::optional<double> aguardarS);
+    // false quando interrompida (cancelamento, pausa, sessão perdida, servidor sem resposta).
+    bool esperarMs(std::int64_t ms);
     void emitirProgresso();
     void registrar(const std::string& nivel, const std::string& mensagem);
     std::int64_t agoraMs() const;
@@ -179,11 +216,16 @@ private:
     std::atomic<std::int64_t> feitasNoBloco_{0};
     std::atomic<std::int64_t> freioAte_{0};
     std::atomic<bool> freioNoBloco_{false};
+    std::atomic<bool> sessaoExpirada_{false};
+    std::atomic<bool> servidorSemResposta_{false};
+    std::atomic<std::int64_t> semRespostaNoBloco_{0};  // tarefas do bloco que ficaram sem resposta
+    std::atomic<std::int64_t> ultimaRespostaMs_{0};    // última resposta do servidor (ou o início)
     std::int64_t errosLeitura_ = 0;    // só a thread de executar()
 
     mutable std::mutex mutex_;
     std::condition_variable acordar_;  // cancelamento interrompe esperas
     ResumoJob variacao_;               // mudanças desde as contagens de partida; protegido por mutex_
+    std::optional<std::string> motivoPausa_;  // protegido por mutex_
     std::shared_future<ResumoJob> base_;  // contagens de partida; escrito só pela thread de executar()
     std::mutex mutexProgresso_;        // um relato de progresso por vez
 };

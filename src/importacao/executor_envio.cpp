@@ -55,6 +55,13 @@ bool dizDuplicado(const std::optional<std::string>& erro) {
 
 bool transitoria(int status) { return status == 0 || status >= 500; }
 
+// A sessão venceu ou foi revogada: nenhuma outra requisição vai passar.
+bool sessaoRecusada(int status) { return status == 401 || status == 403; }
+
+std::string textoErro(const RespostaApi& r) {
+    return r.erro && !r.erro->empty() ? *r.erro : fmt::format("Erro {}", r.status);
+}
+
 // Caminho com o id no lugar de ":id", codificado como um segmento.
 std::optional<std::string> caminhoComId(const std::string& rota, const std::string& id) {
     if (id.empty()) return std::nullopt;
@@ -104,7 +111,7 @@ int ExecutorImportacao::falhar(std::int64_t linha, const std::string& mensagem) 
 }
 
 int ExecutorImportacao::enviarUma(const Linha& linha) {
-    if (cancelar_) return 0;
+    if (parado()) return 0;
     const auto& ep = cfg_.destino.endpoints;
     std::optional<std::string> existente;
     if (linha.chaveDedupe)
@@ -147,6 +154,11 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
     for (int tentativa = 1; tentativa <= kTentativasRequisicao; ++tentativa) {
         if (!respeitarFreio()) return 0;
         RespostaApi r = cliente_.chamar(caminho, op);
+        anotarResposta(r.status);
+        if (sessaoRecusada(r.status)) {
+            perderSessao();
+            return 0;
+        }
         if (r.ok) {
             auto id = idConhecido ? idConhecido : extrairId(r.dados);
             // Uma linha que só atualizou um registro antigo é marcada para o
@@ -160,15 +172,19 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
             return 0;
         }
         if (r.status == 429) {
-            moverFreio(r.aguardar);
-            const std::int64_t s = r.aguardar ? std::llround(*r.aguardar) : kEspera429PadraoMs / 1000;
-            registrar("aviso", fmt::format("Limite de requisições atingido: aguardando {}s", s));
+            const std::int64_t espera = moverFreio(r.aguardar);
+            registrar("aviso", fmt::format("Limite de requisições atingido: aguardando {}s", (espera + 500) / 1000));
             continue;
         }
-        if (!transitoria(r.status) || tentativa == kTentativasRequisicao) {
-            std::string erro = r.erro ? *r.erro : fmt::format("Erro {}", r.status);
-            if (erro.empty()) erro = fmt::format("Erro {}", r.status);
-            return falhar(linha.numero, erro);
+        if (!transitoria(r.status)) return falhar(linha.numero, textoErro(r));
+        if (tentativa == kTentativasRequisicao) {
+            // Sem resposta (ou 5xx) três vezes: o servidor pode ter gravado.
+            // Como num lote, a linha fica pendente com sua marca de envio e
+            // volta antes do fim com a mesma chave, que o servidor repete.
+            registrar("aviso", fmt::format("Linha {} sem resposta do servidor ({}); fica pendente para nova tentativa",
+                                           linha.numero, textoErro(r)));
+            anotarSemResposta();
+            return 0;
         }
         if (!esperarMs(kEsperaBaseMs << (tentativa - 1))) return 0;
     }
@@ -177,7 +193,7 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
 }
 
 int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
-    if (cancelar_ || fatia.empty()) return 0;
+    if (parado() || fatia.empty()) return 0;
     Json registros = Json::array();
     for (const auto& l : fatia) registros.push_back(l.payload);
     const Json corpo{{"registros", std::move(registros)}};
@@ -190,6 +206,11 @@ int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
     for (int tentativa = 1; tentativa <= kTentativasRequisicao; ++tentativa) {
         if (!respeitarFreio()) return 0;
         RespostaApi r = cliente_.chamar(caminho, op);
+        anotarResposta(r.status);
+        if (sessaoRecusada(r.status)) {
+            perderSessao();
+            return 0;
+        }
         if (r.ok) return registrarResultadoLote(fatia, r.dados);
         if (r.status == 429) {
             moverFreio(r.aguardar);
@@ -200,19 +221,18 @@ int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
             // lote. Reenviar as linhas uma a uma, com outras chaves, criaria
             // cada registro de novo; as linhas ficam pendentes, com a marca do
             // lote, e voltam adiante no mesmo lote, com a mesma chave.
-            std::string erro = r.erro && !r.erro->empty() ? *r.erro : fmt::format("Erro {}", r.status);
             registrar("aviso", fmt::format("Lote de {} sem resposta do servidor ({}); as linhas ficam pendentes "
                                            "para nova tentativa",
-                                           fatia.size(), erro));
+                                           fatia.size(), textoErro(r)));
+            anotarSemResposta();
             return 0;
         }
         if (!transitoria(r.status)) {
-            std::string erro = r.erro && !r.erro->empty() ? *r.erro : fmt::format("Erro {}", r.status);
             registrar("aviso", fmt::format("Lote de {} recusado ({}); reprocessando individualmente", fatia.size(),
-                                           erro));
+                                           textoErro(r)));
             int erros = 0;
             for (const auto& l : fatia) {
-                if (cancelar_) break;
+                if (parado()) break;
                 erros += enviarUma(l);
             }
             return erros;

@@ -21,7 +21,7 @@ Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, 
     auto cfg = configDoJob(banco, job, catalogo, opcoes.config);
     if (!cfg) return std::unexpected(cfg.error());
     const RegrasImportacao regras = regrasDoJob(job);
-    if (regras.verificarExistentes && cfg->destino.endpoints.buscar && !opcoes.chavesPendentes.empty()) {
+    if (consultarExistentesAntes(cfg->modo, regras, cfg->destino) && !opcoes.chavesPendentes.empty()) {
         ConsultaExistentes consultar = opcoes.consultarExistentes;
         if (!consultar)
             consultar = [&cliente](const Destino& d, const std::vector<std::string>& chaves, std::stop_token parar) {

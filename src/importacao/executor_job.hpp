@@ -4,7 +4,7 @@
 //
 // criarExecutorDoJob recusa, sem enviar nada, o job cujo destino saiu do
 // catálogo, que não foi preparado por inteiro ou que é carga de conciliação
-// (ciclo_job.hpp); com verificarExistentes e a rota `buscar`, consulta antes
+// (ciclo_job.hpp); quando consultarExistentesAntes pede (ciclo_job.hpp), consulta antes
 // quais chaves pendentes já existem no servidor, e uma consulta que falha
 // também impede o envio (gravar sem saber criaria repetidos).
 // Threads: como o executor. Custos: uma requisição por 500 chaves pendentes.

@@ -20,6 +20,7 @@ PassoFalha lerPasso(const std::string& passo) {
     if (passo == "ok") return p;
     if (passo == "cair") return {PassoFalha::Tipo::cair};
     if (passo == "500depois") return {PassoFalha::Tipo::erroDepois};
+    if (passo == "expirar") return {PassoFalha::Tipo::expirar};
     auto doisPontos = passo.find(':');
     std::string_view antes = std::string_view(passo).substr(0, doisPontos);
     std::string_view depois = doisPontos == std::string::npos ? std::string_view() : std::string_view(passo).substr(doisPontos + 1);

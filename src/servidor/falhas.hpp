@@ -10,6 +10,8 @@
 //   cair      grava e derruba a conexão sem resposta;
 //   500depois grava e responde 500;
 //   travar:MS espera MS milissegundos sem responder, depois atende normal;
+//   expirar   revoga o token da requisição (como a saída) e responde 401 sem
+//             gravar: toda requisição seguinte com ele também recebe 401;
 //   ok        atende normal.
 // Esgotado o roteiro, as gravações são atendidas normalmente (com as frações).
 // Um roteiro inválido lança std::invalid_argument na construção.
@@ -21,7 +23,7 @@
 #include <vector>
 
 struct PassoFalha {
-    enum class Tipo { normal, status, cair, erroDepois, travar };
+    enum class Tipo { normal, status, cair, erroDepois, travar, expirar };
     Tipo tipo = Tipo::normal;
     int status = 0;
     int retryAfterS = 0;  // 0: sem cabeçalho

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "servidor/contexto.hpp"
+#include "servidor/seguranca.hpp"
 
 namespace {
 
@@ -45,6 +46,14 @@ void atenderComFalhas(EstadoServidor& e, const httplib::Request& req, httplib::R
     PassoFalha passo = gravacao(op) ? e.falhas.proximo() : PassoFalha{};
     switch (passo.tipo) {
         case PassoFalha::Tipo::status: return responderFalha(res, passo.status, passo.retryAfterS);
+        case PassoFalha::Tipo::expirar: {
+            auto trava = e.banco.trava();
+            SQLite::Statement q(e.banco.conexao(), "DELETE FROM tokens WHERE hash = ?");
+            q.bind(1, resumo(tokenPortador(req)));
+            q.exec();
+            return responder(res, 401, Json{{"message", "Não autenticado: entre novamente."},
+                                            {"code", "nao_autenticado"}});
+        }
         case PassoFalha::Tipo::travar:
             std::this_thread::sleep_for(std::chrono::milliseconds(passo.travarMs));
             break;

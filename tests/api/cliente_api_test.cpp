@@ -88,13 +88,14 @@ TEST(ChamarApi, EnvelopeDeSucessoEDeErro) {
     EXPECT_EQ(c.api.chamar("/api/x").dados["a"], 1);
 }
 
-TEST(ChamarApi, RetryAfterSoComoNumeroPositivo) {
+TEST(ChamarApi, RetryAfterComoNumeroPositivoOuData) {
     struct Caso {
         const char* valor;
         std::optional<double> aguardar;
     };
+    // Uma data já passada vale 1 s (relógios desacertados não viram rajada).
     const Caso casos[] = {{"30", 30.0},   {" 2.5 ", 2.5}, {"0", std::nullopt},
-                          {"-3", std::nullopt}, {"Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
+                          {"-3", std::nullopt}, {"Wed, 21 Oct 2026 07:28:00 GMT", 1.0},
                           {"", std::nullopt}, {"inf", std::nullopt}, {"0x10", std::nullopt}};
     for (const auto& caso : casos) {
         Cliente c;
@@ -107,6 +108,29 @@ TEST(ChamarApi, RetryAfterSoComoNumeroPositivo) {
     Cliente semCabecalho;
     semCabecalho.transporte->responder(429, "");
     EXPECT_FALSE(semCabecalho.api.chamar("/api/x").aguardar);
+}
+
+// As três formas de data HTTP viram o tempo até elas; o resto não é espera.
+TEST(ChamarApi, RetryAfterDataHttp) {
+    // Sun, 06 Nov 1994 08:49:37 GMT = 784111777 s desde 1970.
+    const auto agora = std::chrono::system_clock::time_point(std::chrono::seconds(784111777 - 90));
+    struct Caso {
+        const char* valor;
+        std::optional<double> aguardar;
+    };
+    const Caso casos[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 90.0},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 90.0},
+        {"Sun Nov  6 08:49:37 1994", 90.0},
+        {"Sun, 06 Nov 1994 08:48:00 GMT", 1.0},   // já passou
+        {"Mon, 07 Nov 1994 08:49:37 GMT", 86490.0},  // um dia depois: quem espera limita
+        {"Sun, 06 Nov 1994 08:49:37 UTC", std::nullopt},
+        {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+        {"Sun, 06 Foo 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994", std::nullopt},
+        {"amanhã", std::nullopt},
+    };
+    for (const auto& caso : casos) EXPECT_EQ(segundosRetryAfter(caso.valor, agora), caso.aguardar) << caso.valor;
 }
 
 TEST(RequisitarApi, LancaApiErrorComMensagemStatusECodigo) {

@@ -243,8 +243,14 @@ TEST(ClienteContraServidor, LimiteDeRequisicoesComRetryAfter) {
             if (auto r = cliente.chamar("/api/admin/turmas"); r.status == 429) limitada = r;
         ASSERT_TRUE(limitada) << "nenhum 429 em 8 requisições";
         EXPECT_EQ(limitada->erro, "Muitas requisições: aguarde um instante.");
-        if (comoData) EXPECT_FALSE(limitada->aguardar);
-        else EXPECT_EQ(limitada->aguardar, 1.0);
+        if (comoData) {
+            // A data tem segundos inteiros: a espera de 1 s vira 1 ou 2 s, nunca os 5 s de quem não leu a data.
+            ASSERT_TRUE(limitada->aguardar);
+            EXPECT_GE(*limitada->aguardar, 1.0);
+            EXPECT_LE(*limitada->aguardar, 2.0);
+        } else {
+            EXPECT_EQ(limitada->aguardar, 1.0);
+        }
     }
 }
 

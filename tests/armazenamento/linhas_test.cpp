@@ -118,17 +118,42 @@ TEST_F(Linhas, LinhasComRegistroEmOrdem) {
 
 TEST_F(Linhas, ReabrirErrosVoltaAPendenteMantendoTentativas) {
     inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = "ok"}});
-    EXPECT_EQ(reabrirErros(banco_, job_), 0);
+    EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 0);
     for (std::int64_t n : {1, 2})
         ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n,
                                       {.status = "erro", .erro = "500", .estagio = "gravacao", .incrementaTentativa = true}));
-    EXPECT_EQ(reabrirErros(banco_, job_), 2);
+    EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 2);
     const Registro l = linha(2);
     EXPECT_EQ(l["status"], "pendente");
     EXPECT_TRUE(l["erro"].is_null());
     EXPECT_TRUE(l["estagio"].is_null());
     EXPECT_EQ(l["tentativas"], 1);
     EXPECT_EQ(linha(3)["status"], "ok");
+}
+
+// Só o que falhou no envio volta para a fila: uma linha que a preparação
+// recusou (CPF inválido, vínculo sem registro) seria gravada como está.
+TEST_F(Linhas, ReabrirErrosSoReabreOsDoEnvio) {
+    struct Caso {
+        const char* estagio;
+        const char* statusDepois;
+    };
+    const std::vector<Caso> casos{{"gravacao", "pendente"}, {"validacao", "erro"}, {"mapeamento", "erro"},
+                                  {"lookup", "erro"}, {"filtro", "erro"}};
+    std::vector<LinhaPreparada> linhas;
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        linhas.push_back({.linha = static_cast<std::int64_t>(i + 1), .status = "erro", .erro = "falhou",
+                          .estagio = casos[i].estagio});
+    inserir(linhas);
+    auto r = reabrirErros(banco_, job_);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->reabertas, 1);
+    EXPECT_EQ(r->paraCorrigir, 4);
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].estagio);
+        EXPECT_EQ(linha(static_cast<std::int64_t>(i + 1))["status"], casos[i].statusDepois);
+    }
+    EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 0);
 }
 
 TEST_F(Linhas, AtualizarPayloadReiniciaEChaveConformePedido) {

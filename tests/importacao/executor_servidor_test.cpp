@@ -97,7 +97,7 @@ ResumoJob executarAteOFim(Cenario& c, const ClienteApi& cliente, const ConfigExe
         ExecutorImportacao ex(c.banco, cliente, cfg, {}, semEspera);
         r = ex.executar();
         if (r.erro == 0 && r.pendente == 0) break;
-        (void)reabrirErros(c.banco, c.jobId);
+        (void)reabrirErros(c.banco, c.jobId);  // só as do envio
     }
     return r;
 }

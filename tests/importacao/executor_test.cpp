@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "importacao/apoio_executor.hpp"
@@ -172,6 +174,73 @@ TEST(Executor, CancelarDuranteOFreioNaoIniciaOutraRequisicao) {
     EXPECT_TRUE(c.job()["finalizado_em"].is_string());
 }
 
+// O freio segue o Retry-After em segundos ou como data HTTP; um pedido acima
+// de 10 minutos (um dia, um ano) fica em 10 minutos, com um aviso.
+TEST(Executor, FreioPeloRetryAfterLimitadoA10Minutos) {
+    const auto daqui = [](std::int64_t s) {
+        std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + s;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char buf[64];
+        std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        return std::string(buf);
+    };
+    struct Caso {
+        std::string retryAfter;
+        std::int64_t esperaMinMs, esperaMaxMs;
+        bool avisoDeLimite;
+    };
+    const Caso casos[] = {{"3", 3000, 3000, false},
+                          {daqui(30), 29000, 31000, false},
+                          {"86400", kEsperaMaximaFreioMs, kEsperaMaximaFreioMs, true},
+                          {daqui(86400), kEsperaMaximaFreioMs, kEsperaMaximaFreioMs, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.retryAfter);
+        Cenario c(linhasFormandos(1));
+        c.transporte->responder(429, "{}", {{"Retry-After", caso.retryAfter}});
+        c.transporte->responder(201, R"({"id": 1})");
+        std::vector<std::int64_t> esperas;
+        std::vector<std::string> avisos;
+        std::int64_t relogio = 0;
+        TempoExecutor tempo{[&] { return relogio; }, [&](std::int64_t ms) {
+                                esperas.push_back(ms);
+                                relogio += ms;
+                            }};
+        CallbacksExecutor cb;
+        cb.onAviso = [&](const std::string& m) { avisos.push_back(m); };
+        ExecutorImportacao ex(c.banco, c.cliente, c.config(), cb, tempo);
+        EXPECT_EQ(ex.executar().ok, 1);
+        ASSERT_EQ(esperas.size(), 1u);
+        EXPECT_GE(esperas[0], caso.esperaMinMs);
+        EXPECT_LE(esperas[0], caso.esperaMaxMs);
+        EXPECT_EQ(avisos.size(), caso.avisoDeLimite ? 1u : 0u);
+        if (caso.avisoDeLimite) {
+            EXPECT_NE(avisos[0].find("a espera foi limitada a 10 minutos"), std::string::npos) << avisos[0];
+            auto log = c.log();
+            EXPECT_NE(std::find(log.begin(), log.end(), avisos[0]), log.end());
+        }
+    }
+}
+
+// Pausar (o primeiro Ctrl-C) durante a espera do freio não espera o freio
+// passar: nenhuma requisição nova sai e as linhas ficam pendentes.
+TEST(Executor, PausarDuranteOFreioTerminaLogo) {
+    Cenario c(linhasFormandos(5));
+    c.transporte->responder(429, "{}", {{"Retry-After", "86400"}});
+    ExecutorImportacao ex(c.banco, c.cliente, c.config());
+    std::jthread pausar([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ex.solicitarPausa();
+    });
+    auto inicio = std::chrono::steady_clock::now();
+    auto resumo = ex.executar();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
+    EXPECT_EQ(c.transporte->enviadas.size(), 1u);
+    EXPECT_EQ(resumo.pendente, 5);
+    EXPECT_EQ(ex.getEstado(), EstadoExecutor::pausado);
+    EXPECT_EQ(c.job()["status"], "pausado");
+}
+
 TEST(Executor, LoteDesligadoUsaARotaDeLoteComAChaveDaPropriaLinha) {
     Cenario c(linhasFormandos(2));
     auto cfg = c.config(true);
@@ -255,24 +324,27 @@ TEST(Executor, LoteRecusadoVaiLinhaALinha) {
 
 // Um lote sem resposta três vezes pode ter sido gravado: as linhas não vão uma
 // a uma (com outras chaves, cada registro seria criado de novo); ficam
-// pendentes e voltam no mesmo lote, com a mesma chave, que o servidor repete.
+// pendentes e voltam no mesmo lote, com a mesma chave, que o servidor repete,
+// antes de a execução terminar (uma queda curta não pausa a importação).
 TEST(Executor, LoteSemRespostaFicaPendenteEVoltaComAMesmaChave) {
     Cenario c(linhasFormandos(2));
     auto cfg = c.config(true);
     cfg.tamanhoLote = 10;
     for (int i = 0; i < 3; ++i) c.transporte->responder(503, R"({"message": "indisponível"})");
-    TempoExecutor semEspera{{}, [](std::int64_t) {}};
-    auto resumo = ExecutorImportacao(c.banco, c.cliente, cfg, {}, semEspera).executar();
-    EXPECT_EQ(resumo.pendente, 2);
-    ASSERT_EQ(c.transporte->enviadas.size(), 3u);
-    const auto chave = acharCabecalho(c.transporte->enviadas.back().cabecalhos, "X-Import-Key");
-
     c.transporte->responder(200, R"({"resultados": [{"indice": 0, "id": 7}, {"indice": 1, "id": 8}]})");
-    resumo = ExecutorImportacao(c.banco, c.cliente, cfg, {}, semEspera).executar();
+    TempoExecutor semEspera{{}, [](std::int64_t) {}};
+    ExecutorImportacao ex(c.banco, c.cliente, cfg, {}, semEspera);
+    auto resumo = ex.executar();
+    EXPECT_EQ(ex.getEstado(), EstadoExecutor::concluido);
     EXPECT_EQ(resumo.ok, 2);
     ASSERT_EQ(c.transporte->enviadas.size(), 4u);
+    const auto chave = acharCabecalho(c.transporte->enviadas.front().cabecalhos, "X-Import-Key");
     EXPECT_EQ(acharCabecalho(c.transporte->enviadas.back().cabecalhos, "X-Import-Key"), chave);
     EXPECT_EQ(c.linha(3)["registro_id"], "8");
+    auto log = c.log();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& m) { return m.starts_with("Lote de 2 sem resposta do servidor"); }),
+              log.end());
 }
 
 TEST(Executor, ChaveSegueOConteudo) {
