@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
 #include "telas/aplicativo.hpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "api/cliente_api.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "api/entrada.hpp"
 #include "api/sessao.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // busca por id ou nome e a lista do servidor local de verdade.
 #include <gtest/gtest.h>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "api/turmas.hpp"

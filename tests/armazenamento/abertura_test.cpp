@@ -181,13 +181,9 @@ TEST(Abertura, CaminhoPadraoPelasVariaveisDeAmbiente) {
 TEST(Abertura, BancoDoProcessoEhUmSoMesmoComChamadasSimultaneas) {
     // A pasta sai no fim do processo: registrada antes da abertura, a limpeza
     // roda depois que o banco do processo (estático) é fechado.
-    static const auto* pastaProcesso =
-        new fs::path(fs::temp_directory_path() / fmt::format("rozidurevo-processo-{}", ::getpid()));
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(*pastaProcesso, ec);
-    });
-    const fs::path pasta = *pastaProcesso;
+    static const PastaTemporaria* pastaProcesso = new PastaTemporaria("rozidurevo-processo");
+    std::atexit([] { delete pastaProcesso; });
+    const fs::path pasta = pastaProcesso->caminho() / "dados";
     ::setenv("ROZIDUREVO_DADOS", pasta.c_str(), 1);
     std::vector<Banco*> vistos(8, nullptr);
     {

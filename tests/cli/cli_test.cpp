@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
 #include "comum/json.hpp"
 
 namespace {

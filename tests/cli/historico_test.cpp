@@ -2,16 +2,18 @@
 // temporária (ROZIDUREVO_DADOS) e confere saída, erros e código de saída.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include <fmt/format.h>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/processo.hpp"
 #include "armazenamento/jobs.hpp"
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,29 +32,13 @@ std::string lerArquivo(const fs::path& p) {
 
 class Historico : public ::testing::Test {
 protected:
-    Historico() {
-        std::random_device rd;
-        pasta_ = fs::temp_directory_path() / fmt::format("rozidurevo-cli-{:08x}{:08x}", rd(), rd());
-        fs::create_directories(pasta_);
-    }
-    ~Historico() override {
-        std::error_code ec;
-        fs::remove_all(pasta_, ec);
-    }
-
+    // `argumentos` separados por espaços, depois de "historico".
     Execucao rodar(const std::string& argumentos) {
-        const auto arquivoErros = pasta_ / "stderr.txt";
-        const std::string comando = fmt::format("ROZIDUREVO_DADOS='{}' TZ=UTC '{}' historico {} 2>'{}'", pasta_.string(),
-                                                ROZIDUREVO_CLI, argumentos, arquivoErros.string());
-        Execucao e;
-        FILE* p = ::popen(comando.c_str(), "r");
-        if (!p) return e;
-        char bloco[4096];
-        for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, p)) > 0;) e.saida.append(bloco, n);
-        const int status = ::pclose(p);
-        e.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        e.erros = lerArquivo(arquivoErros);
-        return e;
+        std::vector<std::string> args{ROZIDUREVO_CLI, "historico"};
+        std::istringstream palavras(argumentos);
+        for (std::string p; palavras >> p;) args.push_back(p);
+        auto r = apoio_teste::rodarProcesso(args, {.ambiente = {"ROZIDUREVO_DADOS=" + pasta_.string(), "TZ=UTC"}});
+        return {r.codigo, std::move(r.out), std::move(r.err)};
     }
 
     // Três jobs; o segundo com 301 linhas em erro, 2 pendentes e 105 entradas de log.
@@ -71,7 +57,8 @@ protected:
         for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
     }
 
-    fs::path pasta_;
+    PastaTemporaria temporaria_{"rozidurevo-cli"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 }  // namespace

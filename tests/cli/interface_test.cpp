@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "api/servidor_local.hpp"
-#include "cli/executar_cli.hpp"
+#include "apoio/servidor_local.hpp"
+#include "apoio/executar_cli.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/json.hpp"
 #include "origem/planilha_escrita.hpp"
 
@@ -24,13 +25,6 @@ const std::string kDez = kDados + "/dez_linhas.csv";
 
 bool contem(const std::string& texto, const std::string& trecho) { return texto.find(trecho) != std::string::npos; }
 
-// Pasta temporária própria do teste, apagada no fim.
-struct PastaTemporaria {
-    fs::path caminho = fs::temp_directory_path() / ("cli_interface_" + std::to_string(::getpid()));
-    PastaTemporaria() { fs::create_directories(caminho); }
-    ~PastaTemporaria() { fs::remove_all(caminho); }
-    std::string operator/(const std::string& nome) const { return (caminho / nome).string(); }
-};
 
 }  // namespace
 

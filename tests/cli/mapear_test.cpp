@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
-#include <random>
 
-#include <fmt/format.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "armazenamento/banco.hpp"
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
 #include "comum/json.hpp"
 #include "origem/planilha_escrita.hpp"
 
@@ -21,24 +20,16 @@ namespace {
 
 class Mapear : public ::testing::Test {
 protected:
-    Mapear() {
-        std::random_device rd;
-        pasta_ = fs::temp_directory_path() / fmt::format("rozidurevo-mapear-{:08x}{:08x}", rd(), rd());
-        fs::create_directories(pasta_);
-        ::setenv("ROZIDUREVO_DADOS", pasta_.c_str(), 1);
-    }
-    ~Mapear() override {
-        ::unsetenv("ROZIDUREVO_DADOS");
-        std::error_code ec;
-        fs::remove_all(pasta_, ec);
-    }
+    Mapear() { ::setenv("ROZIDUREVO_DADOS", pasta_.c_str(), 1); }
+    ~Mapear() override { ::unsetenv("ROZIDUREVO_DADOS"); }
     static std::string dados(const char* nome) { return std::string(DIR_DADOS_TESTE) + "/" + nome; }
     Json json(const cli_teste::Saida& s) {
         EXPECT_EQ(s.codigo, 0) << s.err;
         return Json::parse(s.out, nullptr, false);
     }
 
-    fs::path pasta_;
+    PastaTemporaria temporaria_{"rozidurevo-mapear"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 const Json* entrada(const Json& saida, const std::string& campo) {

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/json.hpp"
 
 namespace {
@@ -104,16 +105,12 @@ TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
 
 namespace {
 
-// Arquivo temporário com o conteúdo dado, apagado no fim do teste.
+// Arquivo temporário com o conteúdo dado, apagado (com a pasta) no fim do teste.
 struct ArquivoTemporario {
+    PastaTemporaria pasta{"rozidurevo-cli"};
     std::string caminho;
     ArquivoTemporario(const std::string& nome, const std::string& conteudo)
-        : caminho((std::filesystem::temp_directory_path() /
-                   ("rozidurevo-cli-" + std::to_string(::getpid()) + "-" + nome))
-                      .string()) {
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-    }
-    ~ArquivoTemporario() { std::filesystem::remove(caminho); }
+        : caminho(pasta.escrever(nome, conteudo)) {}
 };
 
 }  // namespace

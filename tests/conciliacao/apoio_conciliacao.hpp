@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "importacao/apoio_executor.hpp"

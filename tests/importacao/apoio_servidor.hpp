@@ -1,11 +1,11 @@
 #pragma once
 // Para testes do motor de importação: um cliente da API já autenticado no
-// servidor local de verdade (tests/api/servidor_local.hpp).
+// servidor local de verdade (tests/apoio/servidor_local.hpp).
 #include <memory>
 
 #include "api/cliente_api.hpp"
 #include "api/cofre_segredos.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"

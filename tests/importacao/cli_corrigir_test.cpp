@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "api/cofre_segredos.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "importacao/apoio_executor.hpp"

@@ -3,7 +3,7 @@
 // entrada padrão, sem cofre): códigos de saída, recusas e nenhum segredo na saída.
 #include <gtest/gtest.h>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 
 using namespace teste_executor;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <regex>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "origem/planilha.hpp"
 

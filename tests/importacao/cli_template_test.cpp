@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 
 using namespace teste_executor;

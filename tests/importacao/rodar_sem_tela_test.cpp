@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 
 using namespace teste_executor;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "nativo/arquivos.hpp"
-#include "pasta_temporaria.hpp"
+#include "apoio/pasta_temporaria.hpp"
 
 namespace {
 // Começo de um XLSX (zip) com dois bytes 0x0A no cabeçalho local.

@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "origem/config_resolvida.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// Os arquivos ficam na pasta do processo, apagada no fim.
 std::string gravar(const std::string& nome, const std::string& conteudo) {
-    auto p = fs::temp_directory_path() / ("config_resolvida_" + std::to_string(::getpid()) + "_" + nome);
-    std::ofstream(p, std::ios::binary) << conteudo;
-    return p.string();
+    static const PastaTemporaria pasta("config_resolvida");
+    return pasta.escrever(nome, conteudo);
 }
 
 }  // namespace

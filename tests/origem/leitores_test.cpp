@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "origem/grade.hpp"
 #include "origem/json_origem.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -14,13 +15,6 @@ using Linha = std::vector<std::string>;
 
 class Leitores : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pasta_ = fs::temp_directory_path() /
-                 ("origem_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(pasta_);
-    }
-    void TearDown() override { fs::remove_all(pasta_); }
 
     ConfigOrigem arquivo(const std::string& nome, const std::string& conteudo) {
         auto caminho = (pasta_ / nome).string();
@@ -46,7 +40,8 @@ protected:
         return todas;
     }
 
-    fs::path pasta_;
+    PastaTemporaria temporaria_{"origem"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 TEST_F(Leitores, DelimitadoComCabecalhoCompletaLinhasCurtas) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/tetos.hpp"
 #include "origem/grade.hpp"
 #include "origem/json_origem.hpp"
@@ -41,9 +42,8 @@ TEST(LimitesOrigem, JsonAninhadoDemais) {
 }
 
 TEST(LimitesOrigem, UmMilhaoDeColunas) {
-    const auto caminho = (std::filesystem::temp_directory_path() /
-                          ("rozidurevo-colunas-" + std::to_string(::getpid()) + ".csv"))
-                             .string();
+    const PastaTemporaria pasta("rozidurevo-colunas");
+    const auto caminho = pasta.caminho("colunas.csv");
     {
         std::ofstream f(caminho, std::ios::binary);
         for (int linha = 0; linha < 2; ++linha) {
@@ -63,7 +63,6 @@ TEST(LimitesOrigem, UmMilhaoDeColunas) {
               },
                             20, 2048, 768),
               "ok");
-    std::filesystem::remove(caminho);
 }
 
 // Um CSV cuja linha de dados tem 64 MB: o pico de memória fica perto de duas
@@ -83,9 +82,8 @@ TEST(LimitesOrigem, LinhaEnormeNaoMultiplicaAMemoria) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const auto caminho = (std::filesystem::temp_directory_path() /
-                              ("rozidurevo-linha-" + std::to_string(::getpid()) + ".csv"))
-                                 .string();
+        const PastaTemporaria pasta("rozidurevo-linha");
+        const auto caminho = pasta.caminho("linha.csv");
         {
             std::ofstream f(caminho, std::ios::binary);
             f << caso.antes << std::string(kTamanho, caso.letra) << caso.depois;
@@ -101,8 +99,7 @@ TEST(LimitesOrigem, LinhaEnormeNaoMultiplicaAMemoria) {
                   },
                                 30, 2048, 64 * 2 + 32),
                   "ok");
-        std::filesystem::remove(caminho);
-    }
+        }
 }
 
 }  // namespace
