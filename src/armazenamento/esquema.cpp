@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 3> kOpcoes{
     "PRAGMA synchronous = NORMAL",
 };
 
-constexpr std::array<std::string_view, 17> kEsquema{
+constexpr std::array<std::string_view, 18> kEsquema{
     R"(CREATE TABLE IF NOT EXISTS templates (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   nome TEXT NOT NULL,
@@ -132,6 +132,17 @@ constexpr std::array<std::string_view, 17> kEsquema{
   ocorrencias INTEGER NOT NULL DEFAULT 1,
   atualizado_em TEXT NOT NULL,
   PRIMARY KEY (destino, coluna)
+))",
+
+    // Quem está enviando cada job agora (execucoes_job.hpp). Uma tabela à parte,
+    // criada também num banco de uma versão anterior sem mexer nas outras.
+    R"(CREATE TABLE IF NOT EXISTS job_execucoes (
+  job_id INTEGER PRIMARY KEY,
+  dono TEXT NOT NULL,
+  pid INTEGER NOT NULL,
+  maquina TEXT NOT NULL,
+  renovado_em TEXT NOT NULL,
+  FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
 ))",
 };
 

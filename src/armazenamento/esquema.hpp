@@ -8,5 +8,5 @@
 // As três opções da conexão (journal WAL, chaves estrangeiras, synchronous NORMAL).
 std::span<const std::string_view> opcoesConexao();
 
-// As dezessete instruções do esquema: cada tabela seguida de seus índices.
+// As dezoito instruções do esquema: cada tabela seguida de seus índices.
 std::span<const std::string_view> instrucoesEsquema();

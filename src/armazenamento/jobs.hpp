@@ -66,11 +66,15 @@ Resultado<std::int64_t> criarJob(Banco& banco, const Json& job);
 // nada. Só aceita colunas de jobs, exceto id; outra chave é recusada sem gravar.
 Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial);
 
-// Jobs do mais novo criado_em para o mais antigo, no máximo `limite`.
-Resultado<Registros> listarJobs(Banco& banco, std::int64_t limite = 100);
+// Jobs do tenant, do mais novo criado_em para o mais antigo, no máximo
+// `limite`. Os de outro tenant não aparecem: o banco local é do computador,
+// e quem entrou com outra conta não vê nem age sobre eles.
+Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_t limite = 100);
 
-// Jobs "pausado" ou "executando" com ao menos uma linha "pendente", mais novos primeiro.
-Resultado<Registros> jobsInterrompidos(Banco& banco);
+// Jobs do tenant "pausado" ou "executando" com ao menos uma linha "pendente",
+// mais novos primeiro, menos os que têm agora uma execução viva
+// (execucoes_job.hpp): um envio em andamento não está interrompido.
+Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
 
 // Apaga linhas, log e o job, nessa ordem e cada um por si (sem transação: uma
 // falha no meio deixa o resto, e chamar de novo termina o serviço). As cascatas

@@ -2,7 +2,8 @@
 //   rozidurevo-cli retomar JOB [--email E] [--json]
 //   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
-//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--email E]
+// Todos agem só sobre os jobs do tenant da sessão.
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
@@ -91,9 +92,12 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
+    adicionarOpcaoEntrada(cmd, o->email);
     cmd->callback([o] {
         Banco& banco = abrirBanco();
-        (void)ou(lerJob(banco, o->jobId));
+        const Registro job = ou(lerJob(banco, o->jobId));
+        entrarParaComando(*o->email);
+        ou(exigirJobDoTenant(job, clienteApi(), "ver o relatório dela"));
         salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
     });
 });

@@ -66,13 +66,13 @@ void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email
                         "só para este comando");
 }
 
-void entrarParaComando(const std::string& email) {
+Sessao entrarParaComando(const std::string& email) {
     ClienteApi& cliente = clienteApi();
     if (email.empty()) {
         auto cofre = criarCofreSistema();
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
-        if (provedor.sessao()) return;
+        if (auto s = provedor.sessao()) return *s;
         throw FalhaOperacao(
             "Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.");
     }
@@ -83,6 +83,8 @@ void entrarParaComando(const std::string& email) {
     try {
         provedor.entrarComSenha(email, senha);
         apagarSegredo(senha);
+        if (auto s = provedor.sessao()) return *s;
+        throw FalhaOperacao(std::string(mensagemRespostaLoginInvalida));
     } catch (const ApiError& e) {
         apagarSegredo(senha);
         throw FalhaOperacao(e.what());

@@ -4,6 +4,7 @@
 
 #include "api/entrada.hpp"
 #include "armazenamento/preparacao_completa.hpp"
+#include "importacao/reserva_execucao.hpp"
 
 namespace {
 
@@ -22,6 +23,15 @@ Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {
     if (!r) return std::unexpected(r.error());
     if (!*r) return falha(fmt::format("Job {} não encontrado.", jobId));
     return std::move(**r);
+}
+
+Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao) {
+    auto sessao = cliente.sessao();
+    if (!sessao) return {};
+    auto tenant = job.find("tenant_id");
+    if (tenant != job.end() && *tenant == Json(sessao->tenantId)) return {};
+    return falha(fmt::format("A importação {} é de outro tenant: entre com uma conta dele para {}.",
+                             textoColuna(job, "id"), acao));
 }
 
 Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const Catalogo& catalogo,
@@ -65,6 +75,13 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
         return falha("O destino \"" + destino.nome +
                      "\" não permite exclusão pela API, então esta importação não pode ser desfeita "
                      "automaticamente.");
+    auto job = lerJob(banco, jobId);
+    if (!job) return std::unexpected(job.error());
+    if (auto doTenant = exigirJobDoTenant(*job, cliente, "desfazê-la"); !doTenant)
+        return std::unexpected(doTenant.error());
+    // Desfazer enquanto o job envia apagaria registros que chegam depois.
+    auto reserva = reservarExecucao(banco, jobId);
+    if (!reserva) return std::unexpected(reserva.error());
     auto linhas = linhasComRegistro(banco, jobId);
     if (!linhas) return std::unexpected(linhas.error());
     ResultadoRollback resultado;

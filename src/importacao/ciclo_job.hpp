@@ -47,6 +47,12 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
 // Job pela id; falha com "Job {id} não encontrado." quando não existe.
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId);
 
+// Recusa, antes de qualquer envio, o job de outro tenant que não o da sessão
+// do cliente: seus registros iriam para a base de quem entrou. `acao` completa
+// a mensagem ("continuá-la", "desfazê-la"...). Sem sessão, nada a recusar (o
+// servidor não aceita nada sem credenciais).
+Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao);
+
 struct FalhaRollback {
     std::int64_t linha = 0;
     std::string erro;
@@ -66,7 +72,7 @@ struct OpcoesRollback {
 // Apaga, da última linha para a primeira, os registros que o job criou (linhas
 // "ok" com registro_id; as que só atualizaram registros que já existiam ficam).
 // Sucesso ou 404 contam como removido e a linha vira "ignorado" / "Removido
-// pelo rollback". Sem rota de exclusão, falha sem enviar nada. O status do
-// job não muda.
+// pelo rollback". Sem rota de exclusão, o job de outro tenant ou um job com
+// execução em andamento: falha sem enviar nada. O status do job não muda.
 Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& cliente, std::int64_t jobId,
                                                 const Destino& destino, const OpcoesRollback& opcoes = {});
