@@ -9,6 +9,7 @@
 //
 // Threads: a reserva pode ser destruída em qualquer thread; o Banco precisa
 // viver mais do que ela. Custos: uma instrução a cada kRenovacaoExecucaoMs.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,9 @@ inline constexpr std::int64_t kRenovacaoExecucaoMs = kValidadeExecucaoMs / 4;
 
 class ReservaExecucao {
 public:
-    ReservaExecucao(Banco& banco, std::int64_t jobId, DonoExecucao dono);
+    // `renovacao`: intervalo entre renovações (os testes usam um curto).
+    ReservaExecucao(Banco& banco, std::int64_t jobId, DonoExecucao dono,
+                    std::chrono::milliseconds renovacao = std::chrono::milliseconds(kRenovacaoExecucaoMs));
     ~ReservaExecucao();
     ReservaExecucao(const ReservaExecucao&) = delete;
     ReservaExecucao& operator=(const ReservaExecucao&) = delete;
@@ -48,4 +51,6 @@ private:
 
 // Reserva o job para quem chama; falha com kMensagemJobEmAndamento quando
 // outra execução viva o tem, ou com a falha do banco.
-Resultado<std::shared_ptr<ReservaExecucao>> reservarExecucao(Banco& banco, std::int64_t jobId);
+Resultado<std::shared_ptr<ReservaExecucao>> reservarExecucao(
+    Banco& banco, std::int64_t jobId,
+    std::chrono::milliseconds renovacao = std::chrono::milliseconds(kRenovacaoExecucaoMs));

@@ -91,10 +91,16 @@ inline std::pair<int, std::string> rodar(const std::vector<std::string>& args, c
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, saida};
 }
 
-// Inicia um programa em segundo plano com `entrada` na entrada padrão e as
-// saídas descartadas (para matar no meio); quem chama espera com waitpid.
-inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const std::vector<std::string>& ambiente,
-                                   const std::string& entrada) {
+// Um programa iniciado em segundo plano com a entrada padrão num pipe que
+// quem chama ainda segura (`entrada`; fechá-lo dá fim de arquivo ao filho) e
+// as saídas descartadas. Quem chama espera com waitpid.
+struct ProcessoEmSegundoPlano {
+    pid_t pid = 0;
+    int entrada = -1;
+};
+
+inline ProcessoEmSegundoPlano iniciarComEntradaAberta(const std::vector<std::string>& args,
+                                                      const std::vector<std::string>& ambiente) {
     int entradaPipe[2];
     if (pipe(entradaPipe)) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t acoes;
@@ -118,9 +124,17 @@ inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const s
         close(entradaPipe[1]);
         throw std::runtime_error("não executou " + args.front());
     }
-    [[maybe_unused]] auto n = write(entradaPipe[1], entrada.data(), entrada.size());
-    close(entradaPipe[1]);
-    return pid;
+    return {pid, entradaPipe[1]};
+}
+
+// Inicia um programa em segundo plano com `entrada` na entrada padrão e as
+// saídas descartadas (para matar no meio); quem chama espera com waitpid.
+inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const std::vector<std::string>& ambiente,
+                                   const std::string& entrada) {
+    const ProcessoEmSegundoPlano p = iniciarComEntradaAberta(args, ambiente);
+    [[maybe_unused]] auto n = write(p.entrada, entrada.data(), entrada.size());
+    close(p.entrada);
+    return p.pid;
 }
 
 class ServidorLocal {

@@ -1,5 +1,6 @@
 // rozidurevo-cli historico: roda o programa de verdade sobre um banco em pasta
-// temporária (ROZIDUREVO_DADOS) e confere saída, erros e código de saída.
+// temporária (ROZIDUREVO_DADOS), com a entrada no servidor local (--email e a
+// senha pela entrada padrão), e confere saída, erros e código de saída.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "api/servidor_local.hpp"
 #include "armazenamento/jobs.hpp"
 
 namespace fs = std::filesystem;
@@ -38,10 +40,14 @@ protected:
         fs::remove_all(pasta_, ec);
     }
 
-    Execucao rodar(const std::string& argumentos) {
+    // Sem cofre: a sessão vem de --email, com a senha pela entrada padrão.
+    Execucao rodar(const std::string& argumentos, const char* email = teste::emailDemo) {
         const auto arquivoErros = pasta_ / "stderr.txt";
-        const std::string comando = fmt::format("ROZIDUREVO_DADOS='{}' TZ=UTC '{}' historico {} 2>'{}'", pasta_.string(),
-                                                ROZIDUREVO_CLI, argumentos, arquivoErros.string());
+        const std::string comando = fmt::format(
+            "printf '%s\\n' '{}' | ROZIDUREVO_DADOS='{}' ROZIDUREVO_API_URL='{}' DBUS_SESSION_BUS_ADDRESS= "
+            "XDG_RUNTIME_DIR= TZ=UTC '{}' historico {} --email '{}' 2>'{}'",
+            teste::senhaDemo, pasta_.string(), servidor_.url(), ROZIDUREVO_CLI, argumentos, email,
+            arquivoErros.string());
         Execucao e;
         FILE* p = ::popen(comando.c_str(), "r");
         if (!p) return e;
@@ -69,6 +75,7 @@ protected:
         for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
     }
 
+    teste::ServidorLocal servidor_;
     fs::path pasta_;
 };
 
@@ -124,11 +131,36 @@ TEST_F(Historico, DetalheTrazContagensErrosELogLimitados) {
     EXPECT_EQ(texto.saida.find("evento 5\n"), std::string::npos);  // fora das 100 mais novas
 }
 
+TEST_F(Historico, OutroTenantNaoVeNemDetalhaOsJobs) {
+    semear();
+    {
+        Banco banco(pasta_ / "rozidurevo.db");
+        ASSERT_TRUE(criarJob(banco, {{"destino", "eventos"}, {"destino_nome", "Da outra escola"}, {"tenant_id", 2},
+                                     {"arquivo_nome", "outra.csv"}, {"status", "concluido"}}));
+    }
+    auto meus = rodar("--json");
+    ASSERT_EQ(meus.codigo, 0) << meus.erros;
+    EXPECT_EQ(Json::parse(meus.saida).size(), 3u);
+
+    auto outra = rodar("--json", teste::emailOutro);
+    ASSERT_EQ(outra.codigo, 0) << outra.erros;
+    const Json lista = Json::parse(outra.saida);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["id"], 4);
+    auto texto = rodar("", teste::emailOutro);
+    EXPECT_EQ(texto.saida.find("Nome turmas"), std::string::npos) << texto.saida;
+
+    auto detalhe = rodar("2", teste::emailOutro);
+    EXPECT_EQ(detalhe.codigo, 1);
+    EXPECT_EQ(detalhe.saida, "");
+    EXPECT_NE(detalhe.erros.find("A importação 2 é de outro tenant"), std::string::npos) << detalhe.erros;
+}
+
 TEST_F(Historico, ImportacaoInexistenteFalha) {
     semear();
     auto r = rodar("99");
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_EQ(r.erros, "Importação 99 não encontrada.\n");
+    EXPECT_TRUE(r.erros.ends_with("\nImportação 99 não encontrada.\n")) << r.erros;
     EXPECT_EQ(r.saida, "");
 }
 
