@@ -66,6 +66,7 @@ constexpr std::array<std::string_view, 18> kEsquema{
   estagio TEXT,
   erro TEXT,
   atualizado_em TEXT,
+  envios INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (job_id, linha),
   FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
 ))",
@@ -146,7 +147,15 @@ constexpr std::array<std::string_view, 18> kEsquema{
 ))",
 };
 
+constexpr std::array<ColunaAcrescentada, 1> kColunasAcrescentadas{{
+    // Quantas vezes a criação da linha foi mandada ao servidor (marcarEnvio):
+    // o rollback sabe quais linhas podem ter ficado no sistema.
+    {"job_linhas", "envios", "ALTER TABLE job_linhas ADD COLUMN envios INTEGER NOT NULL DEFAULT 0"},
+}};
+
 }  // namespace
+
+std::span<const ColunaAcrescentada> colunasAcrescentadas() { return kColunasAcrescentadas; }
 
 std::span<const std::string_view> opcoesConexao() { return kOpcoes; }
 std::span<const std::string_view> instrucoesEsquema() { return kEsquema; }

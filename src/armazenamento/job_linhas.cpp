@@ -123,8 +123,8 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
     if (marcas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
         for (const auto& [linha, marca] : marcas)
-            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ? WHERE job_id = ? AND linha = ? AND "
-                                           "status = 'pendente'",
+            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ?, envios = envios + 1 WHERE job_id = ? "
+                                           "AND linha = ? AND status = 'pendente'",
                                            {marca, jobId, linha});
                 !r)
                 return std::unexpected(r.error());
@@ -214,4 +214,13 @@ Resultado<std::vector<std::string>> camposDosPayloads(Banco& banco, std::int64_t
     std::vector<std::string> campos(chaves.begin(), chaves.end());
     ordenarPtBr(campos);
     return campos;
+}
+
+Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId) {
+    return banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND ("
+        "(status = 'pendente' AND (estagio = 'envio' OR estagio LIKE 'envio:lote:%')) OR "
+        "(status = 'erro' AND estagio = 'gravacao' AND envios > 0) OR "
+        "(status = 'duplicado' AND estagio = 'gravacao' AND envios > tentativas)) ORDER BY linha",
+        {jobId});
 }

@@ -110,8 +110,20 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
                             const std::vector<std::pair<std::int64_t, std::string>>& marcas);
 
+// Cada marca também soma 1 em `envios` da linha, que nenhum desfecho zera:
+// quantas vezes a criação dela foi mandada ao servidor.
+
 // Linhas "pendente" do job que ainda têm marca de envio, em ordem de linha.
 Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
+
+// Linhas cuja criação pode ter ficado no servidor sem que o job soubesse, em
+// ordem de linha: "pendente" com marca de envio (a resposta não chegou);
+// "erro" no envio depois de mandada (sem resposta ou 5xx: o servidor pode ter
+// gravado); "duplicado" no envio com mais envios que desfechos gravados (um
+// envio anterior se perdeu, e o registro achado pode ser o que ele criou).
+// Uma linha "duplicado" que nunca foi mandada, ou que ouviu 409 no seu único
+// envio, é de um registro que já existia e não entra.
+Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,

@@ -73,7 +73,8 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
             std::cout << Json{{"jobId", o->jobId},
                               {"removidos", r.removidos},
                               {"falhas", falhas},
-                              {"atualizadosMantidos", r.atualizadosMantidos}}
+                              {"atualizadosMantidos", r.atualizadosMantidos},
+                              {"naoConfirmadas", r.naoConfirmadas}}
                              .dump(2)
                       << '\n';
         } else {
@@ -84,7 +85,8 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
                                          r.atualizadosMantidos);
             for (const auto& f : r.falhas) std::cout << fmt::format("  linha {}: {}\n", f.linha, f.erro);
         }
-        codigoSaidaCli() = r.falhas.empty() ? 0 : 1;
+        if (r.naoConfirmadas > 0) std::cerr << mensagemNaoConfirmadas(r.naoConfirmadas) << ".\n";
+        codigoSaidaCli() = r.falhas.empty() && r.naoConfirmadas == 0 ? 0 : 1;
     });
 });
 

@@ -36,7 +36,7 @@ std::string objetoCriado(const std::string& sql) {
 TEST(Abertura, RodaAsOpcoesEAsInstrucoesDoEsquemaNaOrdem) {
     PastaTemporaria pasta;
     auto vistas = instrucoesDaAbertura(pasta.caminho() / "rozidurevo.db");
-    ASSERT_EQ(vistas.size(), 21u);
+    ASSERT_EQ(vistas.size(), 23u);
     EXPECT_EQ(vistas[0], "PRAGMA journal_mode = WAL");
     EXPECT_EQ(vistas[1], "PRAGMA foreign_keys = ON");
     EXPECT_EQ(vistas[2], "PRAGMA synchronous = NORMAL");
@@ -51,6 +51,10 @@ TEST(Abertura, RodaAsOpcoesEAsInstrucoesDoEsquemaNaOrdem) {
         EXPECT_TRUE(vistas[3 + i].starts_with("CREATE ")) << vistas[3 + i];
         EXPECT_EQ(objetoCriado(vistas[3 + i]), esperados[i]);
     }
+    // Num banco novo a coluna acrescentada já vem no CREATE TABLE: só se confere.
+    // (o SQLite relata também a pragma interna da consulta).
+    EXPECT_EQ(vistas[21], "SELECT 1 FROM pragma_table_info('job_linhas') WHERE name = 'envios'");
+    EXPECT_EQ(vistas[22], "-- PRAGMA table_info='job_linhas'");
 }
 
 TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
@@ -99,12 +103,20 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     {
         Banco banco(arquivo);
         ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = "ok"}}));
+        // O banco como a versão anterior o deixava: sem a tabela de execuções e sem envios nas linhas.
         ASSERT_TRUE(banco.executarSql("DROP TABLE job_execucoes"));
+        ASSERT_TRUE(banco.executarSql("ALTER TABLE job_linhas DROP COLUMN envios"));
     }
     Banco banco(arquivo);
     ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
     EXPECT_EQ(listarJobs(banco, 7)->size(), 1u);
     EXPECT_TRUE(banco.executarSql("INSERT INTO job_execucoes VALUES (1, 'd', 1, 'm', '2026-03-01T10:00:00.000Z')"));
+    auto linha = banco.consultarUm("SELECT status, envios FROM job_linhas WHERE job_id = 1 AND linha = 4");
+    ASSERT_TRUE(linha && *linha);
+    EXPECT_EQ((**linha)["status"], "ok");
+    EXPECT_EQ((**linha)["envios"], 0);
+    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, "envio"}}));  // a linha não é "pendente": nada muda
 }
 
 TEST(Abertura, CriaAPastaQueFalta) {

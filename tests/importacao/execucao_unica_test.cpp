@@ -19,47 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Ambiente {
-    teste::ServidorLocal servidor;
-    Pasta pasta;
-    std::filesystem::path dados = pasta.caminho() / "dados";
-    std::filesystem::path arquivoBanco = dados / "rozidurevo.db";
-
-    std::int64_t criarJobLocal(std::vector<LinhaPreparada> linhas, std::int64_t tenant = 1) {
-        Banco banco(arquivoBanco);
-        auto id = *criarJob(banco, Json{{"destino", "formandos"}, {"tenant_id", tenant}, {"modo", "criar"},
-                                        {"status", "pausado"}, {"arquivo_hash", "00bb00bb00bb00bb"}});
-        EXPECT_TRUE(inserirLinhasJob(banco, id, linhas));
-        return id;
-    }
-    std::vector<std::string> ambiente() const {
-        return {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
-                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-    }
-    std::pair<int, std::string> cli(std::vector<std::string> args, const char* email = teste::emailDemo) {
-        args.insert(args.begin(), ROZIDUREVO_CLI);
-        args.insert(args.end(), {"--email", email});
-        return teste::rodar(args, std::string(teste::senhaDemo) + "\n", ambiente());
-    }
-    // Formandos que o servidor guarda para a conta dada.
-    std::size_t noServidor(const char* email = teste::emailDemo) {
-        teste::Conectado c(servidor, email);
-        auto lista = c.cliente.chamar("/api/admin/rozidurevo/lookups/formandos");
-        EXPECT_TRUE(lista.ok);
-        return lista.dados["itens"].size();
-    }
-};
-
-// Espera (no máximo 20 s) até a condição valer.
-template <class F>
-bool aguardar(F&& condicao) {
-    const auto limite = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < limite) {
-        if (condicao()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condicao();
-}
+using Ambiente = teste::AmbienteCli;
+using teste::aguardar;
 
 bool temDono(const std::filesystem::path& arquivo, std::int64_t job) {
     Banco banco(arquivo);
