@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "api/servidor_local.hpp"
@@ -144,4 +145,17 @@ TEST(ExecucaoUnica, JobDeOutroTenantNaoEContinuadoNemDesfeito) {
     auto [codigoD, saidaD] = a.cli({"desfazer", id});
     EXPECT_EQ(codigoD, 0) << saidaD;
     EXPECT_EQ(a.noServidor(), 0u);
+}
+
+TEST(ExecucaoUnica, ImportarGuardaOTenantEOUsuarioDoJob) {
+    Ambiente a;
+    const auto csv = a.pasta.caminho() / "formandos.csv";
+    std::ofstream(csv, std::ios::binary) << csvFormandos(2);
+    auto [codigo, saida] = a.cli({"importar", "formandos", csv.string(), "--turma", "1", "--json"});
+    ASSERT_EQ(codigo, 0) << saida;
+    Banco banco(a.arquivoBanco);
+    const Registro job = banco.consultarUm("SELECT * FROM jobs").value().value();
+    EXPECT_EQ(job["tenant_id"], 1);
+    EXPECT_EQ(job["tenant_nome"], "Formaturas Demo");
+    EXPECT_EQ(job["usuario_nome"], "Usuário Formaturas Demo");
 }
