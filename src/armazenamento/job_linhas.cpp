@@ -168,7 +168,9 @@ Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId) {
 
 Resultado<std::int64_t> reabrirErros(Banco& banco, std::int64_t jobId) {
     auto r = banco.executarSql(
-        "UPDATE job_linhas SET status = 'pendente', erro = NULL, estagio = NULL WHERE job_id = ? AND status = 'erro'",
+        "UPDATE job_linhas SET status = 'pendente', erro = NULL, "
+        "estagio = CASE WHEN estagio = 'gravacao' AND envios > 0 THEN 'envio' END "
+        "WHERE job_id = ? AND status = 'erro'",
         {jobId});
     if (!r) return std::unexpected(r.error());
     return r->rowsAffected;
@@ -221,6 +223,6 @@ Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId) {
         "SELECT * FROM job_linhas WHERE job_id = ? AND ("
         "(status = 'pendente' AND (estagio = 'envio' OR estagio LIKE 'envio:lote:%')) OR "
         "(status = 'erro' AND estagio = 'gravacao' AND envios > 0) OR "
-        "(status = 'duplicado' AND estagio = 'gravacao' AND envios > tentativas)) ORDER BY linha",
+        "(status = 'duplicado' AND estagio = 'gravacao' AND envios > 1)) ORDER BY linha",
         {jobId});
 }

@@ -119,7 +119,7 @@ Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
 // Linhas cuja criação pode ter ficado no servidor sem que o job soubesse, em
 // ordem de linha: "pendente" com marca de envio (a resposta não chegou);
 // "erro" no envio depois de mandada (sem resposta ou 5xx: o servidor pode ter
-// gravado); "duplicado" no envio com mais envios que desfechos gravados (um
+// gravado); "duplicado" no envio de uma criação mandada mais de uma vez (um
 // envio anterior se perdeu, e o registro achado pode ser o que ele criou).
 // Uma linha "duplicado" que nunca foi mandada, ou que ouviu 409 no seu único
 // envio, é de um registro que já existia e não entra.
@@ -135,7 +135,12 @@ Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int
 // Linhas do job com registro_id, em ordem de linha.
 Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);
 
-// "erro" -> "pendente" limpando erro e estagio (tentativas ficam); devolve quantas mudaram.
+// "erro" -> "pendente" limpando erro e estagio (tentativas ficam); devolve
+// quantas mudaram. Uma linha cuja criação já foi mandada e falhou no envio
+// (sem resposta, 5xx: o servidor pode tê-la gravado) volta com a marca de
+// envio "envio": o próximo envio repete a criação com a mesma chave de
+// idempotência, e o servidor devolve o registro que já gravou em vez de ele
+// virar "duplicado" ou uma atualização de si mesmo.
 Resultado<std::int64_t> reabrirErros(Banco& banco, std::int64_t jobId);
 
 // Novo payload (texto JSON) de uma linha. Com `reiniciar`, status "pendente" e

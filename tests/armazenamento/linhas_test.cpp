@@ -225,8 +225,6 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
          AtualizacaoLinha{"duplicado", "80", std::nullopt, "gravacao", false}, false},
         {9, "duplicado depois de um envio perdido (409 de si mesma)", 2,
          AtualizacaoLinha{"duplicado", "90", std::nullopt, "gravacao", true}, true},
-        {10, "duplicado com um envio sem desfecho contado", 1,
-         AtualizacaoLinha{"duplicado", "100", std::nullopt, "gravacao", false}, true},
         {11, "repetida na própria planilha", 0,
          AtualizacaoLinha{"duplicado", std::nullopt, "Registro repetido", "validacao", false}, false},
     };
@@ -244,4 +242,18 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
         if (c.incerta) esperadas.push_back(c.linha);
     }
     EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), esperadas);
+}
+
+TEST_F(Linhas, ReabrirUmaCriacaoQueFalhouNoEnvioRepeteAMesmaCriacao) {
+    inserir({{.linha = 1}, {.linha = 2}});
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio:lote:1"}}));
+    for (std::int64_t n : {1, 2})
+        ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n, {.status = "erro", .erro = "Erro 503", .estagio = "gravacao"}));
+    EXPECT_EQ(reabrirErros(banco_, job_), 2);
+    EXPECT_EQ(linha(1)["estagio"], "envio");  // a criação mandada volta marcada
+    EXPECT_TRUE(linha(2)["estagio"].is_null());  // nunca foi mandada como criação (uma atualização, por exemplo)
+    // Reenviada, ouve 409: a criação foi mandada duas vezes e o registro pode ser o dela.
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio"}}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10", .estagio = "gravacao"}));
+    EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), (V{1}));
 }

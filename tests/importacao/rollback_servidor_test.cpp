@@ -117,3 +117,20 @@ TEST(RollbackServidor, SemConferenciaAntesDeMandarALinhaIncertaNaoEConfirmada) {
         << saida;
     EXPECT_EQ(a.noServidor(), 1u);
 }
+
+TEST(RollbackServidor, ReprocessarUmaEscritaGravadaSemRespostaNaoAViraAtualizacaoDeSiMesma) {
+    AmbienteCli a({"--roteiro", "500depois,500depois,500depois"});
+    const auto job = a.criarJobLocal(linhasFormandos(2), 1, kSemLote, "pausado", "upsert");
+    ASSERT_EQ(a.cli({"retomar", std::to_string(job)}).first, 3);
+    ASSERT_EQ(a.noServidor(), 2u);
+    // A linha volta a mandar a mesma criação, com a mesma chave: o servidor devolve o registro que gravou.
+    auto [codigoR, saidaR] = a.cli({"reprocessar", std::to_string(job), "--json"});
+    ASSERT_EQ(codigoR, 0) << saidaR;
+    ASSERT_EQ(a.noServidor(), 2u);
+
+    auto [codigo, saida] = a.cli({"desfazer", std::to_string(job)});
+    EXPECT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find("2 removido(s), 0 falha(s)"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("só foram atualizados"), std::string::npos) << saida;
+    EXPECT_EQ(a.noServidor(), 0u);
+}
