@@ -171,8 +171,9 @@ TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
         const char* modo;
     };
     const Caso casos[] = {
-        // 600.000 linhas levam segundos para simular: o Ctrl-C de 1 s cai nela mesmo com a máquina carregada.
-        {"leitura", 600000, "sleep 1; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
+        // 2.000.000 de linhas levam segundos para simular (600.000 já passavam em 0,9 s numa máquina
+        // folgada): o Ctrl-C de 1 s cai nela mesmo com a máquina carregada.
+        {"leitura", 2000000, "sleep 1; kill -INT $$", "Importação interrompida durante a simulação", nullptr,
          "criar"},
         // Linha a linha (upsert), o bloco é de 50 linhas de 200 ms cada (10 s): os dois Ctrl-C caem nele,
         // mesmo que entrar e preparar demorem alguns segundos numa máquina carregada.
