@@ -139,6 +139,19 @@ Banco::Banco(const fs::path& arquivo, Opcoes opcoes)
             }
         }
     }
+    // Banco de uma versão anterior: acrescenta as colunas que ele não tem.
+    for (const ColunaAcrescentada& c : colunasAcrescentadas()) {
+        auto tem = consultarUm(
+            fmt::format("SELECT 1 FROM pragma_table_info('{}') WHERE name = '{}'", c.tabela, c.coluna));
+        std::optional<Erro> erro;
+        if (!tem) erro = tem.error();
+        else if (!*tem)
+            if (auto r = executarSql(c.alteracao); !r) erro = r.error();
+        if (erro) {
+            abrirFalhou(erro->mensagem);
+            return;
+        }
+    }
 }
 
 Banco::~Banco() {

@@ -4,7 +4,8 @@
 //   rozidurevo-cli reprocessar JOB --arquivo CORRIGIDO.xlsx [--email E] [--json]
 //       (aplica a aba "Corrigir" do relatório de erros e envia as linhas que passaram)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
-//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever]
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever] [--email E]
+// Todos agem só sobre os jobs do tenant da sessão.
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
@@ -95,7 +96,8 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
             std::cout << Json{{"jobId", o->jobId},
                               {"removidos", r.removidos},
                               {"falhas", falhas},
-                              {"atualizadosMantidos", r.atualizadosMantidos}}
+                              {"atualizadosMantidos", r.atualizadosMantidos},
+                              {"naoConfirmadas", r.naoConfirmadas}}
                              .dump(2)
                       << '\n';
         } else {
@@ -107,7 +109,8 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
                                          formatarInteiroBr(r.atualizadosMantidos));
             for (const auto& f : r.falhas) std::cout << fmt::format("  linha {}: {}\n", f.linha, f.erro);
         }
-        codigoSaidaCli() = r.falhas.empty() ? 0 : 1;
+        if (r.naoConfirmadas > 0) std::cerr << mensagemNaoConfirmadas(r.naoConfirmadas) << ".\n";
+        codigoSaidaCli() = r.falhas.empty() && r.naoConfirmadas == 0 ? 0 : 1;
     });
 });
 
@@ -116,12 +119,15 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
     cmd->add_flag("--sobrescrever", o->sobrescrever, "Substitui o arquivo se ele já existir");
+    adicionarOpcaoEntrada(cmd, o->email);
     cmd->callback([o] {
         Banco& banco = abrirBanco();
-        (void)ou(lerJob(banco, o->jobId));
+        const Registro job = ou(lerJob(banco, o->jobId));
         std::error_code erro;
         if (!o->sobrescrever && std::filesystem::exists(o->saida, erro))
             throw FalhaOperacao("O arquivo " + o->saida + " já existe. Use --sobrescrever para substituí-lo.");
+        entrarParaComando(*o->email);
+        ou(exigirJobDoTenant(job, clienteApi(), "ver o relatório dela"));
         salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
     });
 });

@@ -1,6 +1,7 @@
-// rozidurevo-cli historico [ID] [--json]: as importações guardadas no banco
-// local. Sem ID, as 200 mais recentes com suas contagens; com ID, as contagens
-// do job, suas linhas com erro (até 300) e as 100 entradas mais novas do log.
+// rozidurevo-cli historico [ID] [--json] [--email E]: as importações do tenant
+// da sessão guardadas no banco local. Sem ID, as 200 mais recentes com suas
+// contagens; com ID, as contagens do job, suas linhas com erro (até 300) e as
+// 100 entradas mais novas do log. As de outro tenant não aparecem.
 // historico remover JOB [--sim]: apaga o registro local de uma importação
 // (linhas, log e o job) depois da confirmação, como a tela do histórico; os
 // registros já gravados no sistema ficam como estão.
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/execucoes_job.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/comandos.hpp"
 #include "cli/sessao_cli.hpp"
+#include "importacao/ciclo_job.hpp"
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
@@ -70,8 +73,8 @@ std::string nomeDestino(const Registro& job) {
     return job["destino_nome"].is_string() ? job["destino_nome"].get<std::string>() : texto(job["destino"]);
 }
 
-void listar(Banco& banco, bool comoJson) {
-    const Registros jobs = ou(listarJobs(banco, kJobsListados));
+void listar(Banco& banco, std::int64_t tenantId, bool comoJson) {
+    const Registros jobs = ou(listarJobs(banco, tenantId, kJobsListados));
     if (comoJson) {
         Json saida = Json::array();
         for (const auto& j : jobs) {
@@ -110,6 +113,7 @@ void listar(Banco& banco, bool comoJson) {
 void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
     auto job = ou(banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}));
     if (!job) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    ou(exigirJobDoTenant(*job, clienteApi(), "vê-la"));
     const ResumoJob resumo = ou(resumoJob(banco, id));
     const Registros erros = ou(linhasPorStatus(banco, id, "erro", kLinhasComErro));
     const Registros log = ou(listarLog(banco, id, kEntradasLog));
@@ -150,6 +154,11 @@ constexpr const char* kConfirmacaoRemover =
 
 void remover(Banco& banco, std::int64_t id, bool confirmado) {
     (void)ou(lerJob(banco, id));
+    // Apagar o job de um envio em andamento tiraria as linhas de baixo do executor.
+    if (ou(jobsEmExecucao(banco)).contains(id))
+        throw FalhaOperacao(fmt::format("A importação {} está em andamento neste computador: pause-a antes de "
+                                        "remover o registro.",
+                                        id));
     if (!confirmado) {
         const std::string resposta =
             minusculas(aparar(lerLinhaTerminal(fmt::format("Importação {}: {} [s/N] ", id, kConfirmacaoRemover).c_str())));
@@ -171,11 +180,16 @@ const RegistroComando registro([](CLI::App& app) {
     auto comoJson = std::make_shared<bool>(false);
     cmd->add_option("id", *id, "Número da importação a detalhar");
     cmd->add_flag("--json", *comoJson, "Saída em JSON");
-    cmd->callback([cmd, id, comoJson] {
+    auto email = std::make_shared<std::string>();
+    adicionarOpcaoEntrada(cmd, email);
+    cmd->callback([cmd, id, comoJson, email] {
         if (!cmd->get_subcommands().empty()) return;
         Banco& banco = abrirBanco();
+        // Abre o banco antes de entrar: um banco ilegível falha sem pedir a senha.
+        if (!banco.aberto()) throw FalhaOperacao(banco.erroAbertura()->mensagem);
+        const Sessao sessao = entrarParaComando(*email);
         if (*id) detalhar(banco, **id, *comoJson);
-        else listar(banco, *comoJson);
+        else listar(banco, tenantIdDe(sessao), *comoJson);
     });
 });
 

@@ -88,11 +88,10 @@ struct Importar {
         if (!relatorioErros.empty()) salvarRelatorioCli(relatorioErros, gerarRelatorioSimulacao(sim), std::cerr);
 
         // Entra antes de gravar o job: uma senha errada não deixa nada para trás.
-        entrarParaComando(*email);
+        const Sessao sessao = entrarParaComando(*email);
 
-        std::int64_t tenant = 0;
-        if (auto s = clienteApi().sessao()) tenant = s->tenantId;
-        DadosJob dados = dadosJobDoPreparo(p, tenant);
+        DadosJob dados = dadosJobDoPreparo(p, tenantIdDe(sessao));
+        aplicarSessao(dados, sessao);
         const InfoOrigem& info = p.grade->info();
         dados.hashArquivo = calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho, sim.total));
 

@@ -36,10 +36,9 @@ struct Adicionar {
         }
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
-        entrarParaComando(*email);
-        std::int64_t tenant = 0;
-        if (auto s = clienteApi().sessao()) tenant = s->tenantId;
-        DadosJob dados = dadosJobDoPreparo(p, tenant);
+        const Sessao sessao = entrarParaComando(*email);
+        DadosJob dados = dadosJobDoPreparo(p, tenantIdDe(sessao));
+        aplicarSessao(dados, sessao);
 
         ResultadoPreparacao prep;
         {

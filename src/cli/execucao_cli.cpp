@@ -156,15 +156,19 @@ int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json
 int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabrir, bool json) {
     Banco& banco = abrirBanco();
     const Registro job = ou(lerJob(banco, jobId));
-    // Recusas locais antes de pedir a senha.
+    // Recusas locais antes de pedir a senha. A reserva segura o job desde já:
+    // ninguém o envia enquanto este comando reabre erros e consulta o servidor.
+    std::shared_ptr<ReservaExecucao> reserva = ou(reservarExecucao(banco, jobId));
     (void)ou(configDoJob(banco, job, catalogoEmbutido()));
     entrarParaComando(email);
+    (void)ou(exigirJobDoTenant(job, clienteApi(), reabrir ? "reprocessá-la" : "continuá-la"));
     if (reabrir) {
         std::cerr << mensagemReabertura(ou(reabrirErros(banco, jobId))) << '\n';
     }
     OpcoesExecutorJob opcoes;
     opcoes.chavesPendentes = ou(listarChavesPendentes(banco, jobId));
     opcoes.callbacks = callbacksDeTerminal();
+    opcoes.reserva = std::move(reserva);
     auto executor = ou(criarExecutorDoJob(banco, clienteApi(), job, catalogoEmbutido(), std::move(opcoes)));
     return rodarExecutorCli(*executor, jobId, json);
 }

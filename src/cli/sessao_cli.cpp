@@ -85,14 +85,23 @@ bool entrarSePossivel(const std::string& email) {
     return provedor.sessao().has_value();
 }
 
-void entrarParaComando(const std::string& email) {
+namespace {
+// A sessão com que este processo entrou (a primeira chamada guarda; as
+// seguintes só a devolvem, sem pedir a senha de novo).
+std::optional<Sessao>& sessaoDoProcesso() {
+    static std::optional<Sessao> sessao;
+    return sessao;
+}
+}  // namespace
+
+Sessao entrarParaComando(const std::string& email) {
     ClienteApi& cliente = clienteApi();
-    if (cliente.sessao()) return;  // já entrou neste processo
+    if (cliente.sessao() && sessaoDoProcesso()) return *sessaoDoProcesso();  // já entrou neste processo
     if (email.empty()) {
         auto cofre = criarCofreSistema();
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
-        if (provedor.sessao()) return;
+        if (auto s = provedor.sessao()) return *(sessaoDoProcesso() = *s);
         throw FalhaOperacao("Nenhuma sessão ativa. " + comoEntrarSemSessao());
     }
     // Sessão só deste processo: o cofre em memória morre com ele.
@@ -102,6 +111,8 @@ void entrarParaComando(const std::string& email) {
     try {
         provedor.entrarComSenha(email, senha);
         apagarSegredo(senha);
+        if (auto s = provedor.sessao()) return *(sessaoDoProcesso() = *s);
+        throw FalhaOperacao(std::string(mensagemRespostaLoginInvalida));
     } catch (const ApiError& e) {
         apagarSegredo(senha);
         throw FalhaOperacao(e.what());

@@ -10,6 +10,7 @@
 #include "importacao/ciclo_job.hpp"
 #include "importacao/consulta_existentes.hpp"
 #include "importacao/executor_job.hpp"
+#include "importacao/reserva_execucao.hpp"
 
 std::string_view chaveEtapaCarga(EtapaCarga e) {
     switch (e) {
@@ -56,6 +57,9 @@ struct Importacao {
         const Registro job = carga.job;
         auto cfg = configDoJob(banco, job, catalogo, {.permitirCargaConciliacao = true});
         if (!cfg) return std::unexpected(cfg.error());
+        auto reserva = reservarExecucao(banco, carga.jobId);
+        if (!reserva) return std::unexpected(reserva.error());
+        cfg->reserva = std::move(*reserva);
         if (carga.arquivoHash.empty()) cfg->hashArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId);
         const RegrasImportacao regras = regrasDoJob(job);
         if (consultarExistentesAntes(cfg->modo, regras, *destino)) {

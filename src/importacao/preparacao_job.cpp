@@ -45,6 +45,14 @@ Json linhaJob(const DadosJob& d, const ContextoProcessamento& contexto, std::int
 
 }  // namespace
 
+void aplicarSessao(DadosJob& dados, const Sessao& sessao) {
+    dados.tenantId = tenantIdDe(sessao);
+    if (auto nome = sessao.tenant.find("name"); nome != sessao.tenant.end() && nome->is_string() &&
+                                                !nome->get<std::string>().empty())
+        dados.tenantNome = nome->get<std::string>();
+    if (std::string usuario = nomeUsuario(sessao); !usuario.empty()) dados.usuarioNome = std::move(usuario);
+}
+
 std::string textoErroLinha(const ResultadoLinha& r) {
     std::string texto;
     for (const auto& m : r.mensagensErro()) {

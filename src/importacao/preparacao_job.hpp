@@ -20,6 +20,7 @@
 #include <stop_token>
 #include <string>
 
+#include "api/sessao.hpp"
 #include "armazenamento/banco.hpp"
 #include "comum/erro.hpp"
 #include "importacao/configuracao.hpp"
@@ -49,6 +50,10 @@ struct DadosJob {
     // falharam na validação).
     std::optional<ConfigOrigem> configOrigem;
 };
+
+// Tenant, seu nome e o nome do usuário da sessão, para as colunas do job:
+// o job fica do tenant de quem o preparou.
+void aplicarSessao(DadosJob& dados, const Sessao& sessao);
 
 struct OpcoesPreparacao {
     std::size_t bloco = 1000;

@@ -250,8 +250,9 @@ void Quadro::irPara(const QString& secao) {
     bool mudou = secao != secao_;
     secao_ = secao;
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
-    if (mudou)
-        armazenamento_->contarInterrompidos(this, [this](int n) {
+    const auto& sessao = sessao_->sessao();
+    if (mudou && sessao)
+        armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
             selo->setText(QString::number(n));
             selo->adjustSize();
             selo->setMinimumWidth(16);

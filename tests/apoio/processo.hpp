@@ -161,6 +161,10 @@ public:
     }
     void fecharEntrada() { fechar(entrada_); }
 
+    // A descrição da entrada aberta passa a quem chama (que a fecha; fechá-la
+    // dá fim de arquivo ao programa).
+    int tomarEntrada() { return std::exchange(entrada_, -1); }
+
     // A descrição da saída capturada passa a quem chama (que a fecha);
     // esperar() não a lê mais.
     int tomarSaida() {

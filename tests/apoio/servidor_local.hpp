@@ -57,6 +57,25 @@ inline pid_t iniciarEmSegundoPlano(const std::vector<std::string>& args, const s
         .soltar();
 }
 
+// Um programa em segundo plano com a entrada padrão num pipe que quem chama
+// ainda segura (`entrada`; fechá-lo dá fim de arquivo ao filho), só o
+// `ambiente` dado e as saídas descartadas. Quem chama espera com waitpid.
+struct ProcessoEmSegundoPlano {
+    pid_t pid = 0;
+    int entrada = -1;
+};
+
+inline ProcessoEmSegundoPlano iniciarComEntradaAberta(const std::vector<std::string>& args,
+                                                      const std::vector<std::string>& ambiente) {
+    apoio_teste::Processo p(args, {.entradaAberta = true,
+                                   .ambiente = ambiente,
+                                   .herdarAmbiente = false,
+                                   .saida = apoio_teste::DestinoSaida::Descartar,
+                                   .erros = apoio_teste::DestinoSaida::Descartar});
+    const int entrada = p.tomarEntrada();
+    return {p.soltar(), entrada};
+}
+
 class ServidorLocal {
 public:
     explicit ServidorLocal(std::vector<std::string> extras = {}, std::vector<std::string> semearExtras = {}) {

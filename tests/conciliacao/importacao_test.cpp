@@ -3,6 +3,8 @@
 // recusas que não mudam nada e uma falha no meio seguida de nova importação.
 #include <gtest/gtest.h>
 
+#include "importacao/reserva_execucao.hpp"
+
 #include <map>
 
 #include "conciliacao/apoio_conciliacao.hpp"
@@ -116,6 +118,7 @@ TEST(ImportacaoConciliacao, TresCargasComIdsAcimaDe2a53) {
 TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
     teste::ServidorLocal servidor;
     teste::Conectado c(servidor);
+    std::shared_ptr<ReservaExecucao> outraExecucao;  // a carga já rodando em outra janela ou processo
     struct Caso {
         const char* nome;
         std::function<void(Espaco&)> montar;
@@ -146,6 +149,12 @@ TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
         {"destino fora do catálogo",
          [](Espaco& e) { e.carga("destino_que_nao_existe", {{turma(1)}}); },
          "Destino “destino_que_nao_existe” não existe no catálogo atual.", "erro"},
+        {"carga em andamento em outra execução",
+         [&outraExecucao](Espaco& e) {
+             const auto t = e.carga("turmas", {{turma(1), "codigo:t1"}});
+             outraExecucao = *reservarExecucao(e.banco, t);
+         },
+         std::string(kMensagemJobEmAndamento), "erro"},
     };
     for (const auto& caso : casos) {
         Espaco e;
@@ -156,6 +165,7 @@ TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
         ASSERT_FALSE(r) << caso.nome;
         EXPECT_EQ(r.error().mensagem, caso.mensagem) << caso.nome;
         EXPECT_EQ(e.status(), caso.statusDepois.empty() ? antes : caso.statusDepois) << caso.nome;
+        outraExecucao.reset();
     }
     // O espaço de um tenant não é importado com a sessão de outro.
     teste::Conectado outro(servidor, teste::emailOutro);

@@ -120,7 +120,7 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
     const std::string id = std::to_string(job);
 
     const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
-    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", relatorio}, false);
+    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", relatorio, "--email", teste::emailDemo});
     ASSERT_EQ(codigoX, 0) << saidaX;
     auto linhas = abaCorrigirDe(relatorio);
     ASSERT_EQ(linhas.size(), 12u);  // instrução, cabeçalho e as dez linhas com erro
@@ -171,7 +171,7 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
     EXPECT_EQ(payload["cpf"], cpfValido(100)) << payload.dump();
 
     // O relatório seguinte mostra só as três que faltam, com o que foi tentado por último.
-    auto [codigoX2, saidaX2] = a.cli({"relatorio", id, "--saida", relatorio, "--sobrescrever"}, false);
+    auto [codigoX2, saidaX2] = a.cli({"relatorio", id, "--saida", relatorio, "--sobrescrever", "--email", teste::emailDemo});
     ASSERT_EQ(codigoX2, 0) << saidaX2;
     const auto depois = abaCorrigirDe(relatorio);
     ASSERT_EQ(depois.size(), 5u);
@@ -186,7 +186,7 @@ TEST(CliCorrigir, RecusasNaoMudamNada) {
     ASSERT_EQ(codigo, 3) << saida;
     const std::string id = std::to_string(resumoJson(saida)["jobId"].get<std::int64_t>());
     const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
-    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio}, false).first, 0);
+    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio, "--email", teste::emailDemo}).first, 0);
     const auto original = abaCorrigirDe(relatorio);
     ASSERT_EQ(original.size(), 12u);
     const std::vector<std::string> cabecalho = original[1];
@@ -250,7 +250,7 @@ TEST(CliCorrigir, LinhaRecusadaPeloServidorVemDoArquivoOriginal) {
     const auto linha = erros[0]["linha"].get<std::int64_t>();
 
     const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
-    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio}, false).first, 0);
+    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio, "--email", teste::emailDemo}).first, 0);
     const auto linhas = abaCorrigirDe(relatorio);
     ASSERT_EQ(linhas.size(), 3u);
     const int i = static_cast<int>(linha) - 2;
@@ -272,8 +272,7 @@ TEST(CliCorrigir, LinhaRecusadaPeloServidorVemDoArquivoOriginal) {
     std::filesystem::remove(csvB);
     const auto relatorioB = (b.pasta.caminho() / "relatorio.xlsx").string();
     ASSERT_EQ(b.cli({"relatorio", std::to_string(resumoJson(saidaB)["jobId"].get<std::int64_t>()), "--saida",
-                     relatorioB},
-                    false)
+                     relatorioB, "--email", teste::emailDemo})
                   .first,
               0);
     EXPECT_EQ(abaCorrigirDe(relatorioB).size(), 2u);  // instrução e cabeçalho
@@ -289,7 +288,7 @@ TEST(CliCorrigir, LinhaCorrigidaQueRepeteUmaChaveFicaDuplicada) {
     const auto job = resumoJson(saida)["jobId"].get<std::int64_t>();
     const std::string id = std::to_string(job);
     const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
-    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio}, false).first, 0);
+    ASSERT_EQ(a.cli({"relatorio", id, "--saida", relatorio, "--email", teste::emailDemo}).first, 0);
     auto linhas = abaCorrigirDe(relatorio);
     linhas.resize(5);                // instrução, cabeçalho e as linhas 4, 5 e 6
     linhas[2][1] = cpfValido(0);     // o CPF da linha 2, já importada

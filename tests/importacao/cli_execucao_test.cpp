@@ -55,7 +55,7 @@ TEST(CliExecucao, RetomarReprocessarRelatorioEDesfazer) {
     EXPECT_NE(saidaR.find("1 linha(s) com erro reaberta(s)."), std::string::npos) << saidaR;
 
     const auto xlsx = a.pasta.caminho() / "relatorio.xlsx";
-    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", xlsx.string()}, false);
+    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", xlsx.string(), "--email", teste::emailDemo});
     EXPECT_EQ(codigoX, 0) << saidaX;
     EXPECT_GT(std::filesystem::file_size(xlsx), 100u);
 
