@@ -93,12 +93,16 @@ struct EstadoAssistente {
     void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
     void avancar();                   // próximo passo (nada no último)
     void voltar();                    // passo anterior; passoMaximo não muda
-    // Um passo da barra pode ser clicado quando não passa de passoMaximo.
+    // Um passo da barra pode ser clicado quando não passa de passoMaximo e
+    // nenhum passo do atual até ele (exclusive) tem mensagem de bloqueio:
+    // voltar é sempre possível; pular um passo bloqueado, não.
     bool passoClicavel(PassoAssistente p) const;
 
     // --- destino e escolhas
     // Troca o destino: limpa mapeamento, vínculos, simulação, job e
     // mapeamentos pendentes, e traz as regras para o que o novo destino permite.
+    // A turma escolhida sai quando o novo destino não tem escopo de turma.
+    // Escolher o destino que já está escolhido não muda nada.
     void selecionarDestino(const Destino* novo);
     void definirTurma(std::optional<std::string> id, std::optional<std::string> nome);
     void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
@@ -139,8 +143,9 @@ struct EstadoAssistente {
     ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
     const std::vector<std::string>& cabecalhos() const;
 
-    // Mensagem que bloqueia "Continuar" no passo atual, ou nullopt.
+    // Mensagem que bloqueia "Continuar" no passo atual (ou no passo dado), ou nullopt.
     std::optional<std::string> mensagemBloqueio() const;
+    std::optional<std::string> mensagemBloqueio(PassoAssistente p) const;
 
     // Consome os mapeamentos pendentes de um template religando-os às colunas
     // da origem atual; nullopt quando não há pendentes.
@@ -150,6 +155,7 @@ struct EstadoAssistente {
 // Aplica um template guardado: falso (e nada muda) quando o destino não está
 // no catálogo. Conta um uso no banco (a falha da contagem não impede a
 // aplicação e volta em `erroUso`). config_json ilegível vale como objeto vazio.
+// A área de conciliação (conciliacaoId/conciliacaoNome) é mantida.
 struct ResultadoAplicacao {
     bool aplicado = false;
     bool configIlegivel = false;          // config_json não era um objeto JSON

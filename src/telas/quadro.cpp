@@ -10,6 +10,8 @@
 #include <QWidgetAction>
 
 #include "catalogo/consulta.hpp"
+#include "telas/adaptador_assistente.hpp"
+#include "telas/assistente/tela_assistente.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
 #include "telas/exibicao.hpp"
@@ -110,11 +112,12 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     paginas_ = new QStackedWidget(this);
     paginas_->setObjectName("paginas");
     paginas_->addWidget(telaInicio(catalogo));
-    auto* importar = marcador(QStringLiteral("Importar dados"),
-                              QStringLiteral("O assistente de importação (destino, arquivo, mapeamento, regras, "
-                                             "simulação e execução) aparece aqui."));
-    destinoEscolhido = importar->findChild<QLabel*>("destinoEscolhido");
-    paginas_->addWidget(importar);
+    adaptadorAssistente = new AdaptadorAssistente(sessao_->clienteCompartilhado(), catalogo, this);
+    assistente = new TelaAssistente(adaptadorAssistente, paginas_);
+    connect(adaptadorAssistente, &AdaptadorAssistente::avisar, this, [this](const QString& texto, TipoAviso tipo) {
+        emit avisoPedido(texto, tipo);
+    });
+    paginas_->addWidget(assistente);
     paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
                                  QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
     paginas_->addWidget(marcador(QStringLiteral("Histórico"),
@@ -232,10 +235,6 @@ QWidget* Quadro::marcador(const QString& titulo, const QString& texto) {
     auto* t = rotulo(texto, "secundario", w);
     t->setWordWrap(true);
     l->addWidget(t);
-    auto* escolhido = rotulo(QString(), nullptr, w);
-    escolhido->setObjectName("destinoEscolhido");
-    escolhido->hide();
-    l->addWidget(escolhido);
     l->addStretch(1);
     return w;
 }
@@ -249,6 +248,7 @@ void Quadro::irPara(const QString& secao) {
     }
     bool mudou = secao != secao_;
     secao_ = secao;
+    if (secao == QLatin1String("importar") && mudou) adaptadorAssistente->buscarDisponibilidade();
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
     if (mudou)
         armazenamento_->contarInterrompidos(this, [this](int n) {
@@ -280,14 +280,16 @@ void Quadro::abrirConfiguracoes() {
 void Quadro::executar(const ItemPaleta& item) {
     switch (item.tipo) {
         case TipoItemPaleta::novaImportacao:
-            destinoEscolhido->hide();
+            adaptadorAssistente->novaImportacao();
             irPara(QStringLiteral("importar"));
             break;
         case TipoItemPaleta::secao: irPara(qtexto(item.alvo)); break;
         case TipoItemPaleta::destino:
-            destinoEscolhido->setText(QStringLiteral("Destino escolhido: <b>%1</b> (%2)")
-                                          .arg(qtexto(item.rotulo).toHtmlEscaped(), qtexto(item.descricao).toHtmlEscaped()));
-            destinoEscolhido->show();
+            if (const Destino* d = acharDestino(*adaptadorAssistente->estado().catalogo, item.alvo)) {
+                if (adaptadorAssistente->estado().passo != PassoAssistente::destino)
+                    adaptadorAssistente->irPara(PassoAssistente::destino);
+                adaptadorAssistente->escolherDestino(d);
+            }
             irPara(QStringLiteral("importar"));
             break;
     }
