@@ -2,7 +2,7 @@
 
 std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, ConfigOrigem config,
                                                  std::shared_ptr<GradeOrigem> grade, LinhasGrade amostra,
-                                                 const std::vector<std::string>& cabecalhosAnteriores) {
+                                                 std::vector<std::string> cabecalhosAnteriores) {
     estado.setConfigOrigem(std::move(config));
     estado.setOrigem(std::move(grade));
     estado.setAmostra(std::move(amostra));

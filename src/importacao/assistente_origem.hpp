@@ -23,7 +23,7 @@ inline constexpr std::size_t kLinhasAmostraAssistente = 200;
 // mapeamento ficou como estava).
 std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, ConfigOrigem config,
                                                  std::shared_ptr<GradeOrigem> grade, LinhasGrade amostra,
-                                                 const std::vector<std::string>& cabecalhosAnteriores);
+                                                 std::vector<std::string> cabecalhosAnteriores);
 
 // Uma abertura que falhou: sem grade, sem amostra, sem simulação; as opções
 // ficam (o usuário as corrige) e o mapeamento também.

@@ -26,7 +26,7 @@ TEST(AssistenteEscolhas, MesmoDestinoDeNovoNaoMudaNada) {
     e.selecionarDestino(destino("formandos"));
     e.definirTurma("7", "Medicina 2026");
     e.setOrigem(grade({"Nome", "CPF"}));
-    e.escolherColuna("nome", 0);
+    e.escolherColuna("nome_completo", 0);
     e.setSimulacao(SimulacaoAssistente{3, {}});
     e.selecionarDestino(destino("formandos"));
     EXPECT_EQ(e.mapeamentos.size(), 1u);
@@ -64,7 +64,7 @@ TEST(AssistenteEscolhas, BarraNaoPulaPassoBloqueadoMasVoltaSemRevalidar) {
     EXPECT_FALSE(e.passoClicavel(PassoAssistente::regras));
     EXPECT_TRUE(e.passoClicavel(PassoAssistente::mapeamento));
     // Com os obrigatórios mapeados, volta direto ao mais adiante.
-    for (const CampoDestino* c : obrigatoriosSemColuna(*e.destino, e.mapeamentos)) e.escolherColuna(c->chave, 0);
+    for (const CampoDestino* c : obrigatoriosSemColuna(*e.destino, e.mapeamentos)) e.escolherColuna(c->campo, 0);
     EXPECT_TRUE(e.passoClicavel(PassoAssistente::regras));
     EXPECT_FALSE(e.passoClicavel(PassoAssistente::simulacao));  // além do mais adiante
     // Sem arquivo, o passo Arquivo bloqueia tudo além dele; voltar continua livre.
@@ -102,9 +102,9 @@ TEST(AssistenteEscolhas, OutroArquivoReligaOMapeamentoPeloNomeDaColuna) {
     auto primeira = grade({"Nome", "CPF", "Email"});
     auto r0 = publicarOrigem(e, ConfigOrigem{}, primeira, {{"a", "b", "c"}}, {});
     EXPECT_FALSE(r0.has_value());
-    e.escolherColuna("nome", 0);
+    e.escolherColuna("nome_completo", 0);
     e.escolherColuna("cpf", 1);
-    e.escolherColuna("email", 2);
+    e.escolherColuna("email_pessoal", 2);
     const auto cab = e.cabecalhos();
     e.setSimulacao(SimulacaoAssistente{1, {}});
 
@@ -114,13 +114,14 @@ TEST(AssistenteEscolhas, OutroArquivoReligaOMapeamentoPeloNomeDaColuna) {
     EXPECT_FALSE(e.simulacao.has_value());
     ASSERT_EQ(e.mapeamentos.size(), 2u);
     auto indice = [&](const char* campo) { return acharMapeamento(e.mapeamentos, campo)->origem.indice; };
-    EXPECT_EQ(indice("nome"), 1);
+    EXPECT_EQ(indice("nome_completo"), 1);
     EXPECT_EQ(indice("cpf"), 0);
-    EXPECT_EQ(r->camposSemColuna, std::vector<std::string>{"email"});
-    EXPECT_EQ(avisoReligacao(*r, e.destino).rfind("Campos sem coluna no arquivo novo: ", 0), 0u);
-    EXPECT_EQ(avisoReligacao(*r, e.destino).find("email"), std::string::npos);  // o rótulo, não a chave
+    EXPECT_EQ(r->camposSemColuna, std::vector<std::string>{"email_pessoal"});
+    EXPECT_EQ(avisoReligacao(*r, e.destino),
+              "Campos sem coluna no arquivo novo: " + acharCampo(*e.destino, "email_pessoal")->rotulo);
 
-    // As mesmas colunas de novo: o mapeamento fica como está.
+    // As mesmas colunas de novo: o mapeamento fica como está (os cabeçalhos
+    // anteriores podem ser os da grade que está saindo).
     EXPECT_FALSE(publicarOrigem(e, ConfigOrigem{}, grade({"CPF", "Nome"}), {}, e.cabecalhos()).has_value());
 
     // Uma abertura que falha tira grade e amostra, e guarda as opções.
