@@ -207,7 +207,7 @@ QFrame[papel="barra-passos"] { background: %sup1; border-bottom: 1px solid %trac
 QFrame[papel="rodape"] { background: %sup1; border-top: 1px solid %traco; }
 QPushButton[tipo="passo"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 5px %12px; font-weight: 600; }
 QPushButton[tipo="passo"][feito="true"] { color: %okCor; }
-QPushButton[tipo="passo"]:checked { background: %acentoSuave; color: %tx1; }
+QPushButton[tipo="passo"][atual="true"] { background: %acentoSuave; color: %tx1; }
 QPushButton[tipo="passo"]:disabled { color: %tx3; }
 QPushButton[tipo="passo"]:focus { border: 2px solid %acento; padding: 4px 11px; }
 QPushButton[tipo="soltar"] { background: transparent; border: none; }

@@ -1,5 +1,7 @@
 #include "telas/assistente/tela_assistente.hpp"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -28,7 +30,6 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
         if (i) lb->addWidget(rotulo(QStringLiteral("›"), "apagado", barra));
         auto* b = botao(QStringLiteral("%1  %2").arg(i + 1).arg(qvista(tituloPasso(p))), "passo", barra);
         b->setAccessibleName(QStringLiteral("Passo %1: %2").arg(i + 1).arg(qvista(tituloPasso(p))));
-        b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, p] { assistente_->irPara(p); });
         passos.push_back(b);
         lb->addWidget(b);
@@ -84,8 +85,9 @@ void TelaAssistente::atualizar() {
     const int atual = static_cast<int>(e.passo);
     for (int i = 0; i < kTotalPassos; ++i) {
         auto* b = passos[static_cast<std::size_t>(i)];
-        b->setChecked(i == atual);
+        b->setProperty("atual", i == atual);
         b->setProperty("feito", i < atual);
+        b->setAccessibleDescription(i == atual ? QStringLiteral("Passo atual") : i < atual ? QStringLiteral("Feito") : QString());
         b->setEnabled(i == atual || e.passoClicavel(static_cast<PassoAssistente>(i)));
         repolir(b);
     }
@@ -120,7 +122,9 @@ void TelaAssistente::showEvent(QShowEvent* e) {
 }
 
 void TelaAssistente::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier &&
+    // Numa lista, Enter escolhe o item (e a tecla sobe até aqui): não continua junto.
+    const bool naLista = qobject_cast<QAbstractItemView*>(QApplication::focusWidget()) != nullptr;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier && !naLista &&
         !dialogoTemplate->aberta() && continuar->isVisible() && continuar->isEnabled()) {
         assistente_->avancar();
         return;
