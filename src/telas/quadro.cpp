@@ -50,8 +50,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     barra->setProperty("papel", "barra");
     barra->setFixedHeight(56);
     auto* lb = new QHBoxLayout(barra);
-    lb->setContentsMargins(16, 0, 8, 0);
-    lb->setSpacing(4);
+    lb->setContentsMargins(medidas::esp16, 0, medidas::esp8, 0);
+    lb->setSpacing(2);
     marca_ = new MarcaNominativa(42, barra);
     lb->addWidget(marca_);
     lb->addSpacing(12);
@@ -69,6 +69,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     for (const auto& secao : secoesQuadro()) {
         auto* b = botao(QString::fromUtf8(secao.rotulo), "secao", barra);
         b->setCheckable(true);
+        // O clique não deixa anel de foco numa seção que deixou de ser a atual.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(QString::fromUtf8(secao.rotulo));
         b->setToolTip(QString::fromUtf8(secao.rotulo));
         b->setIconSize(QSize(16, 16));
@@ -182,14 +184,17 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
     cabeca->addLayout(titulos, 1);
     auto* nova = botao(QStringLiteral(" Nova importação"), "primario", w);
     nova->setIcon(icone(Icone::novo, tokensAtuais().textoSobreAcento));
-    connect(nova, &QPushButton::clicked, this, [this] { irPara(QStringLiteral("importar")); });
+    connect(nova, &QPushButton::clicked, this, [this] {
+        adaptadorAssistente->novaImportacao();
+        irPara(QStringLiteral("importar"));
+    });
     cabeca->addWidget(nova, 0, Qt::AlignTop);
     l->addLayout(cabeca);
     auto* cartoes = new QHBoxLayout;
     cartoes->setSpacing(16);
     auto cartao = [&](const QString& titulo, const QString& texto, const QString& destino) {
         auto* c = new QPushButton(w);
-        c->setProperty("tipo", "item-menu");
+        c->setProperty("tipo", "cartao-inicio");
         c->setMinimumHeight(120);
         auto* lc = new QVBoxLayout(c);
         lc->setContentsMargins(16, 14, 16, 14);
@@ -198,14 +203,14 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
         t->setWordWrap(true);
         lc->addWidget(t);
         lc->addStretch(1);
-        c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: %2; }"
-                                        "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }")
-                             .arg(tokensAtuais().traco.name(), tokensAtuais().sup1.name(), tokensAtuais().acento.name()));
         if (destino.isEmpty()) {
             c->setFocusPolicy(Qt::NoFocus);
             c->setCursor(Qt::ArrowCursor);
         } else {
-            connect(c, &QPushButton::clicked, this, [this, destino] { irPara(destino); });
+            connect(c, &QPushButton::clicked, this, [this, destino] {
+                if (destino == QLatin1String("importar")) adaptadorAssistente->novaImportacao();
+                irPara(destino);
+            });
         }
         c->setAccessibleName(titulo);
         cartoes->addWidget(c, 1);
@@ -317,42 +322,51 @@ void Quadro::resizeEvent(QResizeEvent* e) {
     ajustarBarra();
 }
 
-// Em janelas estreitas a busca mostra só o ícone e o atalho, e depois as
-// seções só os ícones (o nome continua na dica e no nome acessível).
+// Quando a barra não cabe, cede nesta ordem: o nome do usuário (fica o
+// avatar; o nome segue na dica e no nome acessível), o tenant longo, o rótulo
+// da busca (fica o ícone e o atalho) e, por último, os nomes das seções.
 void Quadro::ajustarBarra() {
     const int w = width();
-    const bool buscaCompacta = w < 1440;
-    const bool secoesCompactas = w < 1280;
-    busca->setText(buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
-    busca->setMinimumWidth(buscaCompacta ? 96 : 250);
-    const auto& secoes = secoesQuadro();
-    for (std::size_t i = 0; i < secoes.size(); ++i)
-        botoesSecao_[i]->setText(secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
-    // O nome do tenant e o do usuário ficam com a sobra da barra: a 1280 px,
-    // seções com nome, busca compacta e botões da janela ocupam quase tudo, e
-    // um layout sem espaço espremeria os botões das seções por cima do texto.
     const auto& s = sessao_->sessao();
     const QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
     const QString nomeUsuario = usuario->property("nomeCompleto").toString();
     QFontMetrics fm(tenant->font());
     QFontMetrics fmu(usuario->font());
     QLayout* barra = tenant->parentWidget()->layout();
-    int larguraTenant = buscaCompacta ? 110 : 150;
-    int larguraUsuario = buscaCompacta ? 96 : 160;
-    auto aplicar = [&] {
-        tenant->setMaximumWidth(larguraTenant);
-        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, larguraTenant));
-        usuario->setText(larguraUsuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, larguraUsuario) : QString());
+    const int tenantInteiro = std::min(240, fm.horizontalAdvance(nomeTenant) + 2);
+    const int usuarioInteiro = std::min(160, fmu.horizontalAdvance(nomeUsuario) + 2);
+    struct Arranjo {
+        int tenant, usuario;
+        bool buscaCompacta, secoesCompactas;
+    };
+    const Arranjo arranjos[] = {
+        {tenantInteiro, usuarioInteiro, false, false},
+        {tenantInteiro, 0, false, false},
+        {std::min(tenantInteiro, 150), 0, false, false},
+        {tenantInteiro, 0, true, false},
+        {std::min(tenantInteiro, 150), 0, true, false},
+        {std::min(tenantInteiro, 110), 0, true, false},
+        {std::min(tenantInteiro, 110), 0, true, true},
+    };
+    const auto& secoes = secoesQuadro();
+    auto aplicar = [&](const Arranjo& a) {
+        busca->setText(a.buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
+        busca->setMinimumWidth(a.buscaCompacta ? 96 : 0);
+        for (std::size_t i = 0; i < secoes.size(); ++i)
+            botoesSecao_[i]->setText(a.secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
+        tenant->setMaximumWidth(std::max(48, a.tenant));
+        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, std::max(48, a.tenant)));
+        usuario->setText(a.usuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, a.usuario) : QString());
         barra->invalidate();
         return barra->minimumSize().width() - w;
     };
-    if (int excesso = aplicar(); excesso > 0) {
-        larguraUsuario -= excesso;
-        if (larguraUsuario < 48) larguraUsuario = 0;  // só o avatar
-        if (excesso = aplicar(); excesso > 0) {
-            larguraTenant = std::max(48, larguraTenant - excesso);
-            aplicar();
-        }
+    int excesso = 0;
+    for (const auto& a : arranjos)
+        if ((excesso = aplicar(a)) <= 0) break;
+    if (excesso > 0) {
+        Arranjo ultimo = arranjos[std::size(arranjos) - 1];
+        ultimo.tenant = std::max(48, ultimo.tenant - excesso);
+        aplicar(ultimo);
     }
     tenant->setToolTip(nomeTenant);
     if (selo->isVisible()) selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);

@@ -214,8 +214,8 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     camposCodificacao_ = {cCodificacao};
     camposIntervalo_ = {cIntervalo};
     camposArray_ = {cArray};
-    const QWidget* ordem[] = {cFormato, cSeparador, cAba, cCodificacao, cCabecalho, cApos, cFim, cIntervalo, cArray};
-    for (int i = 0; i < 9; ++i) grade->addWidget(const_cast<QWidget*>(ordem[i]), i / 3, i % 3);
+    camposEmOrdem_ = {cFormato, cSeparador, cAba, cCodificacao, cCabecalho, cApos, cFim, cIntervalo, cArray};
+    grade_ = grade;
     for (int c = 0; c < 3; ++c) grade->setColumnStretch(c, 1);
     l->addWidget(opcoes);
 
@@ -384,6 +384,14 @@ void PassoArquivo::atualizar() {
     for (auto* w : camposArray_) w->setVisible(fmt == kFormatoJson);
     if (!intervalo->hasFocus()) intervalo->setText(qtexto(c.intervalo.value_or("")));
     if (!caminhoArray->hasFocus()) caminhoArray->setText(qtexto(c.caminhoArray.value_or("")));
+    // Os campos visíveis, três por linha, sem buracos dos escondidos.
+    for (auto* w : camposEmOrdem_) grade_->removeWidget(w);
+    int n = 0;
+    for (auto* w : camposEmOrdem_)
+        if (!w->isHidden()) {
+            grade_->addWidget(w, n / 3, n % 3);
+            ++n;
+        }
     layout->setVisible(fmt == kFormatoTxtPosicional);
     if (fmt == kFormatoTxtPosicional) atualizarLayout();
     const bool comPrevia = e.origem && !e.amostra.empty();

@@ -78,5 +78,7 @@ private:
     QWidget* campo(const QString& rotulo, QWidget* controle, const QString& ajuda);
 
     AdaptadorAssistente* assistente_;
+    std::vector<QWidget*> camposEmOrdem_;
+    class QGridLayout* grade_ = nullptr;
     std::vector<QWidget*> camposSeparador_, camposAba_, camposCodificacao_, camposIntervalo_, camposArray_;
 };
