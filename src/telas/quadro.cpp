@@ -54,18 +54,18 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     lb->setSpacing(2);
     marca_ = new MarcaNominativa(42, barra);
     lb->addWidget(marca_);
-    lb->addSpacing(12);
+    lb->addSpacing(medidas::esp8);
     auto* sep = new QFrame(barra);
     sep->setProperty("papel", "separador");
     sep->setFixedSize(1, 24);
     lb->addWidget(sep);
-    lb->addSpacing(12);
+    lb->addSpacing(medidas::esp8);
     const auto& s = sessao_->sessao();
     tenant = rotulo(s ? qtexto(campoTexto(s->tenant, "name")) : QString(), "secundario", barra);
     tenant->setMaximumWidth(150);
     tenant->setObjectName("tenant");
     lb->addWidget(tenant);
-    lb->addSpacing(16);
+    lb->addSpacing(medidas::esp8);
     for (const auto& secao : secoesQuadro()) {
         auto* b = botao(QString::fromUtf8(secao.rotulo), "secao", barra);
         b->setCheckable(true);
@@ -159,7 +159,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     usuario->setToolTip(exibido);
     usuario->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     usuario->setAccessibleName(QStringLiteral("Menu do usuário: ") + exibido);
-    usuario->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
+    usuario->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 6px; } QPushButton:focus { padding: 3px 5px; }"
+                                          "QPushButton::menu-indicator { width: 0; }"));
     usuario->setProperty("iniciais", qtexto(iniciais(exibido.toStdString())));
 
     recolorir();
@@ -333,6 +334,10 @@ void Quadro::ajustarBarra() {
     QFontMetrics fm(tenant->font());
     QFontMetrics fmu(usuario->font());
     QLayout* barra = tenant->parentWidget()->layout();
+    // A busca com rótulo: ícone, texto, o atalho à direita e as margens.
+    const QString rotuloBusca = QStringLiteral("Buscar destino ou ação");
+    const int buscaInteira = QFontMetrics(busca->font()).horizontalAdvance(rotuloBusca) + busca->iconSize().width() +
+                             atalho_->sizeHint().width() + medidas::esp12 + 2 * medidas::esp8 + medidas::esp4;
     const int tenantInteiro = std::min(240, fm.horizontalAdvance(nomeTenant) + 2);
     const int usuarioInteiro = std::min(160, fmu.horizontalAdvance(nomeUsuario) + 2);
     struct Arranjo {
@@ -350,8 +355,8 @@ void Quadro::ajustarBarra() {
     };
     const auto& secoes = secoesQuadro();
     auto aplicar = [&](const Arranjo& a) {
-        busca->setText(a.buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
-        busca->setMinimumWidth(a.buscaCompacta ? 96 : 0);
+        busca->setText(a.buscaCompacta ? QString() : rotuloBusca);
+        busca->setMinimumWidth(a.buscaCompacta ? 96 : buscaInteira);
         for (std::size_t i = 0; i < secoes.size(); ++i)
             botoesSecao_[i]->setText(a.secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
         tenant->setMaximumWidth(std::max(48, a.tenant));

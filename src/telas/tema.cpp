@@ -167,7 +167,7 @@ QToolButton { background: transparent; border: 1px solid transparent; border-rad
 QToolButton:hover { background: %sup3; }
 QToolButton:focus { border: 2px solid %acento; }
 QToolButton[tipo="fechar"]:hover { background: #c42b1c; }
-QPushButton[tipo="secao"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 6px %8px; font-weight: 600; }
+QPushButton[tipo="secao"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 6px 6px; font-weight: 600; }
 QPushButton[tipo="secao"]:hover { background: %sup3; color: %tx1; }
 QPushButton[tipo="secao"]:checked { background: %acentoSuave; color: %tx1; }
 QPushButton[tipo="secao"]:focus { border: 2px solid %acento; }
@@ -220,9 +220,6 @@ QListView, QTableView {
 }
 QTableView::item:selected { background: %acentoSuave; color: %tx1; }
 QTableView QLineEdit { padding: 0px %4px; border-radius: 0; }
-QComboBox { background: %sup1; border: 1px solid %tracoForte; border-radius: %r7px; padding: 5px %8px; }
-QComboBox:focus { border: 2px solid %acento; padding: 4px 7px; }
-QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: %sup1; border: 1px solid %tracoForte; selection-background-color: %acentoSuave; selection-color: %tx1; }
 QPushButton[tipo="cartao-inicio"] { background: %sup1; border: 1px solid %traco; border-radius: %r10px; text-align: left; }
 QPushButton[tipo="cartao-inicio"]:hover, QPushButton[tipo="cartao-inicio"]:focus { border: 2px solid %acento; }
