@@ -189,6 +189,16 @@ int main(int argc, char** argv) {
                           "nome_turma;ano_formatura;instituicao;curso\nMedicina 2026;2026;USP;Medicina\n"
                           "Direito Noturno;2027;PUC;Direito\nOdontologia;2026;Unesp;Odontologia\n"));
             gravar(&janela, "assistente-arquivo-csv-" + nome);
+            ad->avancar();
+            gravar(&janela, "assistente-pendente-" + nome);
+            bool salvo = false;
+            auto conexao = QObject::connect(ad, &AdaptadorAssistente::templateSalvo, [&](bool) { salvo = true; });
+            ad->salvarTemplate(QStringLiteral("Turmas do mês"), QStringLiteral("Planilha da secretaria"));
+            esperar([&] { return salvo && !ad->templates().empty(); });
+            QObject::disconnect(conexao);
+            ad->irPara(PassoAssistente::destino);
+            gravar(&janela, "assistente-destino-templates-" + nome);
+            ad->irPara(PassoAssistente::arquivo);
             abrir(exemplo(exemplos, "remessa.txt", "ANA MARIA 0012026SP\nBRUNO LIMA0022027RJ\nCARLA DIAS0032028MG\n"));
             gravar(&janela, "assistente-arquivo-posicional-" + nome);
             abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
