@@ -351,6 +351,45 @@ TEST(TelaAssistente, PassoArquivoComArquivosDeVerdade) {
         EXPECT_EQ(a.adaptador()->geracaoOrigem(), antes + 1);
     }
     {
+        SCOPED_TRACE("JSON Lines");
+        a.abrirArquivo(escrever(pasta, "linhas.jsonl", "{\"nome\": \"Ana\", \"ano\": 2026}\n{\"nome\": \"Bia\", \"ano\": 2027}\n"));
+        EXPECT_EQ(p->formato->currentData().toString(), "jsonl");
+        EXPECT_EQ(a.colunasPrevia(), (QStringList{"nome", "ano"}));
+        EXPECT_FALSE(p->codificacao->isVisible());
+        EXPECT_FALSE(p->caminhoArray->isVisible());
+    }
+    {
+        SCOPED_TRACE("aberturas velhas não vencem");
+        a.abrirArquivo(escrever(pasta, "dupla.csv", "nome;ano\nAna;2026\nBia;2027\n"));
+        int publicadas = 0;
+        auto conexao = QObject::connect(a.adaptador(), &AdaptadorAssistente::origemMudou, [&] {
+            if (!a.adaptador()->abrindo()) ++publicadas;
+        });
+        ConfigOrigem semCabecalho, comCabecalho;
+        semCabecalho.linhaCabecalho = 0;
+        comCabecalho.linhaCabecalho = 1;
+        a.adaptador()->alterarOpcoes(semCabecalho);
+        a.adaptador()->alterarOpcoes(comCabecalho);
+        a.esperarAbertura();
+        QTest::qWait(100);
+        QObject::disconnect(conexao);
+        EXPECT_EQ(publicadas, 1);
+        EXPECT_EQ(a.colunasPrevia(), (QStringList{"nome", "ano"}));
+        EXPECT_EQ(a.adaptador()->estado().configOrigem->linhaCabecalho, 1);
+    }
+    {
+        SCOPED_TRACE("arquivo que sumiu");
+        const auto antes = a.adaptador()->estado().configOrigem->nome;
+        a.dialogos->abrir = pasta.filePath("nao-existe.csv");
+        p->escolherArquivo();
+        ASSERT_TRUE(esperar([&] {
+            for (const auto& t : a.janela->avisos()->textos())
+                if (t.contains("nao-existe") || t.startsWith("Arquivo inacessível")) return true;
+            return false;
+        }));
+        EXPECT_EQ(a.adaptador()->estado().configOrigem->nome, antes);  // o estado anterior fica
+    }
+    {
         SCOPED_TRACE("1.234.567 linhas");
         std::string csv = "n\n";
         csv.reserve(1234567 * 2 + 2);
