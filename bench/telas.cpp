@@ -141,8 +141,9 @@ void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
 BENCHMARK(BM_PaletaEDiagnosticoSemBloquear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Um CSV grande (ROZIDUREVO_BENCH_CSV_MB, padrão 1024 MB) escolhido no passo
-// Arquivo: do pedido até a prévia desenhada, e o maior bloqueio da thread da
-// interface durante a escolha, a detecção e a abertura. Ao lado, para
+// Arquivo: do pedido até a prévia desenhada (mais duas reaberturas pela linha
+// do cabeçalho), e o maior bloqueio da thread da interface durante a escolha,
+// a detecção e as aberturas. Ao lado, para
 // comparar, o mesmo arquivo aberto pelo núcleo sem tela (o que o CLI faz).
 class ArquivoGrande {
 public:
@@ -197,6 +198,15 @@ void BM_ArquivoGrandeAtePreviaDesenhada(benchmark::State& estado) {
         const auto geracao = ad->geracaoOrigem();
         janela.quadro()->assistente->arquivo->escolherArquivo();
         esperar(estado, [&] { return ad->geracaoOrigem() != geracao && !ad->abrindo(); });
+        janela.repaint();
+        // Uma reabertura pela opção (linha do cabeçalho) e a volta.
+        for (int linha : {0, 1}) {
+            ConfigOrigem m;
+            m.linhaCabecalho = linha;
+            const auto g = ad->geracaoOrigem();
+            ad->alterarOpcoes(m);
+            esperar(estado, [&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+        }
         janela.repaint();
         bloqueio = std::max(bloqueio, vigia.maiorMs());
         estado.PauseTiming();

@@ -48,11 +48,11 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
 
     auto* barra = new QFrame(this);
     barra->setProperty("papel", "barra");
-    barra->setFixedHeight(56);
+    barra->setFixedHeight(medidas::alturaBarra);
     auto* lb = new QHBoxLayout(barra);
     lb->setContentsMargins(medidas::esp16, 0, medidas::esp8, 0);
     lb->setSpacing(2);
-    marca_ = new MarcaNominativa(42, barra);
+    marca_ = new MarcaNominativa(medidas::alturaMarca, barra);
     lb->addWidget(marca_);
     lb->addSpacing(medidas::esp8);
     auto* sep = new QFrame(barra);
@@ -73,7 +73,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
         b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(QString::fromUtf8(secao.rotulo));
         b->setToolTip(QString::fromUtf8(secao.rotulo));
-        b->setIconSize(QSize(16, 16));
+        b->setIconSize(QSize(medidas::icone16, medidas::icone16));
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QString chave = QString::fromLatin1(secao.chave);
         connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
@@ -91,7 +91,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     lb->addWidget(meio, 1);
     busca = botao(QStringLiteral("Buscar destino ou ação"), "busca", barra);
     busca->setAccessibleName(QStringLiteral("Buscar destino ou ação"));
-    busca->setIconSize(QSize(16, 16));
+    busca->setIconSize(QSize(medidas::icone16, medidas::icone16));
     auto* lbusca = new QHBoxLayout(busca);
     lbusca->setContentsMargins(0, 0, 8, 0);
     lbusca->addStretch(1);
@@ -173,8 +173,8 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
     auto* w = new QWidget;
     w->setProperty("papel", "pagina");
     auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(32, 28, 32, 28);
-    l->setSpacing(20);
+    l->setContentsMargins(medidas::esp32, medidas::esp24, medidas::esp32, medidas::esp24);
+    l->setSpacing(medidas::esp20);
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
     titulos->setSpacing(4);
@@ -192,13 +192,13 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
     cabeca->addWidget(nova, 0, Qt::AlignTop);
     l->addLayout(cabeca);
     auto* cartoes = new QHBoxLayout;
-    cartoes->setSpacing(16);
+    cartoes->setSpacing(medidas::esp16);
     auto cartao = [&](const QString& titulo, const QString& texto, const QString& destino) {
         auto* c = new QPushButton(w);
         c->setProperty("tipo", "cartao-inicio");
         c->setMinimumHeight(120);
         auto* lc = new QVBoxLayout(c);
-        lc->setContentsMargins(16, 14, 16, 14);
+        lc->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp12);
         lc->addWidget(rotulo(titulo, "secao", c));
         auto* t = rotulo(texto, "secundario", c);
         t->setWordWrap(true);

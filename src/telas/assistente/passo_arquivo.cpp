@@ -43,7 +43,7 @@ AreaSoltar::AreaSoltar(QWidget* pai) : QPushButton(pai) {
     setAccessibleName(QStringLiteral("Escolher arquivo"));
     setAccessibleDescription(QStringLiteral("Arquivos grandes são lidos por partes, sem carregar tudo na memória"));
     setToolTip(QStringLiteral("Escolher arquivo"));
-    setMinimumHeight(160);
+    setMinimumHeight(medidas::alturaAreaSoltar);
     setProperty("tipo", "soltar");
 }
 
@@ -148,7 +148,7 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     la->setContentsMargins(esp16, esp12, esp16, esp12);
     la->setSpacing(esp12);
     auto* iconeArquivo = new QLabel(linhaArquivo);
-    iconeArquivo->setPixmap(icone(Icone::arquivo, tokensAtuais().acento).pixmap(24, 24));
+    iconeArquivo->setPixmap(icone(Icone::arquivo, tokensAtuais().acento).pixmap(medidas::icone24, medidas::icone24));
     la->addWidget(iconeArquivo);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
@@ -240,7 +240,7 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     tabelaLayout->verticalHeader()->hide();
     tabelaLayout->horizontalHeader()->setSectionResizeMode(ModeloLayout::nome, QHeaderView::Stretch);
     tabelaLayout->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    tabelaLayout->setMaximumHeight(260);
+    tabelaLayout->setMaximumHeight(medidas::alturaTabelaMax);
     ll->addWidget(tabelaLayout);
     l->addWidget(layout);
 
@@ -261,7 +261,7 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     tabelaPrevia->setTextElideMode(Qt::ElideRight);
     tabelaPrevia->setWordWrap(false);
     tabelaPrevia->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabelaPrevia->setMaximumHeight(260);
+    tabelaPrevia->setMaximumHeight(medidas::alturaTabelaMax);
     lv->addWidget(tabelaPrevia);
     l->addWidget(previa);
     l->addStretch(1);
@@ -402,7 +402,7 @@ void PassoArquivo::atualizar() {
         tabelaPrevia->setColumnWidth(0, 48);
         int altura = tabelaPrevia->horizontalHeader()->height() + 2 * tabelaPrevia->frameWidth() + 2;
         for (int r = 0; r < modeloPrevia->rowCount(); ++r) altura += tabelaPrevia->rowHeight(r);
-        tabelaPrevia->setFixedHeight(std::min(260, altura));
+        tabelaPrevia->setFixedHeight(std::min(medidas::alturaTabelaMax, altura));
     }
 }
 
@@ -433,5 +433,5 @@ void PassoArquivo::atualizarLayout() {
     }
     int altura = tabelaLayout->horizontalHeader()->height() + 2 * tabelaLayout->frameWidth() + 2;
     for (int r = 0; r < modeloLayout->rowCount(); ++r) altura += tabelaLayout->rowHeight(r);
-    tabelaLayout->setFixedHeight(std::min(260, altura));
+    tabelaLayout->setFixedHeight(std::min(medidas::alturaTabelaMax, altura));
 }

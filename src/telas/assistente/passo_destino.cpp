@@ -136,7 +136,7 @@ PassoDestino::PassoDestino(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     destinos->setAccessibleName(QStringLiteral("Destinos"));
     destinos->setMouseTracking(true);
     destinos->setSpacing(0);
-    destinos->setMinimumWidth(300);
+    destinos->setMinimumWidth(medidas::larguraCartaoMin);
     destinos->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     l->addWidget(destinos, 1);
 
@@ -144,7 +144,7 @@ PassoDestino::PassoDestino(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     auto* lv = new QVBoxLayout(vazio);
     lv->setContentsMargins(0, esp40, 0, esp40);
     auto* lupa = new QLabel(vazio);
-    lupa->setPixmap(icone(Icone::buscar, tokensAtuais().tx3).pixmap(32, 32));
+    lupa->setPixmap(icone(Icone::buscar, tokensAtuais().tx3).pixmap(medidas::icone32, medidas::icone32));
     lupa->setAlignment(Qt::AlignCenter);
     lv->addWidget(lupa);
     auto* nada = rotulo(QStringLiteral("Nenhum destino encontrado"), "secao", vazio);
