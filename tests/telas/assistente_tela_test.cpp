@@ -426,7 +426,7 @@ TEST(TelaAssistente, SoComOTeclado) {
     // A área de soltar tem o foco; Enter abre o diálogo.
     a.dialogos->abrir = escrever(pasta, "a.csv", "nome;ano\nAna;2026\n");
     ASSERT_TRUE(a.arquivo()->soltar->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada") << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
-    QTest::keyClick(a.arquivo()->soltar, Qt::Key_Space);
+    QTest::keyClick(a.arquivo()->soltar, Qt::Key_Return);
     ASSERT_TRUE(esperar([&] { return a.adaptador()->estado().origem != nullptr && !a.adaptador()->abrindo(); }));
     EXPECT_TRUE(a.dialogos->filtroVisto.startsWith("Arquivos de dados (*."));
     // Esc fecha o diálogo do template.

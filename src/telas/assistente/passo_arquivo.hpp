@@ -33,6 +33,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;  // Enter também escolhe
 };
 
 class PassoArquivo : public QWidget {
