@@ -351,6 +351,12 @@ TEST(TelaAssistente, PassoArquivoComArquivosDeVerdade) {
         EXPECT_EQ(a.adaptador()->geracaoOrigem(), antes + 1);
     }
     {
+        SCOPED_TRACE("nome de arquivo é texto puro");
+        a.abrirArquivo(escrever(pasta, "<b>turma<b>.csv", "nome;ano\nAna;2026\n"));
+        EXPECT_EQ(nomeAcessivel(p->nomeArquivo), "<b>turma<b>.csv");
+        EXPECT_EQ(a.colunasPrevia(), (QStringList{"nome", "ano"}));
+    }
+    {
         SCOPED_TRACE("JSON Lines");
         a.abrirArquivo(escrever(pasta, "linhas.jsonl", "{\"nome\": \"Ana\", \"ano\": 2026}\n{\"nome\": \"Bia\", \"ano\": 2027}\n"));
         EXPECT_EQ(p->formato->currentData().toString(), "jsonl");
