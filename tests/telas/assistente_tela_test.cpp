@@ -420,8 +420,12 @@ TEST(TelaAssistente, SoComOTeclado) {
         ASSERT_NE(QApplication::focusWidget(), antes);
     }
     const Destino* alvo = acharDestino(catalogoEmbutido(), "turmas");
-    for (int i = 0; i < 200 && d->modeloDestinos->destino(d->destinos->currentIndex()) != alvo; ++i)
-        QTest::keyClick(d->destinos, Qt::Key_Down);
+    // A grade anda para a direita e, no fim da linha, para baixo.
+    for (int i = 0; i < 200 && d->modeloDestinos->destino(d->destinos->currentIndex()) != alvo; ++i) {
+        const QModelIndex antes = d->destinos->currentIndex();
+        QTest::keyClick(d->destinos, Qt::Key_Right);
+        if (d->destinos->currentIndex() == antes) QTest::keyClick(d->destinos, Qt::Key_Down);
+    }
     ASSERT_EQ(d->modeloDestinos->destino(d->destinos->currentIndex()), alvo);
     QTest::keyClick(d->destinos, Qt::Key_Return);
     ASSERT_EQ(a.adaptador()->estado().destino, alvo);

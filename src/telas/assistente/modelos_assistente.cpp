@@ -1,6 +1,7 @@
 #include "telas/assistente/modelos_assistente.hpp"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QSpinBox>
 
@@ -61,7 +62,9 @@ QVariant ModeloDestinos::data(const QModelIndex& i, int papel) const {
         case papeis::linha: return it.destino ? qtexto(linhaCartaoDestino(*it.destino)) : QVariant();
         case papeis::tag: return fora ? QStringLiteral("Indisponível") : QVariant();
         case papeis::selecionado: return it.destino && it.destino == escolhido_;
-        case Qt::ToolTipRole: return fora ? QStringLiteral("Este módulo não está instalado nesta base") : QVariant();
+        case Qt::ToolTipRole:
+            if (fora) return QStringLiteral("Este módulo não está instalado nesta base");
+            return it.destino ? QVariant(qtexto(it.destino->descricao)) : QVariant();
         case Qt::AccessibleTextRole:
             if (!it.destino) return it.grupo + QStringLiteral(", %1 destinos").arg(it.contagem);
             return qtexto(it.destino->nome) + (fora ? QStringLiteral(" (Indisponível)") : QString());
@@ -238,10 +241,17 @@ QWidget* DelegadoLayout::createEditor(QWidget* pai, const QStyleOptionViewItem& 
 // ---------------------------------------------------------------- Cartões
 
 QSize DelegadoCartao::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const {
-    const int largura = o.rect.width() > 0 ? o.rect.width() : 320;
+    // Numa lista em grade, o título do grupo ocupa a linha inteira e os
+    // cartões dividem a largura em colunas de pelo menos larguraCartaoMin.
+    const auto* vista = qobject_cast<const QListView*>(parent());
+    const int util = vista ? vista->viewport()->width() - 2 * vista->spacing() - 2 : 0;
+    const int largura = util > 0 ? util : (o.rect.width() > 0 ? o.rect.width() : medidas::larguraCartaoMin);
     if (i.data(papeis::grupo).toBool()) return {largura, 40};
     const bool comLinha = i.data(papeis::linha).isValid();
-    return {largura, comLinha ? 74 : 56};
+    const int altura = comLinha ? 74 : 56;
+    if (!vista || vista->viewMode() != QListView::IconMode) return {largura, altura};
+    const int colunas = std::max(1, largura / medidas::larguraCartaoMin);
+    return {largura / colunas - (colunas > 1 ? 1 : 0), altura};
 }
 
 void DelegadoCartao::paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const {

@@ -136,6 +136,11 @@ PassoDestino::PassoDestino(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     destinos->setAccessibleName(QStringLiteral("Destinos"));
     destinos->setMouseTracking(true);
     destinos->setSpacing(0);
+    destinos->setViewMode(QListView::IconMode);
+    destinos->setFlow(QListView::LeftToRight);
+    destinos->setWrapping(true);
+    destinos->setResizeMode(QListView::Adjust);
+    destinos->setMovement(QListView::Static);
     destinos->setMinimumWidth(medidas::larguraCartaoMin);
     destinos->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     l->addWidget(destinos, 1);
