@@ -254,7 +254,11 @@ void Quadro::irPara(const QString& secao) {
     }
     bool mudou = secao != secao_;
     secao_ = secao;
-    if (secao == QLatin1String("importar") && mudou) adaptadorAssistente->buscarDisponibilidade();
+    // A disponibilidade dos módulos é perguntada uma vez, na primeira visita.
+    if (secao == QLatin1String("importar") && !disponibilidadePedida_) {
+        disponibilidadePedida_ = true;
+        adaptadorAssistente->buscarDisponibilidade();
+    }
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
     if (mudou)
         armazenamento_->contarInterrompidos(this, [this](int n) {

@@ -77,4 +77,5 @@ private:
     std::vector<QPushButton*> botoesSecao_;
     QLabel* atalho_;
     MarcaNominativa* marca_;
+    bool disponibilidadePedida_ = false;
 };
