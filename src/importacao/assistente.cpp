@@ -50,10 +50,17 @@ void EstadoAssistente::voltar() {
     if (numero(passo) > 0) passo = static_cast<PassoAssistente>(numero(passo) - 1);
 }
 
-bool EstadoAssistente::passoClicavel(PassoAssistente p) const { return numero(p) <= numero(passoMaximo); }
+bool EstadoAssistente::passoClicavel(PassoAssistente p) const {
+    if (numero(p) > numero(passoMaximo)) return false;
+    for (int i = numero(passo); i < numero(p); ++i)
+        if (mensagemBloqueio(static_cast<PassoAssistente>(i))) return false;
+    return true;
+}
 
 void EstadoAssistente::selecionarDestino(const Destino* novo) {
+    if (novo == destino) return;
     destino = novo;
+    if (!novo || !novo->escopo) definirTurma({}, {});
     mapeamentos.clear();
     lookups.clear();
     simulacao.reset();
@@ -157,8 +164,10 @@ const std::vector<std::string>& EstadoAssistente::cabecalhos() const {
     return origem ? origem->cabecalhos() : kSemCabecalhos;
 }
 
-std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
-    switch (passo) {
+std::optional<std::string> EstadoAssistente::mensagemBloqueio() const { return mensagemBloqueio(passo); }
+
+std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p) const {
+    switch (p) {
         case PassoAssistente::destino:
             if (!destino) return "Escolha o destino da importação";
             if (destino->escopo && destino->escopo->turma == ExigenciaTurma::obrigatorio && !turmaId)

@@ -106,12 +106,16 @@ struct EstadoAssistente {
     void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
     void avancar();                   // próximo passo (nada no último)
     void voltar();                    // passo anterior; passoMaximo não muda
-    // Um passo da barra pode ser clicado quando não passa de passoMaximo.
+    // Um passo da barra pode ser clicado quando não passa de passoMaximo e
+    // nenhum passo do atual até ele (exclusive) tem mensagem de bloqueio:
+    // voltar é sempre possível; pular um passo bloqueado, não.
     bool passoClicavel(PassoAssistente p) const;
 
     // --- destino e escolhas
     // Troca o destino: limpa mapeamento, vínculos, simulação, job e
     // mapeamentos pendentes, e traz as regras para o que o novo destino permite.
+    // A turma escolhida sai quando o novo destino não tem escopo de turma.
+    // Escolher o destino que já está escolhido não muda nada.
     void selecionarDestino(const Destino* novo);
     void definirTurma(std::optional<std::string> id, std::optional<std::string> nome);
     void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
@@ -152,8 +156,9 @@ struct EstadoAssistente {
     ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
     const std::vector<std::string>& cabecalhos() const;
 
-    // Mensagem que bloqueia "Continuar" no passo atual, ou nullopt.
+    // Mensagem que bloqueia "Continuar" no passo atual (ou no passo dado), ou nullopt.
     std::optional<std::string> mensagemBloqueio() const;
+    std::optional<std::string> mensagemBloqueio(PassoAssistente p) const;
 
     // Consome os mapeamentos pendentes de um template religando-os às colunas
     // da origem atual, e religa pelo nome os filtros do template; nullopt
@@ -171,6 +176,7 @@ struct EstadoAssistente {
 // aplicação e volta em `erroUso`). config_json ilegível vale como objeto vazio.
 // As opções de leitura guardadas ficam em `leituraTemplate`, para o arquivo;
 // os filtros, com o nome de suas colunas, são religados com os mapeamentos.
+// A área de conciliação (conciliacaoId/conciliacaoNome) é mantida.
 struct ResultadoAplicacao {
     bool aplicado = false;
     bool configIlegivel = false;          // config_json não era um objeto JSON

@@ -66,7 +66,12 @@ ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuard
         r.configIlegivel = true;
         config = Json::object();
     }
+    // O template recomeça o assistente, mas a área de conciliação que a
+    // importação alimenta continua: só "Nova importação" a desliga.
+    const auto conciliacaoId = estado.conciliacaoId;
+    const auto conciliacaoNome = estado.conciliacaoNome;
     estado.reiniciar();
+    estado.definirConciliacao(conciliacaoId, conciliacaoNome);
     estado.selecionarDestino(destino);
     estado.definirTemplate(modelo.id, modelo.nome);
     if (const auto it = config.find("regras"); it != config.end() && it->is_object()) mesclarRegras(estado.regras, *it);

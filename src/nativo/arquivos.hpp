@@ -77,7 +77,10 @@ Resultado<std::string> arquivoLerTexto(const std::string& caminho,
 Resultado<std::vector<unsigned char>> arquivoLerBytes(
     const std::string& caminho, std::optional<std::uint64_t> limiteBytes = {});
 
-// Cria ou substitui o conteúdo; a pasta precisa existir (nunca é criada).
+// Cria ou substitui o conteúdo; a pasta precisa existir (nunca é criada). Grava
+// num temporário na mesma pasta e o renomeia por cima: uma falha no meio deixa
+// o arquivo anterior (ou nenhum) no lugar, nunca um truncado, e não deixa o
+// temporário para trás.
 Resultado<void> arquivoSalvarBytes(const std::string& caminho,
                                    std::span<const unsigned char> conteudo);
 

@@ -1,6 +1,9 @@
 #include "telas/aplicativo.hpp"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -24,6 +27,15 @@ void prepararAplicacao(QApplication& app) {
     app.setFont(f);
     iniciarRecursosTelas();
     app.setWindowIcon(iconeAplicativo());
+    // Os diálogos e botões do próprio Qt (arquivo, mensagens, Cancelar/OK)
+    // no português do Brasil; sem o pacote de traduções, ficam em inglês.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto* traducao = new QTranslator(&app);
+    if (traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(traducao);
+    else
+        delete traducao;
 }
 
 GerenciadorTema* prepararTema(QObject* dono) { return new GerenciadorTema(criarEsquemaSistema(dono), dono); }

@@ -107,6 +107,7 @@ void JanelaPrincipal::sessaoMudou() {
     if (s) {
         if (!quadro_) {
             quadro_ = new Quadro(sessao_, diagnostico_, armazenamento_, atualizacao_, *servicos_.catalogo, paginas_);
+            connect(quadro_, &Quadro::avisoPedido, this, &JanelaPrincipal::notificar);
             paginas_->addWidget(quadro_);
         }
         modoJanela(ModoJanela::app);

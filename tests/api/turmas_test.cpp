@@ -117,4 +117,8 @@ TEST(Turmas, ListaDoServidorLocal) {
     EXPECT_EQ(turmas[1].nome, "Direito Noturno 2025");
     EXPECT_EQ(turmas[1].ano, 2025);
     EXPECT_EQ(turmas[1].instituicao, "Faculdade de Direito do Vale");
+
+    // Servidor fora do ar: a falha volta como falha (a tela mostra "Tentar de novo"), não como lista vazia.
+    servidor.parar();
+    EXPECT_FALSE(listarTurmas(cliente));
 }

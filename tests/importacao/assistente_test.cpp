@@ -54,7 +54,10 @@ TEST(Assistente, NavegacaoEPassoMaximo) {
     e.voltar();
     EXPECT_EQ(e.passo, PassoAssistente::arquivo);
     EXPECT_EQ(e.passoMaximo, PassoAssistente::tratativas);
-    EXPECT_TRUE(e.passoClicavel(PassoAssistente::tratativas));
+    // Sem arquivo, o passo Arquivo bloqueia: a barra não o deixa ser pulado
+    // (voltar continua livre).
+    EXPECT_FALSE(e.passoClicavel(PassoAssistente::tratativas));
+    EXPECT_TRUE(e.passoClicavel(PassoAssistente::destino));
     EXPECT_FALSE(e.passoClicavel(PassoAssistente::regras));
     e.irPara(PassoAssistente::tratativas);
     EXPECT_EQ(e.passo, PassoAssistente::tratativas);
