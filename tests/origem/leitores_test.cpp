@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "origem/grade.hpp"
 #include "origem/json_origem.hpp"
@@ -172,6 +173,14 @@ TEST_F(Leitores, PosicionalComFiltroDeTipo) {
     ASSERT_EQ(linhas.size(), 25u);
     EXPECT_EQ(linhas[0], (Linha{"00", "1,50"}));
     EXPECT_EQ(linhas[24][0], "24");
+
+    // Um layout com posições perto do limite do inteiro é recusado antes de ler.
+    c.colunasPosicionais = std::vector<ColunaPosicional>{
+        id, ColunaPosicional{"valor", std::numeric_limits<std::int64_t>::max(), 5, {}, 2}};
+    ASSERT_FALSE(abrirOrigem(c));
+    EXPECT_EQ(abrirOrigem(c).error().mensagem,
+              "A coluna \"valor\" do layout está fora dos limites: início e tamanho vão até 1.000.000.000 e as "
+              "decimais implícitas até 30.");
 }
 
 TEST_F(Leitores, JsonEJsonLinhas) {
