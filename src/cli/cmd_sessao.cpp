@@ -175,7 +175,7 @@ const RegistroComando registroSessao([](CLI::App& app) {
         provedor.restaurar();
         auto s = provedor.sessao();
         if (!s) {
-            codigoSaidaCli() = falhar("Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\".");
+            codigoSaidaCli() = falhar(provedor.recusa().value_or("Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\"."));
             return;
         }
         if (*json)

@@ -96,6 +96,8 @@ struct Simular {
             auto cofre = criarCofreSistema();
             ProvedorSessao provedor(clienteApi(), *cofre);
             provedor.restaurar();
+            if (auto recusa = provedor.recusa(); recusa && !provedor.sessao())
+                return {{"conferido", false}, {"aviso", *recusa}};
             if (!provedor.sessao())
                 return {{"conferido", false},
                         {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada "

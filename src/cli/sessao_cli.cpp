@@ -73,6 +73,7 @@ void entrarParaComando(const std::string& email) {
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
         if (provedor.sessao()) return;
+        if (auto recusa = provedor.recusa()) throw FalhaOperacao(*recusa);
         throw FalhaOperacao(
             "Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.");
     }

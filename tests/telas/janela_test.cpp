@@ -117,6 +117,27 @@ TEST(Janela, SessaoGuardadaPulaAEntrada) {
     EXPECT_TRUE(sem.janela->avisos()->textos().back().contains("não será lembrada"));
 }
 
+// Uma sessão guardada de outro servidor não abre o aplicativo: a entrada
+// aparece, e um aviso diz de qual servidor ela é.
+TEST(Janela, SessaoDeOutroServidorPedeNovaEntrada) {
+    teste::ServidorLocal servidor;
+    auto cofre = std::make_shared<CofreEmMemoria>();
+    {
+        Montagem m(servidor, cofre);
+        m.entrar()->senha->email->setText(teste::emailDemo);
+        m.entrar()->senha->senha->setText(teste::senhaDemo);
+        m.entrar()->senha->entrar();
+        ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }));
+    }
+    teste::ServidorLocal outro;
+    Montagem m(outro, cofre);
+    EXPECT_EQ(m.janela->quadro(), nullptr);
+    EXPECT_EQ(m.janela->modo(), ModoJanela::login);
+    ASSERT_TRUE(esperar([&] { return !m.janela->avisos()->textos().isEmpty(); }));
+    EXPECT_EQ(m.janela->avisos()->textos().back().toStdString(),
+              "A sessão guardada é de outro servidor (" + servidor.url() + "): entre de novo.");
+}
+
 TEST(Janela, EntradaPorCodigoComCanais) {
     email_lembrado::esquecer();
     teste::ServidorLocal servidor;
