@@ -2,7 +2,10 @@
 // e entrega a análise e os códigos de saída a executarCli (interface_pt.hpp),
 // que põe a ajuda e os erros em português para todos os subcomandos.
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <vector>
+
+#include "api/cliente_api.hpp"
 
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
@@ -35,5 +38,8 @@ int main(int argc, char** argv) {
     app.group("Subcomandos");
     app.require_subcommand(1);
     registrarTodosComandos(app);
+    // Com ROZIDUREVO_PROXY definido, uma linha diz se e como o proxy é usado.
+    if (proxyExplicito())
+        if (auto aviso = clienteApi().avisoProxy()) std::cerr << *aviso << '\n';
     return executarCli(app, argc, argv);
 }

@@ -30,7 +30,8 @@ GerenciadorTema* prepararTema(QObject* dono) { return new GerenciadorTema(criarE
 
 ServicosAplicativo servicosReais() {
     ServicosAplicativo s;
-    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                                             proxyExplicito());
     s.cofre = std::shared_ptr<CofreSegredos>(criarCofreSistema());
     s.catalogo = &catalogoEmbutido();
     if (chavePublicaAtualizacao().empty()) {
