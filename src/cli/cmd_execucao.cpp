@@ -2,7 +2,7 @@
 //   rozidurevo-cli retomar JOB [--email E] [--json]
 //   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
-//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever]
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
@@ -24,6 +24,7 @@ struct OpcoesJob {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string saida;
+    bool sobrescrever = false;
 };
 
 CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
@@ -91,10 +92,11 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
+    adicionarOpcaoSobrescrever(*cmd, o->sobrescrever);
     cmd->callback([o] {
         Banco& banco = abrirBanco();
         (void)ou(lerJob(banco, o->jobId));
-        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
+        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout, o->sobrescrever);
     });
 });
 
