@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "comum/texto.hpp"
+#include "origem/texto_delimitado.hpp"
 
 namespace {
 
@@ -83,6 +84,7 @@ std::vector<std::string> cortarCamposPosicionais(std::string_view linha,
 
 std::optional<std::string> problemaLayoutPosicional(const std::vector<ColunaPosicional>& layout,
                                                     const std::optional<FiltroRegistro>& filtro) {
+    if (layout.size() > kMaxColunasGrade) return std::string("O layout tem colunas demais (mais de 16.384).");
     auto cabe = [](std::int64_t v) { return v >= -kMaxPosicaoLayout && v <= kMaxPosicaoLayout; };
     for (const auto& c : layout) {
         const std::int64_t d = c.decimaisImplicitas.value_or(0);
