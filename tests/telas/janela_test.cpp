@@ -138,6 +138,22 @@ TEST(Janela, SessaoDeOutroServidorPedeNovaEntrada) {
               "A sessão guardada é de outro servidor (" + servidor.url() + "): entre de novo.");
 }
 
+// Com ROZIDUREVO_PROXY, a janela diz numa linha, na partida, se e como o proxy é usado.
+TEST(Janela, ProxyConfiguradoAvisaNaPartida) {
+    teste::ServidorLocal servidor;
+    teste::temaDeTeste();
+    auto servicos = teste::servicos(servidor, std::make_shared<CofreEmMemoria>());
+    servicos.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), servidor.url(),
+                                                    servicos.cliente->escopo(), std::string("http://127.0.0.1:3128"));
+    JanelaPrincipal janela(servicos);
+    janela.show();
+    janela.iniciar();
+    ASSERT_TRUE(esperar([&] { return !janela.avisos()->textos().isEmpty(); }));
+    EXPECT_EQ(janela.avisos()->textos().front().toStdString(),
+              "Proxy http://127.0.0.1:3128 não usado: o servidor " + servidor.url() +
+                  " é acessado direto (proxy só para https fora deste computador).");
+}
+
 TEST(Janela, EntradaPorCodigoComCanais) {
     email_lembrado::esquecer();
     teste::ServidorLocal servidor;
