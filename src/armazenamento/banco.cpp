@@ -9,6 +9,7 @@
 
 #include "armazenamento/esquema.hpp"
 #include "nativo/arquivo_privado.hpp"
+#include "nativo/arquivos.hpp"
 #include "comum/formatacao.hpp"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,8 @@ Banco::Banco(const fs::path& arquivo, Opcoes opcoes)
         db_.reset();
     };
 
+    // Nenhum relatório ou modelo deste processo é gravado por cima dele.
+    protegerArquivoDeBanco(arquivo_);
     // O banco guarda dados de clientes: só o usuário dono o lê.
     if (auto preparado = prepararArquivoPrivado(arquivo_); !preparado) {
         abrirFalhou(preparado.error().mensagem);

@@ -118,17 +118,16 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
-    cmd->add_flag("--sobrescrever", o->sobrescrever, "Substitui o arquivo se ele já existir");
+    adicionarOpcaoSobrescrever(*cmd, o->sobrescrever);
     adicionarOpcaoEntrada(cmd, o->email);
     cmd->callback([o] {
         Banco& banco = abrirBanco();
         const Registro job = ou(lerJob(banco, o->jobId));
-        std::error_code erro;
-        if (!o->sobrescrever && std::filesystem::exists(o->saida, erro))
-            throw FalhaOperacao("O arquivo " + o->saida + " já existe. Use --sobrescrever para substituí-lo.");
+        // Antes de pedir a senha: o banco local ou um arquivo que já existe são recusados logo.
+        conferirDestinoCli(o->saida, o->sobrescrever);
         entrarParaComando(*o->email);
         ou(exigirJobDoTenant(job, clienteApi(), "ver o relatório dela"));
-        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
+        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout, o->sobrescrever);
     });
 });
 

@@ -180,7 +180,7 @@ const RegistroComando registroSessao([](CLI::App& app) {
         provedor.restaurar();
         auto s = provedor.sessao();
         if (!s) {
-            codigoSaidaCli() = falhar("Nenhuma sessão ativa. " + comoEntrarSemSessao());
+            codigoSaidaCli() = falhar(provedor.recusa().value_or("Nenhuma sessão ativa. " + comoEntrarSemSessao()));
             return;
         }
         if (*json)

@@ -62,6 +62,7 @@ struct Simular {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string relatorio;
+    bool sobrescrever = false;
 
     void executar() {
         if (preparo.turma) {
@@ -89,7 +90,7 @@ struct Simular {
         }
         if (!sim) throw FalhaOperacao(sim.error().mensagem);
         auto servidor = conferirServidor(*p.destino, p.contexto.config.regras, *sim);
-        if (!relatorio.empty()) salvarRelatorioCli(relatorio, gerarRelatorioSimulacao(*sim), std::cerr);
+        if (!relatorio.empty()) salvarRelatorioCli(relatorio, gerarRelatorioSimulacao(*sim), std::cerr, sobrescrever);
         if (json) {
             Json j = paraJson(*sim, *p.destino);
             j["servidor"] = servidor;
@@ -109,6 +110,8 @@ struct Simular {
             auto cofre = criarCofreSistema();
             ProvedorSessao provedor(clienteApi(), *cofre);
             provedor.restaurar();
+            if (auto recusa = provedor.recusa(); recusa && !provedor.sessao())
+                return {{"conferido", false}, {"aviso", *recusa}};
             if (!provedor.sessao())
                 return {{"conferido", false},
                         {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada. " +
@@ -195,6 +198,7 @@ RegistroComando registro([](CLI::App& app) {
     adicionarOpcaoEntrada(c, s->email);
     c->add_flag("--json", s->json, "Escreve a simulação em JSON");
     c->add_option("--relatorio", s->relatorio, "Grava as linhas com erro e o resumo dos problemas em um .xlsx");
+    adicionarOpcaoSobrescrever(*c, s->sobrescrever);
     c->callback([s] { s->executar(); });
 });
 

@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "api/cliente_api.hpp"
+#include "armazenamento/banco.hpp"
+#include "nativo/arquivos.hpp"
+
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
 
@@ -66,5 +70,10 @@ int main(int argc, char** argv) {
     app.group("Subcomandos");
     app.require_subcommand(1);
     registrarTodosComandos(app);
+    // Nenhum arquivo gravado por um comando cai sobre o banco local, mesmo antes de ele existir.
+    if (auto banco = caminhoBancoPadrao()) protegerArquivoDeBanco(*banco);
+    // Com ROZIDUREVO_PROXY definido, uma linha diz se e como o proxy é usado.
+    if (proxyExplicito())
+        if (auto aviso = clienteApi().avisoProxy()) std::cerr << *aviso << '\n';
     return executarCli(app, argc, argv);
 }

@@ -102,6 +102,7 @@ Sessao entrarParaComando(const std::string& email) {
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
         if (auto s = provedor.sessao()) return *(sessaoDoProcesso() = *s);
+        if (auto recusa = provedor.recusa()) throw FalhaOperacao(*recusa);
         throw FalhaOperacao("Nenhuma sessão ativa. " + comoEntrarSemSessao());
     }
     // Sessão só deste processo: o cofre em memória morre com ele.

@@ -8,6 +8,7 @@
 #include "importacao/conjunto_chaves.hpp"
 #include "importacao/reenvio_corrigido.hpp"
 #include "importacao/vigia_arquivo.hpp"
+#include "origem/json_origem.hpp"
 
 namespace {
 
@@ -142,6 +143,23 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
         }
     }
 
+    // As linhas de JSON Lines que não são JSON entram como linhas com erro do job.
+    if (!cancelada && fimDosDados && !origem.info().linhasInvalidas.empty()) {
+        linhas.clear();
+        for (auto& l : resultadosLinhasInvalidas(origem.info().linhasInvalidas, r.total + 2)) {
+            ++r.total;
+            ++r.comErro;
+            LinhaPreparada p;
+            p.linha = l.numeroLinha;
+            p.status = "erro";
+            p.estagio = std::string(chaveEstagio(*l.estagioErro));
+            p.erro = textoErroLinha(l);
+            p.payload = std::move(l.payload);
+            linhas.push_back(std::move(p));
+        }
+        if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return interromper(gravado.error());
+        (void)registrarLog(banco, r.jobId, "aviso", avisoLinhasInvalidas(origem.info().linhasInvalidas));
+    }
     if (cancelada || !fimDosDados) {
         (void)registrarLog(banco, r.jobId, "aviso",
                            fmt::format("Preparação cancelada depois de {} linha(s): o job ficou incompleto e não "

@@ -50,6 +50,13 @@ struct ResultadoLinha {
     std::vector<std::string> mensagensErro() const;
 };
 
+// As linhas de JSON Lines que não são JSON (InfoOrigem::linhasInvalidas), como
+// linhas com erro da execução: estágio "mapeamento", um problema de erro
+// "json_invalido" que diz a linha do arquivo, payload vazio. Não são linhas da
+// grade, então levam números depois dos dela, a partir de `proximoNumero`.
+std::vector<ResultadoLinha> resultadosLinhasInvalidas(const std::vector<std::int64_t>& linhasInvalidas,
+                                                      std::int64_t proximoNumero);
+
 // {numeroLinha, indice, payload, textos: {campo: texto}, problemas, chaveDedupe,
 //  ignorada, lookupsPendentes, correcoes, estagioErro}
 Json paraJson(const ResultadoLinha& r, const Destino& destino);

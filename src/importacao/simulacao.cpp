@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "importacao/conjunto_chaves.hpp"
+#include "origem/json_origem.hpp"
 #include "importacao/vigia_arquivo.hpp"
 
 namespace {
@@ -161,6 +162,17 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
         if (bloco->size() < pedir) break;
     }
 
+    // As linhas de JSON Lines que não são JSON contam como linhas com erro
+    // (quando o arquivo foi simulado inteiro), e o aviso é o mesmo de ler.
+    const auto& invalidas = origem.info().linhasInvalidas;
+    if (!s.cancelada && aProcessar == origem.info().totalLinhas) {
+        for (const auto& r : resultadosLinhasInvalidas(invalidas, s.total + 2)) {
+            ++s.total;
+            ++s.comErro;
+            for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);
+            if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro()});
+        }
+    }
     for (std::size_t i = 0; i < pendentes.size(); ++i)
         pendentes[i].valores.assign(valoresPendentes[i].begin(), valoresPendentes[i].end());
     s.lookupsPendentes = std::move(pendentes);
@@ -168,6 +180,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     s.correcoes = agrupador.correcoes();
     s.alertas = gerarAlertas(destino, contexto.cabecalhos, contexto.config, colunasLidas(contexto.config.mapeamentos),
                              s.duplicadasNoArquivo, contexto.escopo);
+    if (!invalidas.empty()) s.alertas.push_back({"linhas_invalidas", avisoLinhasInvalidas(invalidas), std::nullopt});
     s.duracaoMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                       .count();
     return s;

@@ -1,5 +1,5 @@
-// arquivo_ler_texto, arquivo_ler_bytes, arquivo_salvar_bytes e
-// arquivo_amostra_bruta: os comandos que leem ou gravam o arquivo de uma vez.
+// arquivo_ler_texto, arquivo_ler_bytes e arquivo_amostra_bruta: os comandos
+// que leem o arquivo de uma vez (arquivo_salvar_bytes mora em arquivo_salvar.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,40 +128,6 @@ Resultado<std::vector<unsigned char>> arquivoLerBytes(const std::string& caminho
         lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha, dados);
     if (!lido) return std::unexpected(lido.error());
     return std::move(dados.dados);
-}
-
-Resultado<void> arquivoSalvarBytes(const std::string& caminho,
-                                   std::span<const unsigned char> conteudo) {
-    // Grava num temporário ao lado e troca por rename: uma gravação que falha
-    // (disco cheio, processo morto) nunca deixa um arquivo truncado no lugar
-    // de um bom. O temporário nasce com 0666 menos a umask, como o final.
-    static std::atomic<unsigned> contador{0};
-    const std::string temporario =
-        fmt::format("{}.salvando-{}-{}", caminho, static_cast<long>(::getpid()), contador.fetch_add(1));
-    int fd;
-    do {
-        fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return falhaSistema("Falha ao salvar: ", errno);
-    Descritor dono(fd);
-    auto desistir = [&](int erro) {
-        ::unlink(temporario.c_str());
-        return falhaSistema("Falha ao salvar: ", erro);
-    };
-    std::size_t escritos = 0;
-    while (escritos < conteudo.size()) {
-        ssize_t n = ::write(fd, conteudo.data() + escritos, conteudo.size() - escritos);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return desistir(errno);
-        }
-        escritos += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL) return desistir(errno);
-    // close() pode relatar o erro de uma escrita adiada (disco cheio, rede).
-    if (::close(dono.liberar()) != 0 && errno != EINTR) return desistir(errno);
-    if (::rename(temporario.c_str(), caminho.c_str()) != 0) return desistir(errno);
-    return {};
 }
 
 Resultado<std::string> arquivoAmostraBruta(const std::string& caminho,

@@ -52,3 +52,7 @@ Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config) 
     if (formato == kFormatoTxtPosicional) return lerPosicional(config);
     return lerDelimitado(config);
 }
+
+std::string mensagemColunasDemais(std::uint64_t linha) {
+    return "O arquivo tem colunas demais (mais de 16.384) na linha " + std::to_string(linha);
+}

@@ -105,6 +105,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config
 Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config);
 
+// "O arquivo tem colunas demais (mais de 16.384) na linha {n}" (n: a linha no arquivo, a partir de 1).
+std::string mensagemColunasDemais(std::uint64_t linha);
+
 inline constexpr const char* kMsgSemArquivo = "Nenhum arquivo informado.";
 inline constexpr const char* kMsgSemLayout = "Defina o layout de colunas do arquivo posicional.";
 inline constexpr const char* kMsgSemArray =

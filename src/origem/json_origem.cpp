@@ -1,5 +1,7 @@
 #include "origem/json_origem.hpp"
 
+#include "origem/texto_delimitado.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -207,6 +209,12 @@ GradeJson registrosParaGrade(const std::vector<Json>& registros) {
         achatados.push_back(achatarJson(r));
         for (const auto& [nome, _] : achatados.back())
             if (coluna.try_emplace(nome, g.cabecalhos.size()).second) g.cabecalhos.push_back(nome);
+        // Linhas x colunas crescem juntas: além do teto, nada é montado.
+        if (g.cabecalhos.size() > kMaxColunasGrade) {
+            g.cabecalhos.clear();
+            g.registroComColunasDemais = achatados.size();
+            return g;
+        }
     }
     g.linhas.reserve(achatados.size());
     for (auto& a : achatados) {
@@ -244,9 +252,10 @@ JsonLinhas lerJsonLinhas(std::string_view texto) {
         linha = aparar(linha);
         if (linha.empty()) continue;
         auto v = analisarJson(linha);
-        if (v)
+        if (v) {
             r.registros.push_back(std::move(*v));
-        else
+            r.linhas.push_back(numero);
+        } else
             r.invalidas.push_back(numero);
     }
     return r;

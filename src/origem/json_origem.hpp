@@ -30,12 +30,16 @@ ColunasAchatadas achatarJson(const Json& valor);
 struct GradeJson {
     std::vector<std::string> cabecalhos;
     std::vector<std::vector<std::string>> linhas;
+    // Registro (a partir de 1) que levou as colunas além de kMaxColunasGrade;
+    // 0 quando cabem. Com ele, a grade fica vazia: nada é montado.
+    std::size_t registroComColunasDemais = 0;
 };
 GradeJson registrosParaGrade(const std::vector<Json>& registros);
 
 struct JsonLinhas {
     std::vector<Json> registros;
     std::vector<std::size_t> invalidas;   // números (1-based) das linhas inválidas
+    std::vector<std::size_t> linhas;      // número (1-based) da linha de cada registro
 };
 JsonLinhas lerJsonLinhas(std::string_view texto);
 

@@ -108,7 +108,7 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
             std::size_t j = proximoDeDois(registro, i, dc, qc);
             if (j < n && registro[j] == qc) break;  // a célula tem aspas: segue pelo caminho geral
             guardarCelula(celulas, usadas, apararRapido(registro.substr(i, j - i)));
-            if (j >= n) {
+            if (j >= n || usadas > kMaxColunasGrade) {
                 celulas.resize(usadas);
                 return;
             }
@@ -126,6 +126,10 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
             } else {
                 guardarCelulaMontada(celulas, usadas, atual);
                 i = j + d.size();
+                if (usadas > kMaxColunasGrade) {
+                    celulas.resize(usadas);
+                    return;
+                }
             }
         } else {
             std::size_t j = proximo(registro, i, q, {});

@@ -8,13 +8,20 @@
 #include <string_view>
 #include <vector>
 
+// Teto de colunas de uma grade, o mesmo do Excel. Uma linha com mais que isso
+// é recusada pelos leitores; a divisão para na célula seguinte ao teto, para
+// que a memória de uma linha não cresça com o número de delimitadores.
+inline constexpr std::size_t kMaxColunasGrade = 16384;
+
 struct OpcoesDelimitado {
     std::string delimitador = ";";
     std::string aspas = "\"";
     bool aspasDobradas = true;
 };
 
-// Células de um registro (pelo menos uma; registro vazio dá uma célula vazia).
+// Células de um registro (pelo menos uma; registro vazio dá uma célula vazia),
+// no máximo kMaxColunasGrade + 1: a última, quando passa do teto, só diz que
+// há colunas demais (o resto do registro não é dividido).
 std::vector<std::string> dividirCampos(std::string_view registro, const OpcoesDelimitado& opcoes);
 // Mesma regra, reaproveitando as strings de `celulas` (laço quente dos leitores).
 void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,

@@ -13,6 +13,7 @@
 #include "catalogo/embutido.hpp"
 #include "cofre/cofre_sistema.hpp"
 #include "comum/versao.hpp"
+#include "nativo/arquivos.hpp"
 #include "telas/icones.hpp"
 
 void prepararAplicacao(QApplication& app) {
@@ -42,8 +43,11 @@ GerenciadorTema* prepararTema(QObject* dono) { return new GerenciadorTema(criarE
 
 ServicosAplicativo servicosReais() {
     ServicosAplicativo s;
-    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                                             proxyExplicito());
     s.cofre = std::shared_ptr<CofreSegredos>(criarCofreSistema());
+    // Nenhum arquivo salvo pelo aplicativo cai sobre o banco local.
+    if (auto banco = caminhoBancoPadrao()) protegerArquivoDeBanco(*banco);
     s.catalogo = &catalogoEmbutido();
     if (chavePublicaAtualizacao().empty()) {
         std::fprintf(stderr, "aviso: 'plugins.updater' ausente no ROZIDUREVO_CHAVE_ATUALIZACAO  "

@@ -64,6 +64,7 @@ JanelaPrincipal::~JanelaPrincipal() = default;
 bool JanelaPrincipal::naAbertura() const { return paginas_->currentWidget() == abertura_; }
 
 void JanelaPrincipal::iniciar() {
+    if (auto proxy = servicos_.cliente->avisoProxy()) notificar(QString::fromStdString(*proxy), TipoAviso::info);
     paginas_->setCurrentWidget(abertura_);
     sessao_->restaurar();
 }

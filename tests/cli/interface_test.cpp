@@ -328,3 +328,54 @@ TEST(CliInterface, ServidorLocalEmPortugues) {
         EXPECT_TRUE(contem(saida, "Para ver as opções: rozidurevo-servidor")) << saida;
     }
 }
+
+// Uma linha com milhões de colunas para na coluna 16.385 em todo comando que
+// lê o arquivo: a mensagem diz a linha, e a memória fica perto da de um
+// arquivo comum (antes, cada coluna virava um texto guardado).
+TEST(CliOrigem, ColunasDemaisEmTodoComando) {
+    PastaTemporaria pasta;
+    const auto csv = pasta / "largo.csv";
+    {
+        std::ofstream f(csv);
+        f << "a;b\n";
+        for (int i = 0; i < 2'000'000; ++i) f << "x;";
+        f << "\n";
+    }
+    const std::vector<std::vector<std::string>> comandos = {
+        {"ler", csv}, {"inspecionar", csv}, {"simular", "formandos", csv, "--turma", "1"}, {"mapear", "formandos", csv}};
+    for (const auto& args : comandos) {
+        SCOPED_TRACE(args[0]);
+        cli_teste::Opcoes o;
+        o.ambiente = {"ROZIDUREVO_DADOS=" + pasta / "dados"};
+        auto s = executar(args, o);
+        EXPECT_EQ(s.codigo, 1) << s.err;
+        EXPECT_TRUE(contem(s.err, "O arquivo tem colunas demais (mais de 16.384) na linha 2")) << s.err;
+        EXPECT_LT(s.picoKb, 120'000) << "pico de memória em KB";
+    }
+}
+
+// O relatório da simulação nunca cai sobre o banco local, nem antes de ele
+// existir, nem com --sobrescrever.
+TEST(CliSimular, RelatorioNuncaSobreOBancoLocal) {
+    PastaTemporaria pasta;
+    const fs::path dados = pasta / "dados";
+    const std::string banco = (dados / "rozidurevo.db").string();
+    fs::create_directories(dados);
+    for (const std::string& alvo : {banco, banco + "-wal"}) {
+        for (bool sobrescrever : {false, true}) {
+            SCOPED_TRACE(alvo + (sobrescrever ? " --sobrescrever" : ""));
+            std::vector<std::string> args{"simular", "formandos", kDez, "--turma", "1", "--relatorio", alvo};
+            if (sobrescrever) args.push_back("--sobrescrever");
+            cli_teste::Opcoes o;
+            o.ambiente = {"ROZIDUREVO_DADOS=" + dados.string()};
+            auto s = executar(args, o);
+            EXPECT_EQ(s.codigo, 1) << s.err;
+            EXPECT_TRUE(contem(s.err, "Não é possível salvar sobre um banco de dados (" + alvo + "): escolha outro arquivo."))
+                << s.err;
+            // O banco (que a simulação abre) segue sendo um banco.
+            if (fs::exists(banco)) {
+                EXPECT_EQ(cli_teste::lerArquivo(banco).substr(0, 15), "SQLite format 3");
+            }
+        }
+    }
+}

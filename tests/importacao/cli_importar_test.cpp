@@ -298,3 +298,47 @@ TEST(CliImportar, AndamentoNaNotacaoBrasileira) {
     EXPECT_NE(saida.find("Importados: 1.200 · Duplicados: 0 · Erros: 0"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("1200"), std::string::npos) << saida;
 }
+
+// Uma linha de JSON Lines quebrada não some: simular e importar dão o mesmo
+// aviso de ler, ela conta como linha com erro da execução (saída 3), e o
+// relatório do job a lista com a linha do arquivo.
+TEST(CliImportar, LinhaQuebradaDeJsonLinesContaComoErro) {
+    Ambiente a;
+    const auto jsonl = a.arquivo("f.jsonl",
+                                 "{\"CPF\":\"529.982.247-25\",\"Nome completo\":\"Ana Souza\",\"Email pessoal\":\"a@x.com\"}\n"
+                                 "{quebrado\n"
+                                 "{\"CPF\":\"111.444.777-35\",\"Nome completo\":\"Bia Lima\",\"Email pessoal\":\"b@x.com\"}\n");
+    const std::string aviso = "1 linha inválida de JSON Lines foi ignorada: 2.";
+    auto [codigoL, saidaL] = a.cli({"ler", jsonl}, false);
+    EXPECT_NE(saidaL.find(aviso), std::string::npos) << saidaL;
+
+    auto [codigoS, saidaS] = a.cli({"simular", "formandos", jsonl, "--turma", "1", "--json"}, false);
+    EXPECT_EQ(codigoS, 0) << saidaS;
+    const Json s = resumoJson(saidaS);
+    EXPECT_EQ(s["total"], 3) << saidaS;
+    EXPECT_EQ(s["validas"], 2);
+    EXPECT_EQ(s["comErro"], 1);
+    EXPECT_NE(s.dump().find(aviso), std::string::npos) << saidaS;
+    EXPECT_NE(s.dump().find("A linha 2 do arquivo não é um JSON válido"), std::string::npos) << saidaS;
+
+    auto [codigo, saida] = a.cli({"importar", "formandos", jsonl, "--turma", "1", "--email", teste::emailDemo, "--json"});
+    EXPECT_EQ(codigo, 3) << saida;
+    EXPECT_NE(saida.find("Aviso: " + aviso), std::string::npos) << saida;
+    const Json r = resumoJson(saida);
+    EXPECT_EQ(r["ok"], 2) << saida;
+    EXPECT_EQ(r["erro"], 1);
+    const auto id = std::to_string(r["jobId"].get<std::int64_t>());
+    EXPECT_EQ(a.job(r["jobId"].get<std::int64_t>())["total_linhas"], 3);
+
+    const auto xlsx = (a.pasta.caminho() / "job.xlsx").string();
+    auto [codigoR, saidaR] = a.cli({"relatorio", id, "--saida", xlsx, "--email", teste::emailDemo});
+    ASSERT_EQ(codigoR, 0) << saidaR;
+    std::ifstream f(xlsx, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto erros = lerPlanilha(bytes, std::string("Erros"));
+    ASSERT_TRUE(erros);
+    ASSERT_EQ(erros->matriz.linhas(), 2u);
+    bool achou = false;
+    for (const auto& celula : erros->matriz.linha(1)) achou |= celula.find("A linha 2 do arquivo") != std::string::npos;
+    EXPECT_TRUE(achou);
+}

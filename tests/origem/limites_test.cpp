@@ -1,7 +1,7 @@
 // Os limites que já valem contra arquivos hostis continuam valendo, com teto de
 // tempo e de memória (cada caso roda num processo filho, tests/apoio/tetos.hpp):
 // bomba de zip, DTD, dimensão declarada enorme, JSON aninhado 100.000 vezes e
-// um CSV de 1.000.000 de colunas. Os tetos são folgados (a máquina de CI é
+// um CSV de 1.000.000 de colunas (recusado pelo teto de colunas). Os tetos são folgados (a máquina de CI é
 // compartilhada); o que eles pegam é a volta de um caso catastrófico.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,11 +55,9 @@ TEST(LimitesOrigem, UmMilhaoDeColunas) {
     EXPECT_EQ(rodarComTetos([&] {
                   ConfigOrigem c = configInicial(caminho, 0);
                   c.delimitador = ",";
+                  // Mais que o teto de 16.384 colunas: recusado já no cabeçalho.
                   auto g = abrirOrigem(c);
-                  if (!g) return false;
-                  auto linhas = (*g)->lerBloco(0, 10);
-                  return (*g)->cabecalhos().size() == 1'000'000 && linhas && linhas->size() == 1 &&
-                         linhas->front().size() == 1'000'000;
+                  return !g && g.error().mensagem == "O arquivo tem colunas demais (mais de 16.384) na linha 1";
               },
                             20, 2048, 768),
               "ok");

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         tema->escolher(aparencia);
         auto vitrine = std::make_shared<AtualizadorDeVitrine>();
         ServicosAplicativo s;
-        s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+        s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                                             proxyExplicito());
         s.cofre = std::make_shared<CofreEmMemoria>();
         s.atualizador = vitrine;
         s.catalogo = &catalogoEmbutido();
