@@ -71,18 +71,18 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             cancelada = true;
             break;
         }
-        auto bloco = origem.lerBloco(static_cast<std::size_t>(posicao), tamanhoBloco);
+        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), tamanhoBloco);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
         if (auto ok = vigia.conferir(); !ok) return interromper(ok.error());
         if (!bloco) return interromper(bloco.error());
-        if (bloco->empty()) {
+        if (bloco->linhas.empty()) {
             fimDosDados = true;
             break;
         }
         linhas.clear();
-        linhas.reserve(bloco->size());
-        for (const auto& celulas : *bloco) {
-            ResultadoLinha l = preparador.processar(celulas, posicao++);
+        linhas.reserve(bloco->linhas.size());
+        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
+            ResultadoLinha l = preparador.processar(bloco->linhas[i], posicao++, bloco->marcas(i));
             ++r.total;
             LinhaPreparada p;
             p.linha = l.numeroLinha;
@@ -113,7 +113,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
         }
         if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return interromper(gravado.error());
         if (opcoes.onProgresso) opcoes.onProgresso(r.total, std::max(totalOrigem, r.total));
-        if (bloco->size() < tamanhoBloco) {
+        if (bloco->linhas.size() < tamanhoBloco) {
             fimDosDados = true;
             break;
         }

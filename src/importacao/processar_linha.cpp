@@ -65,7 +65,8 @@ PreparadorLinhas::~PreparadorLinhas() = default;
 PreparadorLinhas::PreparadorLinhas(PreparadorLinhas&&) noexcept = default;
 const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_->ctx; }
 
-ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice) const {
+ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                                          std::span<const SeparadorDecimal> marcas) const {
     const Dados& d = *dados_;
     const Destino& destino = d.destino;
     ResultadoLinha r;
@@ -80,7 +81,7 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
 
     // 2. Origens dos valores (com dePara).
     ValoresMapeados mapeados;
-    d.mapeamentos.avaliar(celulas, mapeados);
+    d.mapeamentos.avaliar(celulas, marcas, mapeados);
     for (const auto& e : mapeados.erros) {
         r.problemas.push_back({e.campo, e.campo, Severidade::erro, "expressao", e.mensagem, {}, std::nullopt});
         if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
@@ -91,12 +92,23 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     for (std::size_t i = 0; i < d.entradas.size(); ++i) {
         const EntradaPronta& e = d.entradas[i];
         if (e.indiceCampo < 0) continue;
-        const std::string* bruto = i < mapeados.valores.size() && mapeados.valores[i].first == e.campo
-                                       ? &mapeados.valores[i].second
-                                       : mapeados.valor(e.campo);
-        if (!bruto) continue;
+        std::size_t k = i;
+        if (k >= mapeados.valores.size() || mapeados.valores[k].first != e.campo) {
+            k = mapeados.valores.size();
+            for (std::size_t j = mapeados.valores.size(); j-- > 0;)
+                if (mapeados.valores[j].first == e.campo) {
+                    k = j;
+                    break;
+                }
+            if (k == mapeados.valores.size()) continue;
+        }
+        const std::string& bruto = mapeados.valores[k].second;
+        SeparadorDecimal escrita = mapeados.escritas[k];
         const CampoDestino& campo = destino.campos[e.indiceCampo];
-        std::string texto = normalizarPorTipo(e.cadeia.vazia() ? *bruto : e.cadeia.aplicar(*bruto), campo);
+        // A cadeia muda `escrita` (depois de "numero_br" o texto tem ponto decimal):
+        // a forma normal lê o resultado com a escrita de depois da cadeia.
+        const std::string tratado = e.cadeia.vazia() ? bruto : e.cadeia.aplicar(bruto, escrita);
+        std::string texto = normalizarPorTipo(tratado, campo, escrita);
 
         // 4. Vínculo com registro do sistema.
         if (const TabelaVinculos* tabela = d.vinculos[e.indiceCampo]; tabela && !texto.empty()) {

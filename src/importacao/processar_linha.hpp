@@ -15,6 +15,7 @@
 // que precisa viver mais que ele.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,11 @@ public:
     PreparadorLinhas(PreparadorLinhas&&) noexcept;
 
     // `indice` é a posição 0-based entre as linhas de dados; numeroLinha = indice + 2.
-    ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice) const;
+    // `marcas`: a escrita de número de cada célula (BlocoGrade::separadores, origem/grade.hpp);
+    // vazio numa origem sem marcas. O valor que é o texto de uma célula marcada passa
+    // pelas tratativas de número e pela forma normal do tipo lido pela sua escrita.
+    ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                             std::span<const SeparadorDecimal> marcas = {}) const;
 
     const ContextoProcessamento& contexto() const;
 

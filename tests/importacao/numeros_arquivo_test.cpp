@@ -1,0 +1,94 @@
+// Números digitados em planilhas e em JSON, do arquivo ao registro que o servidor
+// local de verdade grava: o rozidurevo-cli importa cada formato com o mapeamento
+// automático (a cadeia padrão de moeda é "remover_moeda" + "numero_br") e o teste
+// lê o banco do servidor. Uma célula de número de planilha é mostrada pelo seu
+// formato nas convenções americanas ("12,800.75"), um número JSON sai com ponto
+// ("8098.53"); nenhum dos dois pode ser lido como se um brasileiro o tivesse digitado.
+// As pastas foram geradas uma vez por dados/numeros/gerar.py (LibreOffice e
+// registros escritos à mão) e estão no repositório.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "api/registros_servidor.hpp"
+#include "api/servidor_local.hpp"
+#include "cli/executar_cli.hpp"
+#include "importacao/apoio_executor.hpp"
+
+using namespace teste_executor;
+
+namespace {
+
+const std::filesystem::path kDados = std::filesystem::path(DIR_DADOS_TESTE) / "numeros";
+
+// nome -> {faturamento_12_meses, aliquota_iss, faixa_simples} como o servidor gravou.
+using Gravados = std::map<std::string, Json>;
+
+struct Importacao {
+    int codigo = -1;
+    std::string saida;
+    Gravados gravados;
+};
+
+Importacao importar(const std::filesystem::path& arquivo) {
+    teste::ServidorLocal servidor;
+    Pasta pasta;
+    const auto r = cli_teste::executar(
+        {"importar", "regras_fiscais", arquivo.string(), "--email", teste::emailDemo, "--json"},
+        {.entrada = std::string(teste::senhaDemo) + "\n",
+         .ambiente = {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + (pasta.caminho() / "d").string(),
+                      "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="}});
+    Importacao i{r.codigo, r.out + r.err, {}};
+    for (auto& [id, dados] : teste::registrosNoServidor(servidor, "regras_fiscais")) {
+        Json v = Json::object();
+        for (const char* campo : {"faturamento_12_meses", "aliquota_iss", "faixa_simples"})
+            if (dados.contains(campo)) v[campo] = dados[campo];
+        i.gravados[dados.value("nome", std::string())] = std::move(v);
+    }
+    return i;
+}
+
+Json valores(double faturamento, double aliquota, double faixa) {
+    return Json{{"faturamento_12_meses", faturamento}, {"aliquota_iss", aliquota}, {"faixa_simples", faixa}};
+}
+
+}  // namespace
+
+TEST(NumerosDoArquivo, ChegamAoServidorComoOArquivoMostra) {
+    // Cada linha de regras.*: o faturamento sob "#,##0.00", General, "0.00", o formato
+    // embutido 4 e uma moeda; a alíquota sob "0.00%"; a faixa sob "#,##0".
+    const Gravados planilha{
+        {"Milhar", valores(12800.75, 0.125, 1234)},     {"Geral", valores(2500.5, 0.05, 7)},
+        {"DuasCasas", valores(72.5, 0.0325, 12)},        {"Embutido4", valores(1234567.89, 1, 2)},
+        {"Moeda", valores(1234.5, 0.2, 3)},
+    };
+    // JSON: números (com ponto, até "1.234", que é um vírgula dois três quatro) e textos
+    // digitados por brasileiros ("1.234,56", "12,5%"), que continuam adivinhados.
+    const Gravados json{
+        {"Json1", valores(8098.53, 0.125, 1234)},
+        {"Json2", valores(1.234, 0.125, 7)},
+        {"Texto", valores(1234.56, 0.05, 1234)},
+    };
+    // Um CSV de escritório brasileiro e o mesmo CSV aberto no LibreOffice em português
+    // do Brasil e salvo como pasta (XLSX e XLS guardam o número; o ODS, "1234,56").
+    const Gravados csv{{"Csv1", valores(1234.56, 0.125, 1234)}, {"Csv2", valores(72.5, 0.05, 7)}};
+    auto so = [](double faturamento) { return Json{{"faturamento_12_meses", faturamento}}; };
+    const Gravados libreoffice{{"Um", so(1234.56)}, {"Dois", so(12800.75)}, {"Tres", so(72.5)}, {"Quatro", so(1500)}};
+
+    const struct {
+        const char* arquivo;
+        const Gravados* esperados;
+    } casos[] = {
+        {"regras.xlsx", &planilha},          {"regras.xlsm", &planilha},          {"regras.xlsb", &planilha},
+        {"regras.xls", &planilha},           {"regras.ods", &planilha},           {"regras.json", &json},
+        {"regras.jsonl", &json},             {"regras.csv", &csv},                {"br_libreoffice.xlsx", &libreoffice},
+        {"br_libreoffice.ods", &libreoffice}, {"br_libreoffice.xls", &libreoffice},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const Importacao i = importar(kDados / c.arquivo);
+        EXPECT_EQ(i.codigo, 0) << i.saida;
+        EXPECT_EQ(i.gravados, *c.esperados) << i.saida;
+    }
+}
