@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
 #include "mapeamento/avaliacao.hpp"
 #include "mapeamento/sugestao.hpp"
@@ -87,8 +88,10 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
         if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
     }
 
-    // 3. Tratativas e forma normal, na ordem das entradas.
+    // 3. Tratativas e forma normal, na ordem das entradas. Um valor vazio na origem
+    // continua vazio (a cadeia não o transforma; a forma normal de vazio é vazio).
     r.textos.assign(destino.campos.size(), std::string());
+    std::vector<bool> vazioNaOrigem(destino.campos.size(), false);
     for (std::size_t i = 0; i < d.entradas.size(); ++i) {
         const EntradaPronta& e = d.entradas[i];
         if (e.indiceCampo < 0) continue;
@@ -103,6 +106,7 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
             if (k == mapeados.valores.size()) continue;
         }
         const std::string& bruto = mapeados.valores[k].second;
+        vazioNaOrigem[e.indiceCampo] = aparar(bruto).empty();
         SeparadorDecimal escrita = mapeados.escritas[k];
         const CampoDestino& campo = destino.campos[e.indiceCampo];
         // A cadeia muda `escrita` (depois de "numero_br" o texto tem ponto decimal):
@@ -154,6 +158,14 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
 
     // 7. Payload e 8. chave.
     r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
+    // que numa atualização apaga o valor guardado (numa criação o executor o tira).
+    if (!d.ctx.config.regras.naoSobrescreverComVazio)
+        for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+            const CampoDestino& campo = destino.campos[i];
+            if (vazioNaOrigem[i] && r.textos[i].empty() && !campo.auxiliar && !r.payload.contains(campo.campo))
+                r.payload[campo.campo] = nullptr;
+        }
     r.chaveDedupe = calcularChaveDedupe(r.textos, destino, d.ctx.escopo, [&](const std::string& nome) {
         auto it = d.posicaoCampo.find(nome);
         return it == d.posicaoCampo.end() ? -1 : it->second;

@@ -8,6 +8,11 @@
 // Desenho: PreparadorLinhas compila o contexto uma vez (fórmulas, cadeias de
 // tratativas, posições dos campos) e depois processa muitas linhas;
 // processarLinha é o atalho de uma linha só.
+// Vazios: um valor em branco na origem continua em branco para todo tipo (só
+// "padrao_se_vazio" na cadeia ou o `padrao` do campo o preenchem) e fica fora do
+// payload; com a regra naoSobrescreverComVazio false o campo mapeado que veio em
+// branco vai no payload como null, para a atualização apagar o valor guardado (o
+// executor tira os null das criações).
 // Erros: nada lança; o que há de errado numa linha vira Problema. Uma fórmula
 // que falha afeta só o seu campo (problema "expressao") e a linha segue.
 // Threads: um PreparadorLinhas é imutável depois de montado e pode processar

@@ -1,7 +1,10 @@
 // Aplicação de cadeias de tratativas e o registro que liga cada chave à regra.
 #include "valores/tratativas.hpp"
 
+#include <optional>
 #include <unordered_map>
+
+#include "comum/texto.hpp"
 
 #include "valores/limites.hpp"
 #include "valores/tratativas_regras.hpp"
@@ -19,12 +22,16 @@ RegraTratativa regraDaTratativa(std::string_view tipo) {
 
 CadeiaTratativas::CadeiaTratativas(const std::vector<Tratativa>& cadeia) {
     passos_.reserve(cadeia.size());
+    std::optional<std::size_t> padraoSeVazio;
     for (const Tratativa& t : cadeia) {
         if (t.ativo == false) continue;
         if (!acharTratativa(t.tipo)) continue;
-        if (const RegraTratativa regra = regraDaTratativa(t.tipo))
-            passos_.push_back({regra, t.params, regraNumericaDaTratativa(t.tipo), tratativaMantemEscrita(t.tipo)});
+        const RegraTratativa regra = regraDaTratativa(t.tipo);
+        if (!regra) continue;
+        if (t.tipo == "padrao_se_vazio" && !padraoSeVazio) padraoSeVazio = passos_.size();
+        passos_.push_back({regra, t.params, regraNumericaDaTratativa(t.tipo), tratativaMantemEscrita(t.tipo)});
     }
+    inicioNoVazio_ = padraoSeVazio.value_or(passos_.size());
 }
 
 namespace {
@@ -76,7 +83,9 @@ std::string CadeiaTratativas::aplicar(std::string_view texto, SeparadorDecimal& 
 
 std::string CadeiaTratativas::aplicarPassos(std::string_view texto, SeparadorDecimal& escrita, bool& longo) const {
     std::string valor(texto);
-    for (const Passo& p : passos_) {
+    const std::size_t inicio = aparar(texto).empty() ? inicioNoVazio_ : 0;
+    for (std::size_t i = inicio; i < passos_.size(); ++i) {
+        const Passo& p = passos_[i];
         std::optional<std::string> saida =
             p.numerica ? passo([&] { return p.numerica(valor, p.params, escrita); }, valor.size(), longo)
                        : passo(p.regra, valor, p.params, longo);

@@ -61,6 +61,9 @@ Tratativa novaTratativa(const DefinicaoTratativa& definicao);
 
 // Cadeia pronta para ser aplicada a muitos valores: as regras são resolvidas
 // uma vez; passos inativos ou de chave desconhecida ficam de fora.
+// Um valor vazio (ou só de espaço em branco) continua vazio: os passos antes do
+// primeiro "padrao_se_vazio" não o transformam ("booleano" não faz de uma célula
+// em branco um false); com "padrao_se_vazio" a cadeia segue dali com o padrão.
 class CadeiaTratativas {
 public:
     explicit CadeiaTratativas(const std::vector<Tratativa>& cadeia);
@@ -92,6 +95,7 @@ private:
         bool mantemEscrita = false;        // regras que só tiram símbolos e espaços
     };
     std::vector<Passo> passos_;
+    std::size_t inicioNoVazio_ = 0;  // primeiro "padrao_se_vazio" (passos_.size() sem nenhum)
 };
 
 // Aplica os passos em ordem; equivale a CadeiaTratativas(cadeia).aplicar(texto).

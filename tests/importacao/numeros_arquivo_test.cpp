@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "api/registros_servidor.hpp"
-#include "api/servidor_local.hpp"
-#include "cli/executar_cli.hpp"
-#include "importacao/apoio_executor.hpp"
+#include "importacao/apoio_cli_servidor.hpp"
 
 using namespace teste_executor;
 
@@ -32,15 +29,10 @@ struct Importacao {
 };
 
 Importacao importar(const std::filesystem::path& arquivo) {
-    teste::ServidorLocal servidor;
-    Pasta pasta;
-    const auto r = cli_teste::executar(
-        {"importar", "regras_fiscais", arquivo.string(), "--email", teste::emailDemo, "--json"},
-        {.entrada = std::string(teste::senhaDemo) + "\n",
-         .ambiente = {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + (pasta.caminho() / "d").string(),
-                      "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="}});
+    CliContraServidor c;
+    const auto r = c.rodar({"importar", "regras_fiscais", arquivo.string()});
     Importacao i{r.codigo, r.out + r.err, {}};
-    for (auto& [id, dados] : teste::registrosNoServidor(servidor, "regras_fiscais")) {
+    for (auto& [id, dados] : c.gravados("regras_fiscais")) {
         Json v = Json::object();
         for (const char* campo : {"faturamento_12_meses", "aliquota_iss", "faixa_simples"})
             if (dados.contains(campo)) v[campo] = dados[campo];

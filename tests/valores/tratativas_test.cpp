@@ -173,6 +173,28 @@ TEST(AplicarTratativas, EscritaConhecidaDoValor) {
     EXPECT_EQ(CadeiaTratativas(moeda).aplicar("12,800.75"), "12.80075");
 }
 
+// Um valor em branco continua em branco ao passar pela cadeia, a menos que a cadeia
+// tenha "padrao_se_vazio": dali em diante ela segue com o padrão.
+TEST(AplicarTratativas, ValorEmBrancoSoMudaPorPadraoSeVazio) {
+    const Tratativa padrao{"padrao_se_vazio", Json{{"valor", "não informado"}}};
+    const struct {
+        const char* entrada;
+        std::vector<Tratativa> cadeia;
+        const char* saida;
+    } casos[] = {
+        {"", {{"booleano", Json{{"saida", "booleano"}}}}, ""},
+        {"  ", {{"booleano", Json{{"saida", "texto"}}}}, "  "},
+        {"", {{"prefixo", Json{{"texto", "MAT-"}}}, {"numero_br"}}, ""},
+        {"", {{"prefixo", Json{{"texto", "MAT-"}}}, padrao, {"maiusculas"}}, "NÃO INFORMADO"},
+        {"", {padrao, {"booleano", Json{{"saida", "booleano"}}}}, "true"},
+        {"x", {{"booleano", Json{{"saida", "booleano"}}}}, "true"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.cadeia.front().tipo) + " sobre '" + c.entrada + "'");
+        EXPECT_EQ(CadeiaTratativas(c.cadeia).aplicar(c.entrada), c.saida);
+    }
+}
+
 TEST(RegrasDeTexto, CasosDeBorda) {
     EXPECT_EQ(regra("capitalizar_nome", "JOSE DA SILVA JUNIOR"), "Jose da Silva Junior");
     EXPECT_EQ(regra("capitalizar_nome", "maria DOS santos ltda"), "Maria dos Santos LTDA");
