@@ -91,7 +91,9 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     // 3. Tratativas e forma normal, na ordem das entradas. Um valor vazio na origem
     // continua vazio (a cadeia não o transforma; a forma normal de vazio é vazio).
     r.textos.assign(destino.campos.size(), std::string());
-    std::vector<bool> vazioNaOrigem(destino.campos.size(), false);
+    // Só com "Apagar o valor gravado": os campos cujo valor veio em branco da origem.
+    const bool apagarVazios = !d.ctx.config.regras.naoSobrescreverComVazio;
+    std::vector<bool> vazioNaOrigem(apagarVazios ? destino.campos.size() : 0, false);
     for (std::size_t i = 0; i < d.entradas.size(); ++i) {
         const EntradaPronta& e = d.entradas[i];
         if (e.indiceCampo < 0) continue;
@@ -106,12 +108,24 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
             if (k == mapeados.valores.size()) continue;
         }
         const std::string& bruto = mapeados.valores[k].second;
-        vazioNaOrigem[e.indiceCampo] = aparar(bruto).empty();
+        if (apagarVazios) vazioNaOrigem[e.indiceCampo] = aparar(bruto).empty();
         SeparadorDecimal escrita = mapeados.escritas[k];
         const CampoDestino& campo = destino.campos[e.indiceCampo];
         // A cadeia muda `escrita` (depois de "numero_br" o texto tem ponto decimal):
         // a forma normal lê o resultado com a escrita de depois da cadeia.
-        const std::string tratado = e.cadeia.vazia() ? bruto : e.cadeia.aplicar(bruto, escrita);
+        std::string tratado;
+        if (e.cadeia.vazia()) {
+            tratado = bruto;
+        } else if (auto saida = e.cadeia.aplicarComLimite(bruto, escrita)) {
+            tratado = std::move(*saida);
+        } else {
+            // Um passo passaria de 1 MB: erro da linha nesse campo, e nada da
+            // entrada (que "mascarar" esconderia) vai adiante.
+            r.problemas.push_back({campo.campo, campo.rotulo, Severidade::erro, "valor_longo",
+                                   saida.error().mensagem, {}, std::nullopt});
+            if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
+            continue;
+        }
         std::string texto = normalizarPorTipo(tratado, campo, escrita);
 
         // 4. Vínculo com registro do sistema.
@@ -160,7 +174,7 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
     // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
     // que numa atualização apaga o valor guardado (numa criação o executor o tira).
-    if (!d.ctx.config.regras.naoSobrescreverComVazio)
+    if (apagarVazios)
         for (std::size_t i = 0; i < destino.campos.size(); ++i) {
             const CampoDestino& campo = destino.campos[i];
             if (vazioNaOrigem[i] && r.textos[i].empty() && !campo.auxiliar && !r.payload.contains(campo.campo))

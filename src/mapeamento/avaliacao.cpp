@@ -143,7 +143,14 @@ struct MapeamentosCompilados::Dados {
                 saida.assign(*e.erroFormula);
                 return false;
             }
-            saida = e.formula->avaliar(*contexto);
+            // Um resultado além de 1 MB (ou trabalho demais) é a falha da fórmula,
+            // não um campo vazio calado.
+            auto valor = e.formula->avaliarComLimite(*contexto);
+            if (!valor) {
+                saida.assign(valor.error().mensagem);
+                return false;
+            }
+            saida = std::move(*valor);
         } else {
             avaliarSimples(e.origem, linha, saida);
         }

@@ -82,20 +82,25 @@ std::string CadeiaTratativas::aplicar(std::string_view texto, SeparadorDecimal& 
 }
 
 std::string CadeiaTratativas::aplicarPassos(std::string_view texto, SeparadorDecimal& escrita, bool& longo) const {
-    std::string valor(texto);
+    // Até o primeiro passo que dá saída, o valor é o próprio `texto` (sem cópia).
+    std::string valor;
+    bool mudou = false;
     const std::size_t inicio = aparar(texto).empty() ? inicioNoVazio_ : 0;
     for (std::size_t i = inicio; i < passos_.size(); ++i) {
         const Passo& p = passos_[i];
+        const std::string_view atual = mudou ? std::string_view(valor) : texto;
         std::optional<std::string> saida =
-            p.numerica ? passo([&] { return p.numerica(valor, p.params, escrita); }, valor.size(), longo)
-                       : passo(p.regra, valor, p.params, longo);
+            p.numerica ? passo([&] { return p.numerica(atual, p.params, escrita); }, atual.size(), longo)
+                       : passo(p.regra, atual, p.params, longo);
         // Uma regra que falha deixa o valor de antes do passo.
-        if (!saida || *saida == valor) continue;
-        if (p.numerica) escrita = SeparadorDecimal::Ponto;
-        else if (!p.mantemEscrita) escrita = SeparadorDecimal::Adivinhar;
+        if (!saida) continue;
+        // A escrita só muda quando o passo mudou o valor.
+        if ((p.numerica || (escrita != SeparadorDecimal::Adivinhar && !p.mantemEscrita)) && *saida != atual)
+            escrita = p.numerica ? SeparadorDecimal::Ponto : SeparadorDecimal::Adivinhar;
         valor = std::move(*saida);
+        mudou = true;
     }
-    return valor;
+    return mudou ? valor : std::string(texto);
 }
 
 std::string aplicarTratativas(std::string_view texto, const std::vector<Tratativa>& cadeia) {
