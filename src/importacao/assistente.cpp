@@ -5,6 +5,7 @@
 
 #include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
+#include "importacao/processar_linha.hpp"
 #include "mapeamento/sugestao.hpp"
 
 namespace {
@@ -166,7 +167,9 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
             return std::nullopt;
         case PassoAssistente::mapeamento: {
             if (!destino) return std::nullopt;
-            const auto faltam = obrigatoriosSemColuna(*destino, mapeamentos);
+            // O campo da turma escolhida vem do escopo: não falta mapear.
+            const auto faltam = obrigatoriosSemColuna(
+                *destino, mapeamentos, montarEscopo(*destino, turmaId ? std::optional<Json>(*turmaId) : std::nullopt));
             if (faltam.empty()) return std::nullopt;
             std::string rotulos;
             for (std::size_t i = 0; i < faltam.size(); ++i) rotulos += (i ? ", " : "") + faltam[i]->rotulo;

@@ -89,7 +89,8 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             if (l.ignorada) {
                 p.status = "ignorado";
                 p.estagio = "filtro";
-                p.erro = "Linha descartada pelo filtro configurado";
+                p.erro = l.problemas.empty() ? std::string("Linha descartada pelo filtro configurado")
+                                             : l.problemas.front().mensagem;
                 ++r.ignoradas;
             } else if (l.chaveDedupe && vistas.registrar(*l.chaveDedupe, l.numeroLinha)) {
                 p.status = "duplicado";

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "catalogo/planilha_modelo.hpp"
 #include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
 #include "mapeamento/avaliacao.hpp"
@@ -36,13 +37,18 @@ struct PreparadorLinhas::Dados {
     std::vector<const TabelaVinculos*> vinculos;          // por campo do destino (nullptr: sem lookup/tabela)
     std::vector<std::optional<std::string>> padroes;      // por campo do destino
     std::unordered_map<std::string, int> posicaoCampo;    // nome -> posição
+    std::vector<std::optional<std::string>> exemplos;     // da planilha-modelo, por coluna (vazio: não é o modelo)
 
     explicit Dados(const ContextoProcessamento& c)
-        : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos) {
+        : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos),
+          exemplos(exemplosDoModelo(*c.destino, c.cabecalhos)) {
         for (std::size_t i = 0; i < destino.campos.size(); ++i)
             posicaoCampo.emplace(destino.campos[i].campo, static_cast<int>(i));
         for (const auto& m : c.config.mapeamentos) {
             if (!m.estaAtivo()) continue;
+            // O campo que o escopo preenche (a turma escolhida) vem só do escopo,
+            // mesmo que uma coluna ou um alias aprendido também o alimente.
+            if (c.escopo.contains(m.campo) && !c.escopo[m.campo].is_null()) continue;
             auto it = posicaoCampo.find(m.campo);
             entradas.push_back({m.campo, it == posicaoCampo.end() ? -1 : it->second, CadeiaTratativas(m.transformacoes)});
         }
@@ -77,6 +83,13 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     // 1. Filtros.
     if (!linhaPassaFiltros(celulas, d.ctx.config.filtros)) {
         r.ignorada = true;
+        return r;
+    }
+    // A linha de exemplo da planilha-modelo deixada como veio não é um registro.
+    if (ehLinhaDeExemplo(d.exemplos, celulas)) {
+        r.ignorada = true;
+        r.problemas.push_back({"__modelo", "Planilha-modelo", Severidade::aviso, "linha_exemplo",
+                               std::string(kMsgLinhaDeExemplo), {}, std::nullopt});
         return r;
     }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogo/modelo.hpp"
@@ -30,12 +31,16 @@
 #include "importacao/resultado_linha.hpp"
 #include "vinculos/vinculos.hpp"
 
+// O aviso da linha de exemplo da planilha-modelo (catalogo/planilha_modelo.hpp)
+// deixada como veio: a linha é ignorada, com este problema de severidade aviso.
+inline constexpr std::string_view kMsgLinhaDeExemplo = "Linha de exemplo do modelo ignorada";
+
 struct ContextoProcessamento {
     const Destino* destino = nullptr;
     std::vector<std::string> cabecalhos;
     ConfiguracaoImportacao config;   // mapeamentos e filtros
     Lookups lookups;                 // campo -> tabela de vínculos
-    Json escopo = Json::object();    // valores fixos do payload (o campo da turma)
+    Json escopo = Json::object();    // valores fixos do payload (o campo da turma); vencem qualquer entrada
     bool aplicarCorrecoes = false;   // das regras
 };
 

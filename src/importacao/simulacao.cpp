@@ -114,6 +114,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             ++s.total;
             if (r.ignorada) {
                 ++s.ignoradas;
+                for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);  // a linha de exemplo
                 continue;
             }
             if (r.chaveDedupe)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "armazenamento/apoio.hpp"
+#include "catalogo/embutido.hpp"
 #include "importacao/assistente.hpp"
 #include "importacao/configuracao_regras.hpp"
 
@@ -307,4 +308,20 @@ TEST(ConfiguracaoRegras, AlertasNaOrdem) {
     const Destino& ev = *acharDestino(catalogo(), "eventos");
     const auto semChave = gerarAlertas(ev, {}, ConfiguracaoImportacao{}, {}, 0);
     EXPECT_EQ(semChave.back().tipo, "sem_chave_dedupe");
+}
+
+// O campo da turma de um destino ligado a turma vem da turma escolhida: "Falta
+// mapear" só o pede quando nenhuma turma foi escolhida.
+TEST(Assistente, FaltaMapearNaoPedeOCampoDaTurmaEscolhida) {
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "formandos"));
+    e.setOrigem(grade({"CPF", "Nome", "Email"}, {{"529.982.247-25", "Ana", "ana@x.com"}}));
+    e.irPara(PassoAssistente::mapeamento);
+    e.escolherColuna("cpf", 0);
+    e.escolherColuna("nome_completo", 1);
+    e.escolherColuna("email_pessoal", 2);
+    const std::string rotuloTurma = acharCampo(*e.destino, "codigo_turma_id")->rotulo;
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: " + rotuloTurma);
+    e.definirTurma("1", "Medicina 2026");
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
 }
