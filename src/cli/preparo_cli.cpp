@@ -102,9 +102,10 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
                                          "elas continuam no mesmo lugar.",
                                          r.campo, rotuloTipoOrigem(r.tipo)));
     } else if (!o.templateNome) {
-        const auto amostra = ou(p.grade->amostra(kLinhasAmostra));
+        const auto amostra = ou(p.grade->lerBlocoMarcado(0, kLinhasAmostra));
         const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));
-        estado.setMapeamentos(mapearAutomaticamente(*p.destino, cabecalhos, amostra, aprendidos));
+        estado.setMapeamentos(
+            mapearAutomaticamente(*p.destino, cabecalhos, amostra.linhas, aprendidos, &amostra.separadores));
     }
 
     const MapeamentosCompilados compilados(estado.mapeamentos, cabecalhos);

@@ -134,7 +134,7 @@ bool EstadoAssistente::remapearAutomaticamente(Banco& banco) {
     if (!destino) return false;
     const auto aprendidos = carregarAliasesAprendidos(banco, destino->chave);
     if (!aprendidos) return false;
-    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos);
+    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos, &marcasAmostra);
     simulacao.reset();
     return true;
 }

@@ -76,6 +76,7 @@ struct EstadoAssistente {
     std::optional<ConfigOrigem> configOrigem;
     std::shared_ptr<GradeOrigem> origem;
     LinhasGrade amostra;
+    std::vector<std::vector<SeparadorDecimal>> marcasAmostra;  // as marcas de escrita de número da amostra
     std::vector<Mapeamento> mapeamentos;
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;
@@ -130,7 +131,15 @@ struct EstadoAssistente {
     // Troca a origem: a anterior é fechada.
     void setOrigem(std::shared_ptr<GradeOrigem> nova);
     void setConfigOrigem(std::optional<ConfigOrigem> c) { configOrigem = std::move(c); }
-    void setAmostra(LinhasGrade a) { amostra = std::move(a); }
+    void setAmostra(LinhasGrade a) {
+        amostra = std::move(a);
+        marcasAmostra.clear();
+    }
+    // A amostra com as marcas de escrita de número (GradeOrigem::lerBlocoMarcado).
+    void setAmostra(BlocoGrade b) {
+        amostra = std::move(b.linhas);
+        marcasAmostra = std::move(b.separadores);
+    }
     void setCatalogo(const Catalogo& c) { catalogo = &c; }
 
     // Volta ao primeiro passo, fecha a origem e restaura tudo menos o catálogo.

@@ -12,6 +12,8 @@
 #include <map>
 
 #include "importacao/apoio_cli_servidor.hpp"
+#include "mapeamento/sugestao.hpp"
+#include "origem/grade.hpp"
 
 using namespace teste_executor;
 
@@ -82,5 +84,33 @@ TEST(NumerosDoArquivo, ChegamAoServidorComoOArquivoMostra) {
         const Importacao i = importar(kDados / c.arquivo);
         EXPECT_EQ(i.codigo, 0) << i.saida;
         EXPECT_EQ(i.gravados, *c.esperados) << i.saida;
+    }
+}
+
+// O tipo de conteúdo do mapeamento automático lê as mesmas marcas: o faturamento
+// sob "#,##0.00" é dinheiro e a faixa sob "#,##0" é inteiro, em qualquer formato de
+// pasta (antes "12,800.75" não parecia moeda nem "1,234" um inteiro).
+TEST(NumerosDoArquivo, ConteudoDaColunaLeAsMarcas) {
+    for (const char* arquivo : {"regras.xlsx", "regras.xlsb", "regras.xls", "regras.ods"}) {
+        SCOPED_TRACE(arquivo);
+        ConfigOrigem config;
+        config.caminho = (kDados / arquivo).string();
+        config.formato = "planilha";
+        auto grade = abrirOrigem(config);
+        ASSERT_TRUE(grade) << grade.error().mensagem;
+        auto amostra = (*grade)->lerBlocoMarcado(0, 200);
+        ASSERT_TRUE(amostra);
+        EXPECT_EQ(detectarTipoConteudoColuna(amostra->linhas, 4, &amostra->separadores), TipoConteudo::inteiro);
+        // Só as linhas cujo faturamento mostra duas casas (a de General mostra uma).
+        LinhasGrade linhas;
+        MarcasAmostra marcas;
+        for (std::size_t i = 0; i < amostra->linhas.size(); ++i)
+            if (amostra->linhas[i][0] != "Geral") {
+                linhas.push_back(amostra->linhas[i]);
+                marcas.push_back(amostra->separadores[i]);
+            }
+        EXPECT_EQ(detectarTipoConteudoColuna(linhas, 2, &marcas), TipoConteudo::moeda);
+        // Sem as marcas, a adivinhação feita para texto digitado não reconhece nenhum dos dois.
+        EXPECT_EQ(detectarTipoConteudoColuna(linhas, 2), TipoConteudo::texto);
     }
 }
