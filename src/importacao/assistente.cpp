@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
 #include "importacao/processar_linha.hpp"
+#include "mapeamento/avaliacao.hpp"
 #include "mapeamento/sugestao.hpp"
+#include "valores/normalizacao.hpp"
+#include "valores/tratativas.hpp"
 
 namespace {
 
@@ -152,6 +156,30 @@ void EstadoAssistente::reiniciar() {
 
 const std::vector<std::string>& EstadoAssistente::cabecalhos() const {
     return origem ? origem->cabecalhos() : kSemCabecalhos;
+}
+
+std::vector<EstadoAssistente::ValorPrevia> EstadoAssistente::previaDoCampo(const std::string& campo) const {
+    constexpr std::size_t kLinhasPrevia = 60, kValoresPrevia = 4;
+    std::vector<ValorPrevia> r;
+    const Mapeamento* m = acharMapeamento(mapeamentos, campo);
+    const CampoDestino* c = destino ? acharCampo(*destino, campo) : nullptr;
+    if (!m || !c) return r;
+    const CadeiaTratativas cadeia(m->transformacoes);
+    std::set<std::string> vistos;
+    for (std::size_t l = 0; l < amostra.size() && l < kLinhasPrevia && r.size() < kValoresPrevia; ++l) {
+        const ContextoExpressao contexto = m->origem.tipo == TipoOrigem::expressao
+                                               ? montarContextoExpressao(amostra[l], cabecalhos())
+                                               : ContextoExpressao{};
+        auto valor = avaliarOrigem(m->origem, amostra[l], contexto);
+        if (!valor || aparar(*valor).empty() || !vistos.insert(*valor).second) continue;
+        SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
+        if (m->origem.tipo == TipoOrigem::coluna && l < marcasAmostra.size() && m->origem.indice >= 0 &&
+            static_cast<std::size_t>(m->origem.indice) < marcasAmostra[l].size())
+            escrita = marcasAmostra[l][static_cast<std::size_t>(m->origem.indice)];
+        const std::string tratado = cadeia.aplicar(*valor, escrita);
+        r.push_back({*valor, normalizarPorTipo(tratado, *c, escrita)});
+    }
+    return r;
 }
 
 std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {

@@ -148,6 +148,18 @@ struct EstadoAssistente {
     ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
     const std::vector<std::string>& cabecalhos() const;
 
+    // Prévia do editor de campo: nas primeiras 60 linhas da amostra, os até 4
+    // primeiros valores distintos não vazios da origem da entrada do campo (linha
+    // cuja fórmula falha fica de fora), cada um com o resultado da cadeia de
+    // tratativas seguida da forma normal do tipo; dePara e vínculos não entram. O
+    // valor que é uma célula de número marcada é lido pela sua escrita, como na
+    // preparação. Vazio sem destino, sem o campo ou sem entrada para ele.
+    struct ValorPrevia {
+        std::string origem;
+        std::string resultado;
+    };
+    std::vector<ValorPrevia> previaDoCampo(const std::string& campo) const;
+
     // Mensagem que bloqueia "Continuar" no passo atual, ou nullopt.
     std::optional<std::string> mensagemBloqueio() const;
 
