@@ -14,9 +14,11 @@
 // (comum/numero_texto.hpp): Ponto nas células de número de XLSX/XLSM/XLSB/XLS,
 // Ponto ou Virgula nas de ODS conforme o texto salvo, Ponto nos números de JSON
 // e JSON Lines, Adivinhar em todo o resto (células de texto, "números armazenados
-// como texto", textos de JSON, CSV). Quem prepara
-// as linhas passa a marca a normalizarPorTipo quando o valor de um campo é o texto
-// de uma célula tal como veio; `lerBloco` é a mesma leitura sem as marcas.
+// como texto", textos de JSON, CSV). Todo consumidor de valores das linhas honra
+// as marcas: a preparação e a simulação (pela cadeia de tratativas e por
+// normalizarPorTipo, quando o valor de um campo é o texto de uma célula tal como
+// veio), a prévia do campo, o mapeamento por conteúdo e o perfil das colunas;
+// `lerBloco` é a mesma leitura sem as marcas.
 //
 // Uma grade não é segura entre threads: um consumidor por vez, que lê blocos
 // em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode
