@@ -272,3 +272,32 @@ TEST(CliConciliacao, CorrecaoNormalizadaAchaARepetidaEntreCargas) {
     EXPECT_NE(c5, 0) << s5;
     EXPECT_TRUE(registrosNoServidor(servidor, "formandos").empty()) << s5;
 }
+
+// Uma carga de conciliação preparada de uma pasta de trabalho lê as células de
+// número pela marca, como a importação: "12,800.75" sob "#,##0.00" é 12800.75.
+TEST(CliConciliacao, CargaDePlanilhaLeNumerosPelaMarca) {
+    teste::ServidorLocal servidor;
+    Pasta pasta;
+    const auto dados = pasta.caminho() / "dados";
+    auto roda = [&](std::vector<std::string> args) { return cli(servidor, dados, std::move(args)); };
+    auto [c1, s1] = roda({"conciliacao", "criar", "Regras", "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(c1, 0) << s1;
+    const std::string id = std::to_string(jsonFinal(s1).at("id").get<std::int64_t>());
+    const std::string xlsx = std::string(DIR_RAIZ) + "/tests/importacao/dados/numeros/regras.xlsx";
+    auto [c2, s2] = roda({"conciliacao", "adicionar", id, "regras_fiscais", xlsx, "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(c2, 0) << s2;
+    const auto job = jsonFinal(s2).at("jobId").get<std::int64_t>();
+    Banco banco(dados / "rozidurevo.db");
+    std::map<std::string, Json> faturamento;
+    const auto linhas = banco.consultarSql("SELECT payload_json FROM job_linhas WHERE job_id = ?", {job});
+    ASSERT_TRUE(linhas);
+    for (const auto& l : *linhas) {
+        const Json p = Json::parse(l.at("payload_json").get<std::string>());
+        faturamento[p.at("nome").get<std::string>()] = p.at("faturamento_12_meses");
+    }
+    EXPECT_EQ(faturamento, (std::map<std::string, Json>{{"Milhar", 12800.75},
+                                                         {"Geral", 2500.5},
+                                                         {"DuasCasas", 72.5},
+                                                         {"Embutido4", 1234567.89},
+                                                         {"Moeda", 1234.5}}));
+}
