@@ -106,7 +106,7 @@ struct Mapear {
         if (!grade) throw FalhaOperacao(grade.error().mensagem);
         estado.setConfigOrigem(config);
         estado.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*grade)));
-        estado.setAmostra(ou(estado.origem->amostra(kLinhasAmostra)));
+        estado.setAmostra(ou(estado.origem->lerBlocoMarcado(0, kLinhasAmostra)));
         const auto& cab = estado.cabecalhos();
 
         std::map<std::string, TipoCasamento> casamentos;
@@ -123,9 +123,10 @@ struct Mapear {
             OpcoesSugestao o;
             o.aprendidos = &aprendidos;
             o.amostra = &estado.amostra;
+            o.marcas = &estado.marcasAmostra;
             const auto sugestoes = sugerirMapeamento(cab, *d, o);
             for (const auto& s : sugestoes) casamentos[s.campo] = s.casamento;
-            estado.setMapeamentos(mapearAutomaticamente(*d, cab, estado.amostra, aprendidos));
+            estado.setMapeamentos(mapearAutomaticamente(*d, cab, estado.amostra, aprendidos, &estado.marcasAmostra));
         }
 
         for (const auto& par : aprender) aplicarEscolha(banco, estado, *d, par, casamentos);

@@ -117,9 +117,10 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
         religacao.filtrosSemColuna = std::move(filtros.semColuna);
         for (auto& a : avisosReligacao(religacao)) avisos.push_back(std::move(a));
     } else if (!o.templateNome) {
-        const auto amostra = ou(p.grade->amostra(kLinhasAmostra));
+        const auto amostra = ou(p.grade->lerBlocoMarcado(0, kLinhasAmostra));
         const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));
-        estado.setMapeamentos(mapearAutomaticamente(*p.destino, cabecalhos, amostra, aprendidos));
+        estado.setMapeamentos(
+            mapearAutomaticamente(*p.destino, cabecalhos, amostra.linhas, aprendidos, &amostra.separadores));
     }
 
     const MapeamentosCompilados compilados(estado.mapeamentos, cabecalhos);

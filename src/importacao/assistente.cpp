@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
+#include "importacao/processar_linha.hpp"
+#include "mapeamento/avaliacao.hpp"
 #include "mapeamento/sugestao.hpp"
+#include "valores/normalizacao.hpp"
+#include "valores/tratativas.hpp"
 
 namespace {
 
@@ -144,7 +149,7 @@ bool EstadoAssistente::remapearAutomaticamente(Banco& banco) {
     if (!destino) return false;
     const auto aprendidos = carregarAliasesAprendidos(banco, destino->chave);
     if (!aprendidos) return false;
-    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos);
+    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos, &marcasAmostra);
     simulacao.reset();
     return true;
 }
@@ -164,6 +169,30 @@ const std::vector<std::string>& EstadoAssistente::cabecalhos() const {
     return origem ? origem->cabecalhos() : kSemCabecalhos;
 }
 
+std::vector<EstadoAssistente::ValorPrevia> EstadoAssistente::previaDoCampo(const std::string& campo) const {
+    constexpr std::size_t kLinhasPrevia = 60, kValoresPrevia = 4;
+    std::vector<ValorPrevia> r;
+    const Mapeamento* m = acharMapeamento(mapeamentos, campo);
+    const CampoDestino* c = destino ? acharCampo(*destino, campo) : nullptr;
+    if (!m || !c) return r;
+    const CadeiaTratativas cadeia(m->transformacoes);
+    std::set<std::string> vistos;
+    for (std::size_t l = 0; l < amostra.size() && l < kLinhasPrevia && r.size() < kValoresPrevia; ++l) {
+        const ContextoExpressao contexto = m->origem.tipo == TipoOrigem::expressao
+                                               ? montarContextoExpressao(amostra[l], cabecalhos())
+                                               : ContextoExpressao{};
+        auto valor = avaliarOrigem(m->origem, amostra[l], contexto);
+        if (!valor || aparar(*valor).empty() || !vistos.insert(*valor).second) continue;
+        SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
+        if (m->origem.tipo == TipoOrigem::coluna && l < marcasAmostra.size() && m->origem.indice >= 0 &&
+            static_cast<std::size_t>(m->origem.indice) < marcasAmostra[l].size())
+            escrita = marcasAmostra[l][static_cast<std::size_t>(m->origem.indice)];
+        const std::string tratado = cadeia.aplicar(*valor, escrita);
+        r.push_back({*valor, normalizarPorTipo(tratado, *c, escrita)});
+    }
+    return r;
+}
+
 std::optional<std::string> EstadoAssistente::mensagemBloqueio() const { return mensagemBloqueio(passo); }
 
 std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p) const {
@@ -179,7 +208,9 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p)
             return std::nullopt;
         case PassoAssistente::mapeamento: {
             if (!destino) return std::nullopt;
-            const auto faltam = obrigatoriosSemColuna(*destino, mapeamentos);
+            // O campo da turma escolhida vem do escopo: não falta mapear.
+            const auto faltam = obrigatoriosSemColuna(
+                *destino, mapeamentos, montarEscopo(*destino, turmaId ? std::optional<Json>(*turmaId) : std::nullopt));
             if (faltam.empty()) return std::nullopt;
             std::string rotulos;
             for (std::size_t i = 0; i < faltam.size(); ++i) rotulos += (i ? ", " : "") + faltam[i]->rotulo;

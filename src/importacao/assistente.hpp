@@ -79,6 +79,7 @@ struct EstadoAssistente {
     std::optional<ConfigOrigem> configOrigem;
     std::shared_ptr<GradeOrigem> origem;
     LinhasGrade amostra;
+    std::vector<std::vector<SeparadorDecimal>> marcasAmostra;  // as marcas de escrita de número da amostra
     std::vector<Mapeamento> mapeamentos;
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;
@@ -147,7 +148,15 @@ struct EstadoAssistente {
     // Troca a origem: a anterior é fechada.
     void setOrigem(std::shared_ptr<GradeOrigem> nova);
     void setConfigOrigem(std::optional<ConfigOrigem> c) { configOrigem = std::move(c); }
-    void setAmostra(LinhasGrade a) { amostra = std::move(a); }
+    void setAmostra(LinhasGrade a) {
+        amostra = std::move(a);
+        marcasAmostra.clear();
+    }
+    // A amostra com as marcas de escrita de número (GradeOrigem::lerBlocoMarcado).
+    void setAmostra(BlocoGrade b) {
+        amostra = std::move(b.linhas);
+        marcasAmostra = std::move(b.separadores);
+    }
     void setCatalogo(const Catalogo& c) { catalogo = &c; }
 
     // Volta ao primeiro passo, fecha a origem e restaura tudo menos o catálogo.
@@ -155,6 +164,18 @@ struct EstadoAssistente {
 
     ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
     const std::vector<std::string>& cabecalhos() const;
+
+    // Prévia do editor de campo: nas primeiras 60 linhas da amostra, os até 4
+    // primeiros valores distintos não vazios da origem da entrada do campo (linha
+    // cuja fórmula falha fica de fora), cada um com o resultado da cadeia de
+    // tratativas seguida da forma normal do tipo; dePara e vínculos não entram. O
+    // valor que é uma célula de número marcada é lido pela sua escrita, como na
+    // preparação. Vazio sem destino, sem o campo ou sem entrada para ele.
+    struct ValorPrevia {
+        std::string origem;
+        std::string resultado;
+    };
+    std::vector<ValorPrevia> previaDoCampo(const std::string& campo) const;
 
     // Mensagem que bloqueia "Continuar" no passo atual (ou no passo dado), ou nullopt.
     std::optional<std::string> mensagemBloqueio() const;

@@ -1,7 +1,7 @@
 #include "importacao/assistente_origem.hpp"
 
 std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, ConfigOrigem config,
-                                                 std::shared_ptr<GradeOrigem> grade, LinhasGrade amostra,
+                                                 std::shared_ptr<GradeOrigem> grade, BlocoGrade amostra,
                                                  std::vector<std::string> cabecalhosAnteriores) {
     estado.setConfigOrigem(std::move(config));
     estado.setOrigem(std::move(grade));
@@ -21,7 +21,7 @@ std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, Confi
 void publicarFalhaOrigem(EstadoAssistente& estado, ConfigOrigem config) {
     estado.setConfigOrigem(std::move(config));
     estado.setOrigem(nullptr);
-    estado.setAmostra({});
+    estado.setAmostra(LinhasGrade{});
     estado.setSimulacao(std::nullopt);
 }
 

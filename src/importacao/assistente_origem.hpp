@@ -22,7 +22,7 @@ inline constexpr std::size_t kLinhasAmostraAssistente = 200;
 // Publica uma origem aberta. Devolve a religação feita (nullopt quando o
 // mapeamento ficou como estava).
 std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, ConfigOrigem config,
-                                                 std::shared_ptr<GradeOrigem> grade, LinhasGrade amostra,
+                                                 std::shared_ptr<GradeOrigem> grade, BlocoGrade amostra,
                                                  std::vector<std::string> cabecalhosAnteriores);
 
 // Uma abertura que falhou: sem grade, sem amostra, sem simulação; as opções

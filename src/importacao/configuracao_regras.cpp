@@ -97,10 +97,12 @@ std::set<std::int64_t> colunasLidas(const std::vector<Mapeamento>& mapeamentos) 
 }
 
 std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
-                                                       const std::vector<Mapeamento>& mapeamentos) {
+                                                       const std::vector<Mapeamento>& mapeamentos,
+                                                       const Json& escopo) {
     std::vector<const CampoDestino*> faltam;
     for (const auto& c : destino.campos) {
         if (!c.obrigatorio || c.padrao) continue;
+        if (escopo.is_object() && escopo.contains(c.campo) && !escopo[c.campo].is_null()) continue;
         const auto* m = acharMapeamento(mapeamentos, c.campo);
         if (!m || !m->estaMapeado()) faltam.push_back(&c);
     }

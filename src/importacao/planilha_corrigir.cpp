@@ -76,12 +76,14 @@ Resultado<std::vector<LinhaCorrecao>> lerPlanilhaCorrigir(const std::string& cam
                                      c + 2, kAbaCorrigir, cabecalhos[c], lido));
     }
 
-    auto todas = grade.lerBloco(0, static_cast<std::size_t>(std::max<std::int64_t>(grade.info().totalLinhas, 0)) + 1);
+    auto todas =
+        grade.lerBlocoMarcado(0, static_cast<std::size_t>(std::max<std::int64_t>(grade.info().totalLinhas, 0)) + 1);
     if (!todas) return std::unexpected(todas.error());
     std::vector<LinhaCorrecao> r;
     std::set<std::int64_t> vistas;
     std::int64_t linhaPlanilha = kPrimeiraLinhaDados - 1;
-    for (const auto& celulas : *todas) {
+    for (std::size_t i = 0; i < todas->linhas.size(); ++i) {
+        const auto& celulas = todas->linhas[i];
         ++linhaPlanilha;
         if (std::all_of(celulas.begin(), celulas.end(), [](const std::string& c) { return aparar(c).empty(); }))
             continue;
@@ -92,9 +94,11 @@ Resultado<std::vector<LinhaCorrecao>> lerPlanilhaCorrigir(const std::string& cam
                                      linhaPlanilha, kColunaLinhaCorrigir, textoLinha));
         if (!vistas.insert(*n).second)
             return falha(fmt::format("A linha {} do arquivo aparece mais de uma vez na planilha corrigida.", *n));
-        LinhaCorrecao l{*n, {}};
-        for (std::size_t c = 0; c < cabecalhos.size(); ++c)
+        LinhaCorrecao l{*n, {}, {}};
+        for (std::size_t c = 0; c < cabecalhos.size(); ++c) {
             l.celulas.push_back(c + 1 < celulas.size() ? celulas[c + 1] : std::string());
+            l.marcas.push_back(todas->separador(i, c + 1));
+        }
         r.push_back(std::move(l));
     }
     return r;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "comum/numero_texto.hpp"
+
 #include "comum/erro.hpp"
 #include "origem/planilha_escrita.hpp"
 
@@ -40,6 +42,9 @@ AbaPlanilha abaCorrigir(const std::vector<std::string>& cabecalhos, const std::v
 struct LinhaCorrecao {
     std::int64_t linha = 0;            // o número da coluna "Linha"
     std::vector<std::string> celulas;  // uma por coluna original
+    // A escrita de cada célula de número (um número digitado como número no
+    // Excel vem como o Excel o mostra: sem ela, "12,800.75" seria lido errado).
+    std::vector<SeparadorDecimal> marcas;
 };
 
 // As linhas da aba "Corrigir" do arquivo. Recusa a pasta sem a aba, o

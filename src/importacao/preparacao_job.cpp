@@ -91,26 +91,28 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             cancelada = true;
             break;
         }
-        auto bloco = origem.lerBloco(static_cast<std::size_t>(posicao), tamanhoBloco);
+        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), tamanhoBloco);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
         if (auto ok = vigia.conferir(); !ok) return interromper(ok.error());
         if (!bloco) return interromper(bloco.error());
-        if (bloco->empty()) {
+        if (bloco->linhas.empty()) {
             fimDosDados = true;
             break;
         }
         linhas.clear();
-        linhas.reserve(bloco->size());
+        linhas.reserve(bloco->linhas.size());
         celulasComErro.clear();
-        for (const auto& celulas : *bloco) {
-            ResultadoLinha l = preparador.processar(celulas, posicao++);
+        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
+            const auto& celulas = bloco->linhas[i];
+            ResultadoLinha l = preparador.processar(celulas, posicao++, bloco->marcas(i));
             ++r.total;
             LinhaPreparada p;
             p.linha = l.numeroLinha;
             if (l.ignorada) {
                 p.status = "ignorado";
                 p.estagio = "filtro";
-                p.erro = "Linha descartada pelo filtro configurado";
+                p.erro = l.problemas.empty() ? std::string("Linha descartada pelo filtro configurado")
+                                             : l.problemas.front().mensagem;
                 ++r.ignoradas;
             } else if (l.chaveDedupe && vistas.registrar(*l.chaveDedupe, l.numeroLinha)) {
                 p.status = "duplicado";
@@ -137,7 +139,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
         if (auto gravado = gravarCelulasOrigem(banco, r.jobId, celulasComErro); !gravado)
             return interromper(gravado.error());
         if (opcoes.onProgresso) opcoes.onProgresso(r.total, std::max(totalOrigem, r.total));
-        if (bloco->size() < tamanhoBloco) {
+        if (bloco->linhas.size() < tamanhoBloco) {
             fimDosDados = true;
             break;
         }

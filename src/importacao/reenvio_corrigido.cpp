@@ -151,7 +151,7 @@ Resultado<ResultadoCorrecao> aplicarPlanilhaCorrigida(Banco& banco, std::int64_t
     std::vector<LinhaCorrigida> gravar;
     std::map<std::string, std::int64_t> chavesDaPlanilha;
     for (auto& lida : *lidas) {
-        ResultadoLinha l = preparador.processar(lida.celulas, lida.linha - 2);
+        ResultadoLinha l = preparador.processar(lida.celulas, lida.linha - 2, lida.marcas);
         ++r.lidas;
         LinhaCorrigida c;
         c.linha = lida.linha;

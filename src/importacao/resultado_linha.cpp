@@ -68,7 +68,8 @@ Json montarPayload(const TextosLinha& textos, const Destino& destino, const Json
     Json payload = escopo.is_object() ? escopo : Json::object();
     for (std::size_t i = 0; i < destino.campos.size() && i < textos.size(); ++i) {
         const CampoDestino& campo = destino.campos[i];
-        if (campo.auxiliar || textos[i].empty()) continue;
+        // O campo do escopo (a turma escolhida) fica com o valor do escopo.
+        if (campo.auxiliar || textos[i].empty() || payload.contains(campo.campo)) continue;
         ValorTipado v = tipificarValor(textos[i], campo);
         if (!std::holds_alternative<std::monostate>(v)) payload[campo.campo] = valorTipadoParaJson(v);
     }

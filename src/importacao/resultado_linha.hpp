@@ -61,8 +61,8 @@ std::vector<ResultadoLinha> resultadosLinhasInvalidas(const std::vector<std::int
 //  ignorada, lookupsPendentes, correcoes, estagioErro}
 Json paraJson(const ResultadoLinha& r, const Destino& destino);
 
-// Payload: cópia do escopo e, para cada campo não auxiliar com texto, seu valor
-// tipado (tipificarValor), a menos que não dê nada.
+// Payload: cópia do escopo e, para cada campo não auxiliar com texto que o escopo
+// não preenche, seu valor tipado (tipificarValor), a menos que não dê nada.
 Json montarPayload(const TextosLinha& textos, const Destino& destino, const Json& escopo);
 
 // Texto de um campo para a chave natural: o do valor tipado que vai no payload

@@ -106,16 +106,18 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             break;
         }
         const auto pedir = static_cast<std::size_t>(std::min<std::int64_t>(tamanhoBloco, aProcessar - posicao));
-        auto bloco = origem.lerBloco(static_cast<std::size_t>(posicao), pedir);
+        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), pedir);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
         if (auto ok = vigia.conferir(); !ok) return std::unexpected(ok.error());
         if (!bloco) return std::unexpected(bloco.error());
-        if (bloco->empty()) break;
-        for (const auto& celulas : *bloco) {
-            ResultadoLinha r = preparador.processar(celulas, posicao++);
+        if (bloco->linhas.empty()) break;
+        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
+            const auto& celulas = bloco->linhas[i];
+            ResultadoLinha r = preparador.processar(celulas, posicao++, bloco->marcas(i));
             ++s.total;
             if (r.ignorada) {
                 ++s.ignoradas;
+                for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);  // a linha de exemplo
                 continue;
             }
             if (r.chaveDedupe)
@@ -159,7 +161,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             if (s.amostra.size() < kAmostra) s.amostra.push_back(std::move(r));
         }
         if (opcoes.onProgresso) opcoes.onProgresso(posicao, aProcessar);
-        if (bloco->size() < pedir) break;
+        if (bloco->linhas.size() < pedir) break;
     }
 
     // As linhas de JSON Lines que não são JSON contam como linhas com erro

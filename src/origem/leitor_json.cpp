@@ -37,9 +37,10 @@ Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config
         return falha(mensagemColunasDemais(r <= linhasRegistros.size() ? linhasRegistros[r - 1] : r));
     auto pularFim = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
     grade.linhas.resize(grade.linhas.size() - std::min(pularFim, grade.linhas.size()));
+    grade.separadores.resize(grade.linhas.size());
 
     extra.encoding = config.encoding.value_or("utf-8");
     extra.tamanho = static_cast<std::int64_t>(comprimentoUtf16(*texto));
     return gradeEmMemoria(config, std::move(grade.cabecalhos), std::move(grade.linhas),
-                          std::move(extra));
+                          std::move(extra), std::move(grade.separadores));
 }

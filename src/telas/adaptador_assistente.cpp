@@ -41,7 +41,7 @@ struct ArquivoPreparado {
 
 struct OrigemAberta {
     std::shared_ptr<GradeOrigem> grade;
-    LinhasGrade amostra;
+    BlocoGrade amostra;  // com as marcas de escrita dos números
 };
 
 }  // namespace
@@ -272,7 +272,7 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         auto grade = abrirOrigem(config);
         if (!grade) return std::unexpected(grade.error());
         OrigemAberta o;
-        auto amostra = (*grade)->amostra(kLinhasAmostraAssistente);
+        auto amostra = (*grade)->lerBlocoMarcado(0, kLinhasAmostraAssistente);
         if (!amostra) return std::unexpected(amostra.error());
         o.amostra = std::move(*amostra);
         o.grade = std::shared_ptr<GradeOrigem>(std::move(*grade));

@@ -188,6 +188,7 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     // As turmas vão num lote; o lote dos formandos é recusado e, reenviado
     // linha a linha, a primeira linha é recusada de novo.
     teste::ServidorLocal servidor({"--roteiro", "ok,422,422"});
+    const std::string cpfCorrigido = teste_executor::cpfValido(1);
     teste::Conectado c(servidor);
     Espaco e;
     const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}}, kUmaRequisicaoPorVez);
@@ -212,7 +213,10 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     EXPECT_EQ(recusada.error().mensagem, kMensagemPendencias);
     EXPECT_EQ(e.status(), "erro");
 
-    ASSERT_TRUE(corrigirRegistro(e.banco, teste::destino("formandos"), formandos, 2, e.payload(formandos, 2)));
+    // A linha recusada pelo servidor é corrigida (o CPF do formando 1 passa a ser válido).
+    Json corrigido = e.payload(formandos, 2);
+    corrigido["cpf"] = cpfCorrigido;
+    ASSERT_TRUE(corrigirRegistro(e.banco, teste::destino("formandos"), formandos, 2, corrigido));
     r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
     ASSERT_TRUE(r) << r.error().mensagem;
     EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
@@ -230,7 +234,7 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
     const auto turmaDoFormando = porCampo(registrosNoServidor(servidor, "formandos"), "cpf", "codigo_turma_id");
     ASSERT_EQ(registrosNoServidor(servidor, "formandos").size(), 3u);
-    EXPECT_EQ(turmaDoFormando.at(cpf(1)), idTurma.at("T1"));
+    EXPECT_EQ(turmaDoFormando.at(cpfCorrigido), idTurma.at("T1"));
     EXPECT_EQ(turmaDoFormando.at(cpf(2)), idTurma.at("T2"));
     EXPECT_EQ(turmaDoFormando.at(cpf(3)), idTurma.at("T2"));
 }

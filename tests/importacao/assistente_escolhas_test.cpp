@@ -100,7 +100,7 @@ TEST(AssistenteEscolhas, OutroArquivoReligaOMapeamentoPeloNomeDaColuna) {
     EstadoAssistente e(catalogoEmbutido());
     e.selecionarDestino(destino("formandos"));
     auto primeira = grade({"Nome", "CPF", "Email"});
-    auto r0 = publicarOrigem(e, ConfigOrigem{}, primeira, {{"a", "b", "c"}}, {});
+    auto r0 = publicarOrigem(e, ConfigOrigem{}, primeira, BlocoGrade{{{"a", "b", "c"}}, {}}, {});
     EXPECT_FALSE(r0.has_value());
     e.escolherColuna("nome_completo", 0);
     e.escolherColuna("cpf", 1);
@@ -109,7 +109,7 @@ TEST(AssistenteEscolhas, OutroArquivoReligaOMapeamentoPeloNomeDaColuna) {
     e.setSimulacao(SimulacaoAssistente{1, {}});
 
     // O arquivo novo troca a ordem e não tem mais "Email".
-    auto r = publicarOrigem(e, ConfigOrigem{}, grade({"CPF", "Nome"}), {{"1", "Ana"}}, cab);
+    auto r = publicarOrigem(e, ConfigOrigem{}, grade({"CPF", "Nome"}), BlocoGrade{{{"1", "Ana"}}, {}}, cab);
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(e.simulacao.has_value());
     ASSERT_EQ(e.mapeamentos.size(), 2u);
@@ -122,7 +122,7 @@ TEST(AssistenteEscolhas, OutroArquivoReligaOMapeamentoPeloNomeDaColuna) {
 
     // As mesmas colunas de novo: o mapeamento fica como está (os cabeçalhos
     // anteriores podem ser os da grade que está saindo).
-    EXPECT_FALSE(publicarOrigem(e, ConfigOrigem{}, grade({"CPF", "Nome"}), {}, e.cabecalhos()).has_value());
+    EXPECT_FALSE(publicarOrigem(e, ConfigOrigem{}, grade({"CPF", "Nome"}), BlocoGrade{}, e.cabecalhos()).has_value());
 
     // Uma abertura que falha tira grade e amostra, e guarda as opções.
     ConfigOrigem opcoes;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "armazenamento/apoio.hpp"
+#include "catalogo/embutido.hpp"
 #include "importacao/assistente.hpp"
 #include "importacao/configuracao_regras.hpp"
 
@@ -406,4 +407,54 @@ TEST_F(AssistenteTemplates, OpcoesDeLeituraEFiltrosPeloNomeDaColuna) {
     // Trocar de destino esquece as opções de leitura do template.
     outro.selecionarDestino(acharDestino(catalogo(), "eventos"));
     EXPECT_FALSE(outro.leituraTemplate);
+}
+
+// O campo da turma de um destino ligado a turma vem da turma escolhida: "Falta
+// mapear" só o pede quando nenhuma turma foi escolhida.
+TEST(Assistente, FaltaMapearNaoPedeOCampoDaTurmaEscolhida) {
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "formandos"));
+    e.setOrigem(grade({"CPF", "Nome", "Email"}, {{"529.982.247-25", "Ana", "ana@x.com"}}));
+    e.irPara(PassoAssistente::mapeamento);
+    e.escolherColuna("cpf", 0);
+    e.escolherColuna("nome_completo", 1);
+    e.escolherColuna("email_pessoal", 2);
+    const std::string rotuloTurma = acharCampo(*e.destino, "codigo_turma_id")->rotulo;
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: " + rotuloTurma);
+    e.definirTurma("1", "Medicina 2026");
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+}
+
+// A prévia do editor de campo lê cada célula de número pela sua marca, com a
+// cadeia padrão do campo (moeda: "remover_moeda" + "numero_br"), como a preparação;
+// e um texto digitado por brasileiro continua adivinhado.
+TEST(Assistente, PreviaDoCampoLeAsCelulasDeNumeroPelaMarca) {
+    ConfigOrigem config;
+    config.caminho = std::string(DIR_DADOS_TESTE) + "/numeros/regras.xlsx";
+    config.formato = "planilha";
+    auto aberta = abrirOrigem(config);
+    ASSERT_TRUE(aberta) << aberta.error().mensagem;
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "regras_fiscais"));
+    e.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*aberta)));
+    e.setAmostra(*e.origem->lerBlocoMarcado(0, 200));
+    e.escolherColuna("faturamento_12_meses", 2);
+    e.escolherColuna("aliquota_iss", 3);
+    using V = EstadoAssistente::ValorPrevia;
+    auto pares = [](const std::vector<V>& v) {
+        std::vector<std::pair<std::string, std::string>> r;
+        for (const auto& x : v) r.emplace_back(x.origem, x.resultado);
+        return r;
+    };
+    using Pares = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(pares(e.previaDoCampo("faturamento_12_meses")),
+              (Pares{{"12,800.75", "12800.75"}, {"2500.5", "2500.5"}, {"72.50", "72.5"}, {"1,234,567.89", "1234567.89"}}));
+    EXPECT_EQ(pares(e.previaDoCampo("aliquota_iss")),
+              (Pares{{"12.50%", "0.125"}, {"5.00%", "0.05"}, {"3.25%", "0.0325"}, {"100.00%", "1"}}));
+    EXPECT_TRUE(e.previaDoCampo("nome").empty());  // sem entrada
+
+    // O mesmo campo sobre um CSV brasileiro.
+    e.setOrigem(grade({"Nome", "Regime", "Faturamento"}, {{"a", "s", "1.234,56"}, {"b", "s", "72,5"}}));
+    e.setAmostra(LinhasGrade{{"a", "s", "1.234,56"}, {"b", "s", "72,5"}});
+    EXPECT_EQ(pares(e.previaDoCampo("faturamento_12_meses")), (Pares{{"1.234,56", "1234.56"}, {"72,5", "72.5"}}));
 }
