@@ -12,22 +12,8 @@
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
-#include "importacao/assistente.hpp"
-#include "mapeamento/avaliacao.hpp"
 #include "mapeamento/religar.hpp"
 #include "mapeamento/sugestao.hpp"
-
-namespace {
-
-constexpr std::size_t kLinhasAmostra = 200;
-
-// Id da turma como o servidor o guarda: número quando é só dígitos.
-Json idTurma(const std::string& texto) {
-    const bool numero = !texto.empty() && texto.size() < 16 && texto.find_first_not_of("0123456789") == std::string::npos;
-    return numero ? Json(std::stoll(texto)) : Json(texto);
-}
-
-}  // namespace
 
 ConfiguracaoImportacao lerConfiguracaoImportacao(const std::string& caminho) {
     std::ifstream f(caminho, std::ios::binary);
@@ -68,77 +54,23 @@ void adicionarOpcoesPreparo(CLI::App& c, OpcoesPreparoCli& o) {
 }
 
 PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
-    const Catalogo& catalogo = catalogoEmbutido();
-    PreparoCli p;
-    p.destino = acharDestino(catalogo, o.destino);
-    if (!p.destino) throw FalhaOperacao(fmt::format("O destino \"{}\" não existe no catálogo.", o.destino));
-    Banco& banco = abrirBanco();
-    EstadoAssistente estado(catalogo);
-    OpcoesOrigemCli origem = o.origem;
-    std::vector<std::string> avisos;
-
-    if (o.templateNome) {
-        auto t = ou(acharTemplatePorNome(banco, *o.templateNome, p.destino->chave));
-        if (!t)
-            throw FalhaOperacao(
-                fmt::format("Template \"{}\" não encontrado para o destino {}.", *o.templateNome, p.destino->chave));
-        const auto aplicado = aplicarTemplate(estado, *t, contarUsoTemplate ? &banco : nullptr);
-        // As opções de leitura do template ficam por baixo das dadas na linha de comando.
-        origem.leituraTemplate = estado.leituraTemplate;
-        if (aplicado.configIlegivel)
-            avisos.push_back(fmt::format("A configuração guardada do template \"{}\" está ilegível; foi aplicado só o "
-                                         "destino.",
-                                         t->nome));
-        p.templateId = t->id;
-        p.templateNome = t->nome;
-    } else {
-        estado.selecionarDestino(p.destino);
-    }
-
-    p.configOrigem = montarConfigOrigem(origem).config;
-    auto grade = abrirOrigem(p.configOrigem);
-    if (!grade) throw FalhaOperacao(grade.error().mensagem);
-    avisarAbaLida(p.configOrigem, (*grade)->info());
-    p.grade = std::move(*grade);
-    const auto& cabecalhos = p.grade->cabecalhos();
-
-    if (o.configImportacao) {
-        const ConfiguracaoImportacao c = lerConfiguracaoImportacao(*o.configImportacao);
-        estado.setMapeamentos(c.mapeamentos);
-        estado.setFiltros(c.filtros);
-        estado.regras = c.regras;
-    } else if (estado.mapeamentosPendentes) {
-        avisarMudancaLayout(mudancaDesdeTemplate(estado.cabecalhosTemplate, *estado.mapeamentosPendentes, cabecalhos),
-                            *estado.mapeamentosPendentes);
-        auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
-        estado.setMapeamentos(religacao.mapeamentos);
-        auto filtros = religarFiltros(estado.filtros, cabecalhos);
-        estado.setFiltros(std::move(filtros.filtros));
-        religacao.filtrosSemColuna = std::move(filtros.semColuna);
-        for (auto& a : avisosReligacao(religacao)) avisos.push_back(std::move(a));
-    } else if (!o.templateNome) {
-        const auto amostra = ou(p.grade->lerBlocoMarcado(0, kLinhasAmostra));
-        const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));
-        estado.setMapeamentos(
-            mapearAutomaticamente(*p.destino, cabecalhos, amostra.linhas, aprendidos, &amostra.separadores));
-    }
-
-    const MapeamentosCompilados compilados(estado.mapeamentos, cabecalhos);
-    for (const auto& e : compilados.errosDeCompilacao())
-        avisos.push_back(fmt::format("A fórmula do campo \"{}\" não compila: {}", e.campo, e.mensagem));
-    for (const auto& a : avisos) std::cerr << "Aviso: " << a << '\n';
-
-    p.contexto.destino = p.destino;
-    p.contexto.cabecalhos = cabecalhos;
-    p.contexto.config = estado.config();
-    p.contexto.lookups = estado.lookups;
-    p.contexto.aplicarCorrecoes = estado.regras.aplicarCorrecoes;
-    if (o.turma) {
-        p.turmaId = idTurma(*o.turma);
-        p.turmaNome = o.turmaNome;
-        p.contexto.escopo = montarEscopo(*p.destino, p.turmaId);
-    }
-    if (p.grade->info().estimado && p.configOrigem.caminho) p.caminhoVigiado = *p.configOrigem.caminho;
+    PedidoPreparo pedido;
+    pedido.destino = o.destino;
+    pedido.templateNome = o.templateNome;
+    if (o.configImportacao) pedido.configuracao = lerConfiguracaoImportacao(*o.configImportacao);
+    pedido.turmaId = o.turma;
+    pedido.turmaNome = o.turmaNome;
+    pedido.contarUsoTemplate = contarUsoTemplate;
+    // As opções de leitura do template ficam por baixo das dadas na linha de comando.
+    pedido.leitura = [&o](const std::optional<ConfigOrigem>& doTemplate) -> Resultado<ConfigOrigem> {
+        OpcoesOrigemCli origem = o.origem;
+        origem.leituraTemplate = doTemplate;
+        return montarConfigOrigem(origem).config;
+    };
+    PreparoCli p = ou(prepararImportacao(abrirBanco(), catalogoEmbutido(), pedido));
+    avisarAbaLida(p.configOrigem, p.grade->info());
+    if (p.mudancaLayout) avisarMudancaLayout(*p.mudancaLayout, p.mapeamentosTemplate);
+    for (const auto& a : p.avisos) std::cerr << "Aviso: " << a << '\n';
     return p;
 }
 
@@ -160,25 +92,6 @@ void adicionarOpcoesEnvio(CLI::App& c, OpcoesEnvioCli& o) {
         ->check(inteiroEntre(1, 500));
     c.add_option("--politica", o.politica, "Com erros: continuar, parar_apos_n ou parar_primeiro")
         ->check(valoresValidos({"continuar", "parar_apos_n", "parar_primeiro"}));
-}
-
-DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
-    DadosJob dados;
-    dados.destino = p.destino->chave;
-    dados.destinoNome = p.destino->nome;
-    dados.tenantId = tenantId;
-    dados.turmaId = p.turmaId;
-    dados.turmaNome = p.turmaNome;
-    dados.modo = p.contexto.config.regras.modo;
-    dados.templateId = p.templateId;
-    dados.templateNome = p.templateNome;
-    const InfoOrigem& info = p.grade->info();
-    dados.arquivoNome = info.nome;
-    dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
-    dados.arquivoTamanho = info.tamanho;
-    dados.config = p.contexto.config;
-    dados.configOrigem = p.configOrigem;
-    return dados;
 }
 
 void avisarMudancaLayout(const MudancaLayout& mudanca, const std::vector<Mapeamento>& salvos) {

@@ -5,10 +5,11 @@
 // proposta automática de `mapear` com os aliases aprendidos), a turma e o
 // contexto de processamento das linhas.
 //
-// Erros: destino ou template inexistente, configuração ilegível e falha ao
-// abrir a origem lançam FalhaOperacao (saída 1); opções de leitura erradas
+// A sequência é a do motor (prepararImportacao); aqui ficam as opções e a
+// saída. Erros: destino ou template inexistente, configuração ilegível e falha
+// ao abrir a origem lançam FalhaOperacao (saída 1); opções de leitura erradas
 // lançam ErroUso (saída 2). Avisos (colunas do template que sumiram, fórmulas
-// que não compilam, aba lida) vão para stderr.
+// que não compilam, aba lida, o arquivo que mudou) vão para stderr.
 // Custos: abre a origem e lê uma amostra de 200 linhas para a proposta.
 #include <CLI/CLI.hpp>
 
@@ -19,6 +20,7 @@
 
 #include "cli/opcoes_origem.hpp"
 #include "importacao/preparacao_job.hpp"
+#include "importacao/preparo_importacao.hpp"
 #include "mapeamento/mudanca_layout.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
@@ -39,17 +41,9 @@ ConfiguracaoImportacao lerConfiguracaoImportacao(const std::string& caminho);
 // --config-importacao e --turma.
 void adicionarOpcoesPreparo(CLI::App& comando, OpcoesPreparoCli& o);
 
-struct PreparoCli {
-    const Destino* destino = nullptr;  // do catálogo embutido
-    ConfigOrigem configOrigem;
-    std::unique_ptr<GradeOrigem> grade;
-    ContextoProcessamento contexto;
-    std::optional<std::int64_t> templateId;
-    std::optional<std::string> templateNome;
-    std::optional<Json> turmaId;
-    std::optional<std::string> turmaNome;
-    std::string caminhoVigiado;  // arquivo lido em fluxo: conferido a cada bloco
-};
+// O preparo do motor (importacao/preparo_importacao.hpp); a CLI só monta o
+// pedido com as opções e imprime os avisos.
+using PreparoCli = PreparoImportacao;
 
 // Confere o --turma (id ou nome) nas turmas que o servidor lista e o troca
 // pelo id, guardando o nome. Precisa do cliente do processo já com sessão.
@@ -69,9 +63,6 @@ struct OpcoesEnvioCli {
 };
 void adicionarOpcoesEnvio(CLI::App& comando, OpcoesEnvioCli& o);
 
-// As colunas do job que a preparação grava (destino, turma, template, arquivo,
-// configuração) para o tenant dado. O hash do arquivo fica para quem chama.
-DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId);
 
 // O bloco de aviso "Aviso: O arquivo mudou desde o template: …" em stderr,
 // com uma linha por coluna parecida dizendo como aceitá-la no `mapear`; nada

@@ -56,8 +56,14 @@ TEST(ServidorAcesso, EntradaNaoDizSeAContaExiste) {
     teste::ServidorLocal servidor;
     const int porta = servidor.porta();
     // A senha de uma conta desconhecida leva o tempo de uma senha errada.
-    auto conhecida = menorTempo(3, [&] { EXPECT_EQ(login(porta, teste::emailDemo, "errada").status, 401); });
-    auto desconhecida = menorTempo(3, [&] { EXPECT_EQ(login(porta, "ninguem@x.test", "errada").status, 401); });
+    // Intercaladas, para que a carga da máquina pese igual nas duas; vale a menor de cada uma.
+    auto conhecida = std::chrono::nanoseconds::max(), desconhecida = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 5; ++i) {
+        conhecida = std::min(conhecida,
+                             menorTempo(1, [&] { EXPECT_EQ(login(porta, teste::emailDemo, "errada").status, 401); }));
+        desconhecida = std::min(
+            desconhecida, menorTempo(1, [&] { EXPECT_EQ(login(porta, "ninguem@x.test", "errada").status, 401); }));
+    }
     EXPECT_GT(desconhecida * 3, conhecida) << "conhecida " << conhecida.count() << " ns, desconhecida "
                                            << desconhecida.count() << " ns";
     EXPECT_EQ(login(porta, "ninguem@x.test", "errada").corpo, login(porta, teste::emailDemo, "errada").corpo);
