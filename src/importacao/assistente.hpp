@@ -11,7 +11,6 @@
 // simulação é de outro módulo) com o número de linhas válidas.
 // Erros: operações do banco devolvem a falha do banco sem mudar o estado.
 // Threads: um estado por janela, usado por uma thread.
-#include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "armazenamento/templates.hpp"
 #include "catalogo/modelo.hpp"
 #include "importacao/configuracao.hpp"
+#include "importacao/simulacao.hpp"
 #include "mapeamento/mudanca_layout.hpp"
 #include "mapeamento/religar.hpp"
 #include "origem/grade.hpp"
@@ -34,11 +34,11 @@ std::string_view tituloPasso(PassoAssistente passo);  // "Destino", ..., "Simula
 std::optional<PassoAssistente> passoDeChave(std::string_view chave);
 inline constexpr int kTotalPassos = 7;
 
-// O que o assistente guarda da simulação: o resultado (do módulo de
-// simulação) e quantas linhas válidas ela achou.
+// O que o assistente guarda da simulação: o resultado, imutável e
+// compartilhado com a tela que o mostra, e quantas linhas válidas ela achou.
 struct SimulacaoAssistente {
     std::int64_t linhasValidas = 0;
-    std::any resultado;
+    std::shared_ptr<const Simulacao> resultado;
 };
 
 // Uma linha da tabela `templates`, tipada.
