@@ -13,15 +13,16 @@
 #include <string>
 #include <thread>
 
+#include "importacao/execucao_job.hpp"
 #include "importacao/executor.hpp"
 
 inline constexpr int kSaidaComErros = 3;
 inline constexpr int kSaidaPausado = 4;
 
-// Roda o executor até o fim com Ctrl-C e progresso; imprime o resumo (texto
-// ou JSON) e devolve o código de saída.
-int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json,
-                     const std::string& idServidor = {});
+// Roda o job guardado até o fim (executarJob) com Ctrl-C e progresso;
+// imprime o resumo (texto ou JSON) e devolve o código de saída. Uma falha da
+// execução lança FalhaOperacao com a mensagem (o job já ficou "pausado").
+int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json);
 
 // retomar (reabrir = false) ou reprocessar (reabrir = true) um job guardado;
 // reprocessar reabre só as linhas que falharam no envio e diz quantas outras

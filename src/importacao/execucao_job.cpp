@@ -1,0 +1,119 @@
+#include "importacao/execucao_job.hpp"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "importacao/executor_job.hpp"
+
+std::string_view chaveTipoExecucao(TipoExecucaoJob t) {
+    switch (t) {
+        case TipoExecucaoJob::inicio: return "inicio";
+        case TipoExecucaoJob::retomada: return "retomada";
+        case TipoExecucaoJob::reprocessamento: return "reprocessamento";
+    }
+    return "";
+}
+
+namespace {
+
+// Os pedidos de pausa e cancelamento de quem chama, ligados ao executor no
+// começo de executar() (antes disso ele os limparia). Desligados antes de o
+// executor ser destruído.
+struct PedidosAoExecutor {
+    using Ligacao = std::stop_callback<std::function<void()>>;
+    ExecutorImportacao* executor = nullptr;
+    std::optional<Ligacao> pausa;
+    std::optional<Ligacao> cancelamento;
+
+    void ligar(std::stop_token pausar, std::stop_token cancelar) {
+        ExecutorImportacao* e = executor;
+        pausa.emplace(std::move(pausar), [e] { e->solicitarPausa(); });
+        cancelamento.emplace(std::move(cancelar), [e] { e->solicitarCancelamento(); });
+    }
+    void desligar() {
+        pausa.reset();
+        cancelamento.reset();
+    }
+};
+
+constexpr const char* kFalhaSemMensagem = "A execução parou por uma falha inesperada.";
+
+}  // namespace
+
+Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& cliente, std::int64_t jobId,
+                                            const Catalogo& catalogo, OpcoesExecucaoJob opcoes) {
+    auto job = lerJob(banco, jobId);
+    if (!job) return std::unexpected(job.error());
+    // As recusas vêm antes de qualquer mudança (o reprocessamento reabre linhas).
+    if (auto cfg = configDoJob(banco, *job, catalogo, opcoes.config); !cfg) return std::unexpected(cfg.error());
+
+    ResultadoExecucaoJob resultado;
+    resultado.jobId = jobId;
+    if (opcoes.tipo == TipoExecucaoJob::reprocessamento) {
+        auto reabertura = reabrirErros(banco, jobId);
+        if (!reabertura) return std::unexpected(reabertura.error());
+        resultado.reabertura = *reabertura;
+        if (opcoes.callbacks.onAviso) opcoes.callbacks.onAviso(mensagemReabertura(*reabertura));
+    }
+    auto chaves = listarChavesPendentes(banco, jobId);
+    if (!chaves) return std::unexpected(chaves.error());
+
+    // A consulta de existentes para com qualquer um dos dois pedidos.
+    std::stop_source pararConsulta;
+    std::stop_callback consultaPorPausa(opcoes.pausar, [&pararConsulta] { pararConsulta.request_stop(); });
+    std::stop_callback consultaPorCancelamento(opcoes.cancelar, [&pararConsulta] { pararConsulta.request_stop(); });
+
+    std::unique_ptr<ExecutorImportacao> executor;
+    PedidosAoExecutor pedidos;  // destruído antes do executor
+    OpcoesExecutorJob opcoesExecutor;
+    opcoesExecutor.chavesPendentes = std::move(*chaves);
+    opcoesExecutor.callbacks = std::move(opcoes.callbacks);
+    opcoesExecutor.callbacks.aoComecar = [&pedidos, &opcoes, deQuemChama = std::move(opcoesExecutor.callbacks.aoComecar)] {
+        pedidos.ligar(opcoes.pausar, opcoes.cancelar);
+        if (deQuemChama) deQuemChama();
+    };
+    opcoesExecutor.config = opcoes.config;
+    opcoesExecutor.cancelar = pararConsulta.get_token();
+    auto criado = criarExecutorDoJob(banco, cliente, *job, catalogo, std::move(opcoesExecutor));
+    const auto estadoPedido = [&opcoes] {
+        return opcoes.cancelar.stop_requested() ? EstadoExecutor::cancelado : EstadoExecutor::pausado;
+    };
+    if (!criado) {
+        if (!pararConsulta.stop_requested()) return std::unexpected(criado.error());
+        // Pausa ou cancelamento durante a consulta: nada foi enviado nem aberto.
+        auto resumo = resumoJob(banco, jobId);
+        if (!resumo) return std::unexpected(resumo.error());
+        resultado.estado = estadoPedido();
+        resultado.resumo = *resumo;
+        return resultado;
+    }
+    executor = std::move(*criado);
+    pedidos.executor = executor.get();
+
+    if (opcoes.tipo == TipoExecucaoJob::inicio) resultado.idServidor = abrirJobServidor(cliente, *job);
+
+    std::optional<std::string> falhaExecucao;
+    try {
+        resultado.resumo = executor->executar();
+    } catch (const std::exception& e) {
+        falhaExecucao = e.what();
+    } catch (...) {
+        falhaExecucao = kFalhaSemMensagem;
+    }
+    pedidos.desligar();
+
+    if (falhaExecucao) {
+        // O resumo do executor não chegou: as contagens vêm do banco, se ele ainda responde.
+        if (auto recontado = resumoJob(banco, jobId)) resultado.resumo = *recontado;
+        if (resultado.idServidor) fecharJobServidor(cliente, *resultado.idServidor, resultado.resumo);
+        (void)atualizarJob(banco, jobId, Json{{"status", "pausado"}});
+        (void)registrarLog(banco, jobId, "erro", *falhaExecucao);
+        return falha(std::move(*falhaExecucao));
+    }
+    if (resultado.idServidor) fecharJobServidor(cliente, *resultado.idServidor, resultado.resumo);
+    resultado.estado = executor->getEstado();
+    resultado.motivoPausa = executor->motivoPausa();
+    return resultado;
+}
