@@ -77,21 +77,21 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     opcoesExecutor.config = opcoes.config;
     opcoesExecutor.cancelar = pararConsulta.get_token();
     auto criado = criarExecutorDoJob(banco, cliente, *job, catalogo, std::move(opcoesExecutor));
-    const auto estadoPedido = [&opcoes] {
-        return opcoes.cancelar.stop_requested() ? EstadoExecutor::cancelado : EstadoExecutor::pausado;
-    };
-    if (!criado) {
-        if (!pararConsulta.stop_requested()) return std::unexpected(criado.error());
-        // Pausa ou cancelamento durante a consulta: nada foi enviado nem aberto.
+    if (!criado && !pararConsulta.stop_requested()) return std::unexpected(criado.error());
+    if (pararConsulta.stop_requested()) {
+        // Pausa ou cancelamento antes do envio (também o que interrompeu a
+        // consulta): nada foi enviado nem aberto no servidor.
         auto resumo = resumoJob(banco, jobId);
         if (!resumo) return std::unexpected(resumo.error());
-        resultado.estado = estadoPedido();
+        resultado.estado = opcoes.cancelar.stop_requested() ? EstadoExecutor::cancelado : EstadoExecutor::pausado;
         resultado.resumo = *resumo;
         return resultado;
     }
     executor = std::move(*criado);
     pedidos.executor = executor.get();
 
+    // Um pedido feito daqui em diante vale: ele é ligado ao executor quando
+    // executar() começa (aoComecar), depois de ela limpar os da execução anterior.
     if (opcoes.tipo == TipoExecucaoJob::inicio) resultado.idServidor = abrirJobServidor(cliente, *job);
 
     std::optional<std::string> falhaExecucao;

@@ -22,9 +22,12 @@
 // Pausa e cancelamento: `pausar` vale ao fim do bloco em curso (e interrompe
 // logo a espera do freio ou de uma nova tentativa); `cancelar` impede novas
 // requisições e deixa as linhas não enviadas pendentes. Um pedido feito antes
-// do envio começar vale para esta execução (nada é enviado) e um feito durante
-// a consulta de existentes a interrompe: nesse caso o job não muda, nada é
-// aberto no servidor e o desfecho diz "pausado" ou "cancelado".
+// de o executor existir (também durante a consulta de existentes, que ele
+// interrompe) termina a execução ali: nada é enviado nem aberto no servidor, o
+// job fica como estava (fora a reabertura do reprocessamento) e o desfecho diz
+// "pausado" ou "cancelado". Um pedido feito depois (até durante a abertura do
+// registro no servidor) vale para a execução: o executor para antes do
+// primeiro bloco e grava o estado.
 //
 // Erros: recusas, falhas do banco antes do envio e a consulta de existentes
 // que falha (gravar sem saber criaria repetidos) voltam como Erro sem mudar o
