@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "importacao/executor_job.hpp"
@@ -40,22 +41,77 @@ struct PedidosAoExecutor {
 
 constexpr const char* kFalhaSemMensagem = "A execução parou por uma falha inesperada.";
 
+// A primeira exceção de um callback de quem chama. Um callback chamado de uma
+// thread trabalhadora não pode lançar através dela (o processo abortaria):
+// a exceção fica aqui, o executor é cancelado e a execução termina pela regra
+// de falha, como quando executar() lança.
+class FalhaDeCallback {
+public:
+    void anotar(std::string mensagem) {
+        ExecutorImportacao* alvo = nullptr;
+        {
+            std::lock_guard trava(mutex_);
+            if (!mensagem_) mensagem_ = std::move(mensagem);
+            alvo = executor_;
+        }
+        if (alvo) alvo->solicitarCancelamento();
+    }
+    void vigiar(ExecutorImportacao* executor) {
+        std::lock_guard trava(mutex_);
+        executor_ = executor;
+    }
+    std::optional<std::string> mensagem() const {
+        std::lock_guard trava(mutex_);
+        return mensagem_;
+    }
+
+    template <class... A>
+    std::function<void(A...)> proteger(std::function<void(A...)> f) {
+        if (!f) return {};
+        return [this, f = std::move(f)](A... a) {
+            try {
+                f(a...);
+            } catch (const std::exception& e) {
+                anotar(e.what());
+            } catch (...) {
+                anotar(kFalhaSemMensagem);
+            }
+        };
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> mensagem_;   // protegido por mutex_
+    ExecutorImportacao* executor_ = nullptr;  // protegido por mutex_
+};
+
+CallbacksExecutor protegidos(CallbacksExecutor cb, FalhaDeCallback& falha) {
+    cb.onProgresso = falha.proteger(std::move(cb.onProgresso));
+    cb.onErro = falha.proteger(std::move(cb.onErro));
+    cb.onAviso = falha.proteger(std::move(cb.onAviso));
+    cb.aoComecar = falha.proteger(std::move(cb.aoComecar));
+    return cb;
+}
+
 }  // namespace
 
 Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& cliente, std::int64_t jobId,
                                             const Catalogo& catalogo, OpcoesExecucaoJob opcoes) {
     auto job = lerJob(banco, jobId);
     if (!job) return std::unexpected(job.error());
-    // As recusas vêm antes de qualquer mudança (o reprocessamento reabre linhas).
-    if (auto cfg = configDoJob(banco, *job, catalogo, opcoes.config); !cfg) return std::unexpected(cfg.error());
+    FalhaDeCallback falhaDeCallback;  // vive mais que o executor, que guarda os callbacks
+    CallbacksExecutor callbacks = protegidos(std::move(opcoes.callbacks), falhaDeCallback);
 
     ResultadoExecucaoJob resultado;
     resultado.jobId = jobId;
     if (opcoes.tipo == TipoExecucaoJob::reprocessamento) {
+        // As recusas vêm antes de reabrir as linhas.
+        if (auto cfg = configDoJob(banco, *job, catalogo, opcoes.config); !cfg) return std::unexpected(cfg.error());
         auto reabertura = reabrirErros(banco, jobId);
         if (!reabertura) return std::unexpected(reabertura.error());
         resultado.reabertura = *reabertura;
-        if (opcoes.callbacks.onAviso) opcoes.callbacks.onAviso(mensagemReabertura(*reabertura));
+        if (callbacks.onAviso) callbacks.onAviso(mensagemReabertura(*reabertura));
+        if (auto m = falhaDeCallback.mensagem()) return falha(std::move(*m));
     }
     auto chaves = listarChavesPendentes(banco, jobId);
     if (!chaves) return std::unexpected(chaves.error());
@@ -69,7 +125,7 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     PedidosAoExecutor pedidos;  // destruído antes do executor
     OpcoesExecutorJob opcoesExecutor;
     opcoesExecutor.chavesPendentes = std::move(*chaves);
-    opcoesExecutor.callbacks = std::move(opcoes.callbacks);
+    opcoesExecutor.callbacks = std::move(callbacks);
     opcoesExecutor.callbacks.aoComecar = [&pedidos, &opcoes, deQuemChama = std::move(opcoesExecutor.callbacks.aoComecar)] {
         pedidos.ligar(opcoes.pausar, opcoes.cancelar);
         if (deQuemChama) deQuemChama();
@@ -89,6 +145,7 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     }
     executor = std::move(*criado);
     pedidos.executor = executor.get();
+    falhaDeCallback.vigiar(executor.get());
 
     // Um pedido feito daqui em diante vale: ele é ligado ao executor quando
     // executar() começa (aoComecar), depois de ela limpar os da execução anterior.
@@ -103,12 +160,16 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
         falhaExecucao = kFalhaSemMensagem;
     }
     pedidos.desligar();
+    falhaDeCallback.vigiar(nullptr);
+    if (!falhaExecucao) falhaExecucao = falhaDeCallback.mensagem();
 
     if (falhaExecucao) {
         // O resumo do executor não chegou: as contagens vêm do banco, se ele ainda responde.
         if (auto recontado = resumoJob(banco, jobId)) resultado.resumo = *recontado;
         if (resultado.idServidor) fecharJobServidor(cliente, *resultado.idServidor, resultado.resumo);
-        (void)atualizarJob(banco, jobId, Json{{"status", "pausado"}});
+        // O executor cancelado por um callback ou a marca final já gravada
+        // deixariam finalizado_em: um job pausado não terminou.
+        (void)atualizarJob(banco, jobId, Json{{"status", "pausado"}, {"finalizado_em", nullptr}});
         (void)registrarLog(banco, jobId, "erro", *falhaExecucao);
         return falha(std::move(*falhaExecucao));
     }

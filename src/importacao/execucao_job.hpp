@@ -14,7 +14,9 @@
 // que seja o estado (também depois de pausa ou cancelamento).
 //
 // Regra de falha: quando a execução lança (o banco local falha fora de uma
-// tarefa, um callback lança), o job fica "pausado", a mensagem vai para o log
+// tarefa) ou um callback de quem chama lança, em qualquer thread (o executor é
+// cancelado logo e nenhuma exceção atravessa uma thread trabalhadora), o job
+// fica "pausado", a mensagem vai para o log
 // do job, o registro aberto no servidor é fechado com as contagens relidas do
 // banco, e a mensagem volta como Erro. Um banco que já não grava deixa o
 // status como estava; a mensagem volta do mesmo jeito.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stop_token>
+#include <thread>
 
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
@@ -287,5 +288,66 @@ TEST(ExecucaoJob, ExecucaoQueLancaDeixaOJobPausado) {
         EXPECT_EQ(depois->estado, EstadoExecutor::concluido);
         EXPECT_EQ(c.job().at("status"), "concluido");
         EXPECT_EQ(formandosNoServidor(conectado.cliente), 3u);
+    }
+}
+
+// Os callbacks de progresso e de erro de linha também vêm das threads
+// trabalhadoras (o progresso depois de cada lote, o erro de cada linha
+// recusada): uma exceção ali não atravessa a thread (o processo abortaria).
+// A execução para logo, o job fica "pausado" com a mensagem, o registro no
+// servidor é fechado, e retomar envia o resto sem repetir nada.
+TEST(ExecucaoJob, CallbackQueLancaNumaThreadTrabalhadora) {
+    struct Caso {
+        const char* nome;
+        Json regras;
+        std::string roteiro;  // falhas das gravações no servidor (um lote recusado volta linha a linha)
+        bool noProgresso;     // senão, no erro de linha
+    };
+    const std::vector<Caso> casos{
+        {"progresso", {{"paralelismo", 2}, {"usarLote", true}, {"tamanhoLote", 25}}, "", true},
+        {"erro de linha", {{"paralelismo", 2}, {"usarLote", false}}, "422,422,422,422", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        teste::ServidorLocal servidor(caso.roteiro.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"--roteiro", caso.roteiro});
+        teste::Conectado conectado(servidor);
+        constexpr int n = 200;
+        Cenario c(linhasFormandos(n));
+        ASSERT_TRUE(atualizarJob(c.banco, c.jobId,
+                                 Json{{"config_json", Json{{"regras", caso.regras}}.dump()}, {"total_linhas", n}}));
+        OpcoesExecucaoJob o;
+        o.tipo = TipoExecucaoJob::inicio;
+        const std::string mensagem = "a tela não recebeu o relato";
+        const auto principal = std::this_thread::get_id();
+        if (caso.noProgresso)
+            o.callbacks.onProgresso = [&mensagem, principal](const ProgressoExecucao&) {
+                if (std::this_thread::get_id() != principal) throw FalhaOperacao(mensagem);
+            };
+        else
+            o.callbacks.onErro = [&mensagem](std::int64_t, const std::string&) { throw FalhaOperacao(mensagem); };
+        auto r = executarJob(c.banco, conectado.cliente, c.jobId, catalogoEmbutido(), std::move(o));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem, mensagem);
+        const Registro job = c.job();
+        EXPECT_EQ(job.at("status"), "pausado");
+        EXPECT_TRUE(job.at("finalizado_em").is_null());
+        const auto erros = logDeErros(c);
+        ASSERT_FALSE(erros.empty());
+        EXPECT_EQ(erros.back(), mensagem);
+        const auto resumo = *resumoJob(c.banco, c.jobId);
+        EXPECT_GT(resumo.pendente, 0);  // parou no meio
+        const auto jobs = teste::jobsNoServidor(servidor);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_TRUE(jobs[0].contains("finalizadoEm"));
+        EXPECT_EQ(jobs[0].value("importados", -1), resumo.ok);
+        EXPECT_EQ(formandosNoServidor(conectado.cliente), static_cast<std::size_t>(resumo.ok));
+
+        auto depois = executarJob(c.banco, conectado.cliente, c.jobId, catalogoEmbutido());
+        ASSERT_TRUE(depois) << depois.error().mensagem;
+        EXPECT_EQ(depois->estado, EstadoExecutor::concluido);
+        EXPECT_EQ(depois->resumo.pendente, 0);
+        EXPECT_EQ(formandosNoServidor(conectado.cliente), static_cast<std::size_t>(depois->resumo.ok));
+        EXPECT_EQ(depois->resumo.ok + depois->resumo.erro, n);
     }
 }
