@@ -22,7 +22,7 @@ std::string caminhoServidor() {
 }
 }  // namespace
 #define ROZIDUREVO_SERVIDOR caminhoServidor()
-#include "../tests/api/servidor_local.hpp"
+#include "../tests/apoio/servidor_local.hpp"
 
 namespace {
 

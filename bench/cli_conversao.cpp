@@ -3,7 +3,7 @@
 // do DuckDB numa thread lendo todas as colunas do mesmo arquivo. Meta: a
 // conversão a pelo menos 0,8× a leitura do núcleo e em no máximo 1,25× o
 // tempo do DuckDB. Tamanho: ROZIDUREVO_BENCH_MB (padrão aqui: 200).
-// O DuckDB vem do npm: `cd bench/node && npm install` (sem ele, o par é pulado).
+// O DuckDB vem do npm (`make bench-pares`, bench/pares.hpp; sem ele, o par é pulado).
 //
 // Numa máquina dividida com outros processos o relógio engana; por isso cada
 // medida traz também o tempo de CPU (do laço de leitura no próprio processo;
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "formandos_csv.hpp"
+#include "pares.hpp"
 #include "origem/grade.hpp"
 
 namespace {
@@ -109,8 +110,8 @@ void BM_Cli_LerSaidaCsv(benchmark::State& state) {
 void BM_Par_DuckDB_1thread(benchmark::State& state) {
     auto caminho = arquivoFormandos(false);
     fs::path script = fs::path(DIR_RAIZ) / "bench/node/duckdb_ler.mjs";
-    if (!fs::exists(fs::path(DIR_RAIZ) / "bench/node/node_modules/@duckdb/node-api")) {
-        state.SkipWithError("DuckDB ausente: cd bench/node && npm install");
+    if (!pares::temDuckDB()) {
+        state.SkipWithError(pares::ausente("DuckDB").c_str());
         return;
     }
     const double bytes = static_cast<double>(fs::file_size(caminho));

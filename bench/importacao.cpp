@@ -7,7 +7,7 @@
 // - prepararJob x um laço simples da API C do SQLite gravando os mesmos
 //   payloads preparados na mesma tabela, numa transação, 200 linhas por instrução.
 // Linhas: ROZIDUREVO_BENCH_LINHAS (padrão 1.000.000). Arquivos em /tmp.
-// O DuckDB vem do npm: `cd bench/node && npm ci` (sem ele, o par é pulado).
+// O DuckDB vem do npm (`make bench-pares`, bench/pares.hpp; sem ele, o par é pulado).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "pares.hpp"
 #include "armazenamento/banco.hpp"
 #include "armazenamento/jobs.hpp"
 #include "catalogo/embutido.hpp"
@@ -173,8 +174,8 @@ void BM_SimularImportacao(benchmark::State& state) {
 void BM_Par_DuckDB_Limpeza_1thread(benchmark::State& state) {
     const auto caminho = arquivo();
     fs::path script = fs::path(DIR_RAIZ) / "bench/node/duckdb_limpar.mjs";
-    if (!fs::exists(fs::path(DIR_RAIZ) / "bench/node/node_modules/@duckdb/node-api")) {
-        state.SkipWithError("DuckDB ausente: cd bench/node && npm ci");
+    if (!pares::temDuckDB()) {
+        state.SkipWithError(pares::ausente("DuckDB").c_str());
         return;
     }
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 // aspas com ";" e quebras de linha) por lerBloco em blocos de 2.000 linhas, ao
 // lado do DuckDB numa thread e do `.import` do sqlite3 sobre o mesmo arquivo.
 // Tamanho: ROZIDUREVO_BENCH_MB (padrão 1024). Os arquivos ficam em /tmp.
-// O DuckDB vem do npm: `cd bench/node && npm install` (sem ele, o par é pulado).
+// O DuckDB vem do npm (`make bench-pares`, bench/pares.hpp; sem ele, o par é pulado).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "formandos_csv.hpp"
+#include "pares.hpp"
 #include "origem/grade.hpp"
 
 namespace {
@@ -67,8 +68,8 @@ void BM_LerBlocos_Windows1252(benchmark::State& state) { lerTudo(state, true); }
 void BM_Par_DuckDB_1thread(benchmark::State& state) {
     auto caminho = arquivoFormandos(false);
     fs::path script = fs::path(DIR_RAIZ) / "bench/node/duckdb_ler.mjs";
-    if (!fs::exists(fs::path(DIR_RAIZ) / "bench/node/node_modules/@duckdb/node-api")) {
-        state.SkipWithError("DuckDB ausente: cd bench/node && npm install");
+    if (!pares::temDuckDB()) {
+        state.SkipWithError(pares::ausente("DuckDB").c_str());
         return;
     }
     const double bytes = static_cast<double>(fs::file_size(caminho));

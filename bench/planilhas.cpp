@@ -1,7 +1,7 @@
 // Leitura de uma pasta XLSX grande (1.000.000 linhas × 10 colunas: números,
 // datas e textos compartilhados): linhas por segundo e pico de memória.
 // A pasta é gerada uma vez em /tmp. Com ROZIDUREVO_BENCH_SHEETJS=1 e o pacote
-// npm "xlsx" em bench/node_modules, a mesma pasta é lida também pelo SheetJS.
+// npm "xlsx" (bench/pares.hpp), a mesma pasta é lida também pelo SheetJS.
 // ROZIDUREVO_BENCH_LINHAS muda o número de linhas (pasta menor para perfilar).
 // BM_LerXls64k lê um XLS de 65.535 linhas (o SheetJS leva ~8 s nele: planilhas_xls.js ler).
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pares.hpp"
 #include "origem/planilha.hpp"
 
 namespace {
@@ -130,14 +131,14 @@ void BM_LerXlsx1M(benchmark::State& st) {
 BENCHMARK(BM_LerXlsx1M)->Unit(benchmark::kSecond)->Iterations(1);
 
 // XLS (BIFF8) de 65.535 linhas × 10 colunas, escrito pelo SheetJS uma vez em /tmp
-// (precisa de node e do pacote em bench/node_modules; sem eles o caso é pulado).
+// (precisa de node e do pacote "xlsx", bench/pares.hpp; sem eles o caso é pulado).
 void BM_LerXls64k(benchmark::State& st) {
     const char* caminho = "/tmp/rozidurevo_bench_64k.xls";
     const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_xls.js";
     if (!std::filesystem::exists(caminho)) {
         const std::string cmd = "node " + script + " gerar " + caminho;
-        if (!std::filesystem::exists(std::string(DIR_RAIZ) + "/bench/node_modules/xlsx") || std::system(cmd.c_str()) != 0) {
-            st.SkipWithError("rode npm install em bench/ para gerar a pasta XLS");
+        if (!pares::temSheetJS() || std::system(cmd.c_str()) != 0) {
+            st.SkipWithError(pares::ausente("SheetJS (para gerar a pasta XLS)").c_str());
             return;
         }
     }
@@ -161,8 +162,12 @@ BENCHMARK(BM_LerXls64k)->Unit(benchmark::kMillisecond);
 void BM_SheetJsDenso(benchmark::State& st) {
     const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_sheetjs.js";
     const char* liga = std::getenv("ROZIDUREVO_BENCH_SHEETJS");
-    if (!liga || std::string(liga) != "1" || !std::filesystem::exists(std::string(DIR_RAIZ) + "/bench/node_modules/xlsx")) {
-        st.SkipWithError("defina ROZIDUREVO_BENCH_SHEETJS=1 e rode npm install em bench/");
+    if (!liga || std::string(liga) != "1") {
+        st.SkipWithError("defina ROZIDUREVO_BENCH_SHEETJS=1 para comparar com o SheetJS");
+        return;
+    }
+    if (!pares::temSheetJS()) {
+        st.SkipWithError(pares::ausente("SheetJS").c_str());
         return;
     }
     gerarPasta();

@@ -4,7 +4,7 @@
 // assistente: abrir a grade (lerPlanilhaOrigem) e ler todos os blocos de 2.000
 // linhas, em linhas por segundo e pico de memória (RSS máximo de um processo filho
 // que só faz isso). Na mesma execução, o SheetJS em modo denso lê a mesma pasta
-// (bench/planilhas_sheetjs.js; precisa de node e de npm install em bench/).
+// (bench/planilhas_sheetjs.js; precisa de node e do pacote "xlsx", bench/pares.hpp).
 // ROZIDUREVO_BENCH_LINHAS muda o número de linhas.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pares.hpp"
 #include "origem/config_origem.hpp"
 #include "origem/grade.hpp"
 
@@ -144,8 +145,8 @@ BENCHMARK(BM_LerGradeCompartilhados)->Unit(benchmark::kSecond)->Iterations(1)->U
 // O par: SheetJS (modo denso, texto exibido de cada célula) na mesma pasta.
 void BM_SheetJsDensoCompartilhados(benchmark::State& st) {
     const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_sheetjs.js";
-    if (!std::filesystem::exists(std::string(DIR_RAIZ) + "/bench/node_modules/xlsx")) {
-        st.SkipWithError("rode npm install em bench/ (pacote xlsx) para comparar com o SheetJS");
+    if (!pares::temSheetJS()) {
+        st.SkipWithError(pares::ausente("SheetJS").c_str());
         return;
     }
     if (!gerarPasta()) {

@@ -1,7 +1,9 @@
 // Referência do bench_planilhas: o pacote npm "xlsx" (SheetJS) lendo a mesma pasta
 // em modo denso, como o leitor nativo (texto exibido de cada célula).
 // Uso: node planilhas_sheetjs.js arquivo.xlsx
-const XLSX = require("xlsx");
+// O pacote vem de ROZIDUREVO_BENCH_PARES quando a variável existe (make bench-pares).
+const pares = process.env.ROZIDUREVO_BENCH_PARES;
+const XLSX = (pares ? require("module").createRequire(`${pares}/`) : require)("xlsx");
 const fs = require("fs");
 const t0 = process.hrtime.bigint();
 const wb = XLSX.read(fs.readFileSync(process.argv[2]), { dense: true, cellDates: true });

@@ -1,7 +1,9 @@
 // Apoio do bench_planilhas para XLS: "gerar <arquivo>" escreve uma pasta BIFF8 de
 // 65.535 linhas × 10 colunas (números, datas, textos compartilhados) com o pacote npm
 // "xlsx"; "ler <arquivo>" mede a leitura pelo SheetJS em modo denso, para comparação.
-const XLSX = require("xlsx");
+// O pacote vem de ROZIDUREVO_BENCH_PARES quando a variável existe (make bench-pares).
+const pares = process.env.ROZIDUREVO_BENCH_PARES;
+const XLSX = (pares ? require("module").createRequire(`${pares}/`) : require)("xlsx");
 const fs = require("fs");
 const [modo, arquivo] = process.argv.slice(2);
 if (modo === "gerar") {

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
 #include "telas/aplicativo.hpp"
@@ -18,6 +18,17 @@
 #include "telas/quadro.hpp"
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
+#include "telas/adaptador_assistente.hpp"
+#include "telas/assistente/passo_arquivo.hpp"
+#include "telas/assistente/tela_assistente.hpp"
+#include "origem/deteccao.hpp"
+#include "origem/grade.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -129,6 +140,104 @@ void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
     delete tema;
 }
 BENCHMARK(BM_PaletaEDiagnosticoSemBloquear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Um CSV grande (ROZIDUREVO_BENCH_CSV_MB, padrão 1024 MB) escolhido no passo
+// Arquivo: do pedido até a prévia desenhada (mais duas reaberturas pela linha
+// do cabeçalho), e o maior bloqueio da thread da interface durante a escolha,
+// a detecção e as aberturas. Ao lado, para
+// comparar, o mesmo arquivo aberto pelo núcleo sem tela (o que o CLI faz).
+class ArquivoGrande {
+public:
+    ArquivoGrande() : pasta_("rozidurevo-bench-telas-csv") {
+        const char* mb = std::getenv("ROZIDUREVO_BENCH_CSV_MB");
+        const std::uint64_t alvo = (mb ? std::strtoull(mb, nullptr, 10) : 1024) << 20;
+        caminho_ = (pasta_.caminho() / "grande.csv").string();
+        std::ofstream f(caminho_, std::ios::binary);
+        f << "nome;cpf;email;curso;ano\n";
+        std::string bloco;
+        for (int i = 0; i < 10000; ++i)
+            bloco += fmt::format("Formando {:07d};{:011d};formando{}@exemplo.com.br;Medicina;2026\n", i, 10000000000LL + i, i);
+        for (std::uint64_t escrito = 0; escrito < alvo; escrito += bloco.size()) f << bloco;
+    }
+    const std::string& caminho() const { return caminho_; }
+
+private:
+    PastaTemporaria pasta_;
+    std::string caminho_;
+};
+
+class DialogoFixo : public DialogosArquivo {
+public:
+    explicit DialogoFixo(QString c) : caminho_(std::move(c)) {}
+    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return caminho_; }
+    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    QString caminho_;
+};
+
+void BM_ArquivoGrandeAtePreviaDesenhada(benchmark::State& estado) {
+    static ArquivoGrande arquivo;
+    auto* tema = prepararTema(nullptr);
+    JanelaPrincipal janela(servicos());
+    janela.show();
+    janela.iniciar();
+    esperar(estado, [&] { return !janela.naAbertura(); });
+    auto* aba = janela.telaEntrar()->senha;
+    aba->email->setText(teste::emailDemo);
+    aba->senha->setText(teste::senhaDemo);
+    aba->entrar();
+    esperar(estado, [&] { return janela.quadro() != nullptr; });
+    auto* ad = janela.quadro()->adaptadorAssistente;
+    ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(arquivo.caminho())));
+    janela.quadro()->irPara(QStringLiteral("importar"));
+    ad->escolherDestino(acharDestino(catalogoEmbutido(), "turmas"));
+    ad->avancar();
+    qint64 bloqueio = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        const auto geracao = ad->geracaoOrigem();
+        janela.quadro()->assistente->arquivo->escolherArquivo();
+        esperar(estado, [&] { return ad->geracaoOrigem() != geracao && !ad->abrindo(); });
+        janela.repaint();
+        // Uma reabertura pela opção (linha do cabeçalho) e a volta.
+        for (int linha : {0, 1}) {
+            ConfigOrigem m;
+            m.linhaCabecalho = linha;
+            const auto g = ad->geracaoOrigem();
+            ad->alterarOpcoes(m);
+            esperar(estado, [&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+        }
+        janela.repaint();
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        estado.PauseTiming();
+        ad->novaImportacao();
+        ad->escolherDestino(acharDestino(catalogoEmbutido(), "turmas"));
+        ad->avancar();
+        QTest::qWait(20);
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["mb"] = static_cast<double>(std::filesystem::file_size(arquivo.caminho()) >> 20);
+    delete tema;
+}
+BENCHMARK(BM_ArquivoGrandeAtePreviaDesenhada)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ArquivoGrandeSemTela(benchmark::State& estado) {
+    static ArquivoGrande arquivo;
+    for (auto _ : estado) {
+        ConfigOrigem c = configInicial(arquivo.caminho(), static_cast<std::int64_t>(std::filesystem::file_size(arquivo.caminho())));
+        auto amostra = lerAmostraDeteccao(c);
+        mesclarConfig(c, detectarConfiguracaoDeAmostra(c, amostra.value_or(std::vector<std::string>{})));
+        auto grade = abrirOrigem(c);
+        if (!grade) {
+            estado.SkipWithError(grade.error().mensagem.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize((*grade)->amostra(200));
+    }
+}
+BENCHMARK(BM_ArquivoGrandeSemTela)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

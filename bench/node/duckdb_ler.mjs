@@ -1,6 +1,8 @@
 // Lê um CSV separado por ";" com o DuckDB numa thread, tudo como texto, e
 // imprime {"segundos": s, "linhas": n}. Uso: node duckdb_ler.mjs ARQUIVO
-import { DuckDBInstance } from '@duckdb/node-api';
+import { pacotePar } from './pacote_par.mjs';
+
+const { DuckDBInstance } = pacotePar('@duckdb/node-api');
 
 const arquivo = process.argv[2];
 const instancia = await DuckDBInstance.create(':memory:', { threads: '1' });

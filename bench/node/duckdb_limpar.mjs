@@ -3,7 +3,9 @@
 // Colunas como em bench/importacao.cpp: aparar/caixa baixa nos textos e
 // e-mails, só dígitos em CPF, telefones e CEP, strptime nas datas, vírgula
 // decimal nos valores.
-import { DuckDBInstance } from '@duckdb/node-api';
+import { pacotePar } from './pacote_par.mjs';
+
+const { DuckDBInstance } = pacotePar('@duckdb/node-api');
 
 const arquivo = process.argv[2].replaceAll("'", "''");
 const instancia = await DuckDBInstance.create(':memory:', { threads: '1' });

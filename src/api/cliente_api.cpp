@@ -160,11 +160,22 @@ std::optional<double> esperaDoRetryAfter(const CabecalhosHttp& cabecalhos) {
 }  // namespace
 
 ClienteApi::ClienteApi(std::shared_ptr<TransporteHttp> transporte, std::string enderecoBase,
-                       EscopoHttp escopo)
+                       EscopoHttp escopo, std::optional<std::string> proxy)
     : transporte_(std::move(transporte)),
       enderecoBase_(std::move(enderecoBase)),
-      escopo_(std::move(escopo)) {
+      escopo_(std::move(escopo)),
+      proxy_(std::move(proxy)) {
     while (enderecoBase_.ends_with('/')) enderecoBase_.pop_back();
+}
+
+std::optional<std::string> ClienteApi::avisoProxy() const {
+    if (!proxy_) return std::nullopt;
+    if (!proxyPara(enderecoBase_, proxy_))
+        return "Proxy " + *proxy_ + " não usado: o servidor " + enderecoBase_ +
+               " é acessado direto (proxy só para https fora deste computador).";
+    if (!escopo_.permite(*proxy_))
+        return "Proxy " + *proxy_ + " fora dos endereços permitidos: nenhuma requisição sai por ele.";
+    return "Usando o proxy " + *proxy_ + " (túnel HTTPS até " + enderecoBase_ + ").";
 }
 
 void ClienteApi::definirSessao(std::optional<SessaoApi> sessao) {
@@ -191,6 +202,12 @@ RespostaHttp ClienteApi::enviar(std::string_view caminho, const OpcoesRequisicao
     // Fora do escopo, nada sai do processo: nem conexão, nem credencial.
     if (!escopo_.permite(req.url)) {
         falhou.falha = "endereço fora do escopo permitido";
+        return falhou;
+    }
+    // O proxy é um endereço como outro qualquer: fora do escopo, nada sai.
+    req.proxy = proxyPara(req.url, proxy_);
+    if (req.proxy && !escopo_.permite(*req.proxy)) {
+        falhou.falha = "proxy fora do escopo permitido";
         return falhou;
     }
     definirCabecalho(req.cabecalhos, "Accept", "application/json");
@@ -265,7 +282,8 @@ RespostaApi ClienteApi::chamar(std::string_view caminho, const OpcoesRequisicao&
 }
 
 ClienteApi& clienteApi() {
-    static ClienteApi cliente(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+    static ClienteApi cliente(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                              proxyExplicito());
     return cliente;
 }
 

@@ -75,8 +75,10 @@ std::optional<double> segundosRetryAfter(std::string_view valor, std::chrono::sy
 
 class ClienteApi {
 public:
+    // `proxy`: o ROZIDUREVO_PROXY, usado só como proxyPara() manda e só
+    // quando o escopo também permite o endereço dele.
     ClienteApi(std::shared_ptr<TransporteHttp> transporte, std::string enderecoBase,
-               EscopoHttp escopo);
+               EscopoHttp escopo, std::optional<std::string> proxy = std::nullopt);
 
     // Corpo da resposta 2xx (null quando vazio ou não JSON); lança ApiError
     // para falha de transporte (status 0) e para qualquer outro status.
@@ -92,6 +94,10 @@ public:
     const std::string& enderecoBase() const { return enderecoBase_; }
     const EscopoHttp& escopo() const { return escopo_; }
 
+    // Uma linha para o usuário quando há ROZIDUREVO_PROXY: se o proxy está em
+    // uso (e para onde), ou por que não. nullopt sem proxy configurado.
+    std::optional<std::string> avisoProxy() const;
+
 private:
     // Resposta crua; status 0 sem tocar a rede quando a URL está fora do escopo.
     RespostaHttp enviar(std::string_view caminho, const OpcoesRequisicao& opcoes) const;
@@ -100,13 +106,14 @@ private:
     std::shared_ptr<TransporteHttp> transporte_;
     std::string enderecoBase_;
     EscopoHttp escopo_;
+    std::optional<std::string> proxy_;
 
     mutable std::mutex mutex_;
     std::shared_ptr<const SessaoApi> sessao_;  // protegido por mutex_
 };
 
-// Cliente do processo: transporte libcurl, enderecoBaseApi() e escopoPadrao(),
-// criado no primeiro uso.
+// Cliente do processo: transporte libcurl, enderecoBaseApi(), escopoPadrao()
+// e proxyExplicito(), criado no primeiro uso.
 ClienteApi& clienteApi();
 
 // Atalhos sobre o cliente do processo.

@@ -1,5 +1,7 @@
 #include "api/enderecos_api.hpp"
 
+#include "comum/texto.hpp"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -77,8 +79,12 @@ bool casaHost(std::string_view padrao, std::string_view host) {
     return true;
 }
 
+// O próprio computador: 127.0.0.0/8 escrito em números, localhost (e nomes
+// sob ele) e o IPv6 ::1.
 bool ehLoopback(std::string_view host) {
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+    if (host == "localhost" || host.ends_with(".localhost") || host == "[::1]") return true;
+    if (!host.starts_with("127.")) return false;
+    return host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 std::string valorAmbiente(const char* nome) {
@@ -140,10 +146,30 @@ EscopoHttp escopoPadrao() {
         {"https", "s3.*." + armazenamento, std::nullopt},
         {"https", "*.s3.*." + armazenamento, std::nullopt},
     });
+    if (auto proxy = proxyExplicito())
+        if (auto o = analisarUrl(*proxy); o && ehLoopback(o->host)) e.acrescentar({o->esquema, o->host, o->porta});
     if (valorAmbiente("ROZIDUREVO_API_URL").empty()) return e;
     if (auto o = analisarUrl(enderecoBaseApi()); o && ehLoopback(o->host))
         e.acrescentar({o->esquema, o->host, o->porta});
     return e;
+}
+
+bool enderecoLocal(std::string_view url) {
+    auto o = analisarUrl(url);
+    return o && ehLoopback(o->host);
+}
+
+std::optional<std::string> proxyExplicito() {
+    std::string v(aparar(valorAmbiente("ROZIDUREVO_PROXY")));
+    if (v.empty()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> proxyPara(std::string_view url, const std::optional<std::string>& proxy) {
+    if (!proxy) return std::nullopt;
+    auto o = analisarUrl(url);
+    if (!o || o->esquema != "https" || ehLoopback(o->host)) return std::nullopt;
+    return proxy;
 }
 
 std::string enderecoBaseApi() {

@@ -53,12 +53,26 @@ inline constexpr int portaServidorDesenvolvimento = 6206;
 // e subdomínios (HTTPS), servidor local de desenvolvimento na porta 6206
 // (HTTP), hosts do armazenamento de objetos (HTTPS). Quando ROZIDUREVO_API_URL
 // aponta para o próprio computador (127.0.0.1, localhost, [::1]), essa origem
-// exata entra também, para servidores de desenvolvimento em outra porta.
+// exata entra também, para servidores de desenvolvimento em outra porta; o
+// mesmo vale para um ROZIDUREVO_PROXY no próprio computador.
 EscopoHttp escopoPadrao();
 
 // Endereço base da API, sem barra final: ROZIDUREVO_API_URL quando definida e
 // não vazia, senão o padrão de compilação ("http://127.0.0.1:6206").
 std::string enderecoBaseApi();
+
+// O endereço nomeia o próprio computador (127.0.0.1, localhost, [::1]).
+bool enderecoLocal(std::string_view url);
+
+// Proxy de ROZIDUREVO_PROXY (aparado), o único que o aplicativo usa: as
+// variáveis http_proxy, https_proxy, all_proxy e ALL_PROXY nunca valem.
+// nullopt quando ausente ou vazia.
+std::optional<std::string> proxyExplicito();
+
+// Por onde vai uma requisição a `url`: pelo `proxy` só quando a URL é https e
+// não é do próprio computador (e então só por túnel CONNECT, com o
+// certificado do servidor conferido de ponta a ponta); nullopt: direto.
+std::optional<std::string> proxyPara(std::string_view url, const std::optional<std::string>& proxy);
 
 // Nome do ambiente gravado com jobs e áreas de trabalho: sempre "producao".
 std::string_view ambienteApi();

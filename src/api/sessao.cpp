@@ -1,6 +1,7 @@
 #include "api/sessao.hpp"
 
 #include "comum/json_entrada.hpp"
+#include "comum/texto.hpp"
 
 namespace {
 
@@ -15,7 +16,10 @@ std::optional<Sessao> montar(const Json& json, const char* campoToken) {
     if (tenant == json.end() || !tenant->is_object()) return std::nullopt;
     auto id = tenant->find("id");
     if (id == tenant->end() || !idInteiroDeJson(*id)) return std::nullopt;
-    return Sessao{token->get<std::string>(), *user, *tenant};
+    Sessao sessao{token->get<std::string>(), {}, *user, *tenant};
+    if (auto servidor = json.find("servidor"); servidor != json.end() && servidor->is_string())
+        sessao.servidor = servidor->get<std::string>();
+    return sessao;
 }
 
 std::string textoDe(const Json& obj, const char* nome) {
@@ -27,7 +31,21 @@ std::string textoDe(const Json& obj, const char* nome) {
 }  // namespace
 
 Json sessaoParaJson(const Sessao& s) {
-    return Json{{"token", s.token}, {"user", s.user}, {"tenant", s.tenant}};
+    return Json{{"token", s.token}, {"servidor", s.servidor}, {"user", s.user}, {"tenant", s.tenant}};
+}
+
+bool mesmoServidor(std::string_view a, std::string_view b) {
+    auto normal = [](std::string_view v) {
+        while (v.ends_with('/')) v.remove_suffix(1);
+        return minusculasAscii(v);
+    };
+    return normal(a) == normal(b);
+}
+
+std::optional<std::string> recusaSessaoGuardada(const Sessao& guardada, std::string_view enderecoBase) {
+    if (guardada.servidor.empty()) return std::string("A sessão guardada não diz de qual servidor é: entre de novo.");
+    if (mesmoServidor(guardada.servidor, enderecoBase)) return std::nullopt;
+    return "A sessão guardada é de outro servidor (" + guardada.servidor + "): entre de novo.";
 }
 
 std::optional<Sessao> sessaoDeJson(const Json& json) { return montar(json, "token"); }
@@ -56,8 +74,14 @@ void ProvedorSessao::restaurar() {
         Json j = Json::parse(**lido, nullptr, false);
         if (!j.is_discarded()) restaurada = sessaoDeJson(j);
     }
+    // A sessão só vale no servidor que a emitiu: com outro endereço base, o
+    // token não chega ao cliente e nenhuma requisição o leva.
+    std::optional<std::string> recusa;
+    if (restaurada) recusa = recusaSessaoGuardada(*restaurada, cliente_.enderecoBase());
+    if (recusa) restaurada.reset();
     std::lock_guard trava(mutex_);
     sessao_ = restaurada;
+    recusa_ = std::move(recusa);
     if (sessao_) cliente_.definirSessao(SessaoApi{sessao_->token, tenantIdDe(*sessao_)});
     carregando_ = false;
 }
@@ -65,9 +89,11 @@ void ProvedorSessao::restaurar() {
 SessaoAplicada ProvedorSessao::aplicarSessao(const Json& respostaLogin) {
     auto nova = sessaoDeRespostaLogin(respostaLogin);
     if (!nova) throw FalhaOperacao(std::string(mensagemRespostaLoginInvalida));
+    nova->servidor = cliente_.enderecoBase();
     SessaoAplicada resultado;
     {
         std::lock_guard trava(mutex_);
+        recusa_.reset();
         cliente_.definirSessao(SessaoApi{nova->token, tenantIdDe(*nova)});
         sessao_ = *nova;
     }
@@ -109,6 +135,7 @@ Resultado<void> ProvedorSessao::sair() {
         std::lock_guard trava(mutex_);
         cliente_.definirSessao(std::nullopt);
         sessao_.reset();
+        recusa_.reset();
     }
     if (!removido) return falha(removido.error().mensagem);
     return {};
@@ -117,6 +144,11 @@ Resultado<void> ProvedorSessao::sair() {
 std::optional<Sessao> ProvedorSessao::sessao() const {
     std::lock_guard trava(mutex_);
     return sessao_;
+}
+
+std::optional<std::string> ProvedorSessao::recusa() const {
+    std::lock_guard trava(mutex_);
+    return recusa_;
 }
 
 bool ProvedorSessao::carregando() const {

@@ -18,16 +18,18 @@ inline constexpr std::string_view rotaSair = "/api/membership/auth/logout";
 
 struct Sessao {
     std::string token;
+    std::string servidor;          // endereço base da API que emitiu o token
     Json user = Json::object();    // name, first_name, last_name, username, email, avatar_url
     Json tenant = Json::object();  // id (número), name
 };
 
-// {token, user, tenant}.
+// {token, servidor, user, tenant}.
 Json sessaoParaJson(const Sessao& sessao);
 
 // Sessão de um JSON guardado ou de uma resposta de login (com `access_token`
 // no lugar de `token`): exige token em texto não vazio, `user` objeto e
 // `tenant` objeto com `id` inteiro (número ou dígitos). nullopt senão.
+// `servidor` é opcional (texto); sem ele a sessão não diz de onde veio.
 std::optional<Sessao> sessaoDeJson(const Json& json);
 std::optional<Sessao> sessaoDeRespostaLogin(const Json& data);
 
@@ -44,6 +46,12 @@ struct SessaoAplicada {
     std::string aviso;
 };
 
+// Os dois endereços base nomeiam o mesmo servidor (sem distinguir caixa nem barras finais).
+bool mesmoServidor(std::string_view a, std::string_view b);
+
+// Por que uma sessão guardada não vale para o servidor `enderecoBase`; nullopt quando vale.
+std::optional<std::string> recusaSessaoGuardada(const Sessao& guardada, std::string_view enderecoBase);
+
 inline constexpr std::string_view mensagemRespostaLoginInvalida =
     "O servidor respondeu à entrada sem token ou sem tenant.";
 
@@ -51,9 +59,12 @@ class ProvedorSessao {
 public:
     ProvedorSessao(ClienteApi& cliente, CofreSegredos& cofre) : cliente_(cliente), cofre_(cofre) {}
 
-    // Lê a sessão guardada; se ela for legível vira a sessão atual e as
-    // credenciais vão para o cliente. Qualquer falha conta, em silêncio,
-    // como sem sessão. Encerra o estado "carregando".
+    // Lê a sessão guardada; se ela for legível e for do servidor do cliente
+    // vira a sessão atual e as credenciais vão para o cliente. Uma sessão de
+    // outro servidor (ou que não diz de qual é) não vai ao cliente, e nada é
+    // enviado: `recusa()` diz por quê, e a sessão continua guardada. Qualquer
+    // outra falha conta, em silêncio, como sem sessão. Encerra o estado
+    // "carregando".
     void restaurar();
 
     // Torna a resposta de login (`data`) a sessão atual e tenta guardá-la.
@@ -73,6 +84,8 @@ public:
 
     std::optional<Sessao> sessao() const;
     bool carregando() const;
+    // Mensagem para o usuário quando a última restauração recusou a sessão guardada.
+    std::optional<std::string> recusa() const;
 
 private:
     ClienteApi& cliente_;
@@ -80,4 +93,5 @@ private:
     mutable std::mutex mutex_;
     std::optional<Sessao> sessao_;  // protegido por mutex_
     bool carregando_ = true;        // protegido por mutex_
+    std::optional<std::string> recusa_;  // protegido por mutex_
 };

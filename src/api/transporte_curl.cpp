@@ -129,6 +129,11 @@ RespostaHttp TransporteCurl::enviar(const RequisicaoHttp& req, std::stop_token p
         resposta.falha = "método inválido";
         return resposta;
     }
+    // Um proxy só serve de túnel para https: em http ele leria tudo em claro.
+    if (req.proxy && !req.url.starts_with("https://")) {
+        resposta.falha = "proxy só para https";
+        return resposta;
+    }
     auto canal = pegarCanal();
     if (!canal) {
         resposta.falha = "libcurl indisponível";
@@ -143,6 +148,14 @@ RespostaHttp TransporteCurl::enviar(const RequisicaoHttp& req, std::stop_token p
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Sem proxy o texto vazio desliga também http_proxy, all_proxy e afins do
+    // ambiente; com proxy, só túnel CONNECT (o TLS vai de ponta a ponta).
+    curl_easy_setopt(e, CURLOPT_PROXY, req.proxy ? req.proxy->c_str() : "");
+    if (req.proxy) {
+        curl_easy_setopt(e, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, opcoes_.segundosConexao);

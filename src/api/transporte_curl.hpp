@@ -1,7 +1,9 @@
 #pragma once
 // Transporte HTTP sobre libcurl. Conexões ficam abertas entre requisições
 // (um canal por requisição em voo, reaproveitado depois). Só http e https,
-// nunca segue redirecionamentos, sempre verifica certificados TLS. Conexão
+// nunca segue redirecionamentos, sempre verifica certificados TLS. Nenhum
+// proxy do ambiente (http_proxy, all_proxy...) vale; só o da requisição, e só
+// como túnel CONNECT para https. Conexão
 // em até 20 s; uma transferência que passa 60 s sem mover um byte é abortada;
 // não há limite de tempo total. Seguro entre threads.
 #include <memory>

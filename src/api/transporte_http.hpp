@@ -34,6 +34,10 @@ struct RequisicaoHttp {
     CabecalhosHttp cabecalhos;
     std::optional<std::string> corpo;                     // enviado como está
     std::optional<std::vector<ParteFormulario>> formulario;  // vence o corpo
+    // Proxy a usar, só para URL https: a conexão passa por ele num túnel
+    // CONNECT, com o certificado do servidor conferido de ponta a ponta.
+    // nullopt: conexão direta, sem proxy algum (nem os do ambiente).
+    std::optional<std::string> proxy;
 };
 
 struct RespostaHttp {

@@ -9,6 +9,7 @@
 
 #include "armazenamento/esquema.hpp"
 #include "nativo/arquivo_privado.hpp"
+#include "nativo/arquivos.hpp"
 #include "comum/formatacao.hpp"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,8 @@ Banco::Banco(const fs::path& arquivo, Opcoes opcoes)
         db_.reset();
     };
 
+    // Nenhum relatório ou modelo deste processo é gravado por cima dele.
+    protegerArquivoDeBanco(arquivo_);
     // O banco guarda dados de clientes: só o usuário dono o lê.
     if (auto preparado = prepararArquivoPrivado(arquivo_); !preparado) {
         abrirFalhou(preparado.error().mensagem);
@@ -137,6 +140,19 @@ Banco::Banco(const fs::path& arquivo, Opcoes opcoes)
                 abrirFalhou(r.error().mensagem);
                 return;
             }
+        }
+    }
+    // Banco de uma versão anterior: acrescenta as colunas que ele não tem.
+    for (const ColunaAcrescentada& c : colunasAcrescentadas()) {
+        auto tem = consultarUm(
+            fmt::format("SELECT 1 FROM pragma_table_info('{}') WHERE name = '{}'", c.tabela, c.coluna));
+        std::optional<Erro> erro;
+        if (!tem) erro = tem.error();
+        else if (!*tem)
+            if (auto r = executarSql(c.alteracao); !r) erro = r.error();
+        if (erro) {
+            abrirFalhou(erro->mensagem);
+            return;
         }
     }
 }

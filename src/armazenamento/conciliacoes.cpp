@@ -102,6 +102,16 @@ Resultado<Registros> listarVinculos(Banco& banco, std::int64_t conciliacaoId) {
                               {conciliacaoId});
 }
 
+Resultado<std::vector<std::string>> camposDosVinculosDaCarga(Banco& banco, std::int64_t jobDependente) {
+    auto linhas = banco.consultarSql(
+        "SELECT DISTINCT campo_destino FROM conciliacao_vinculos WHERE job_dependente_id = ? ORDER BY campo_destino",
+        {jobDependente});
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<std::string> campos;
+    for (const auto& l : *linhas) campos.push_back(l.at("campo_destino").get<std::string>());
+    return campos;
+}
+
 Resultado<void> excluirVinculo(Banco& banco, std::int64_t vinculoId) {
     auto vinculo = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_vinculos WHERE id = ?", {vinculoId});
     if (!vinculo) return std::unexpected(vinculo.error());

@@ -61,5 +61,9 @@ Resultado<std::int64_t> criarVinculo(Banco& banco, const NovoVinculo& novo);
 // Vínculos do espaço em ordem de criação.
 Resultado<Registros> listarVinculos(Banco& banco, std::int64_t conciliacaoId);
 
+// Os campos que os vínculos escrevem nas linhas da carga `jobDependente` (o
+// campo_destino de cada vínculo em que ela é a dependente), sem repetição.
+Resultado<std::vector<std::string>> camposDosVinculosDaCarga(Banco& banco, std::int64_t jobDependente);
+
 // Apaga o vínculo; se ele existia, o espaço volta a "rascunho".
 Resultado<void> excluirVinculo(Banco& banco, std::int64_t vinculoId);

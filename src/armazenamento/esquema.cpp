@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 3> kOpcoes{
     "PRAGMA synchronous = NORMAL",
 };
 
-constexpr std::array<std::string_view, 17> kEsquema{
+constexpr std::array<std::string_view, 19> kEsquema{
     R"(CREATE TABLE IF NOT EXISTS templates (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   nome TEXT NOT NULL,
@@ -66,11 +66,21 @@ constexpr std::array<std::string_view, 17> kEsquema{
   estagio TEXT,
   erro TEXT,
   atualizado_em TEXT,
+  envios INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (job_id, linha),
   FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
 ))",
     "CREATE INDEX IF NOT EXISTS ix_job_linhas_status ON job_linhas (job_id, status)",
     "CREATE INDEX IF NOT EXISTS ix_job_linhas_dedupe ON job_linhas (job_id, chave_dedupe)",
+
+    // As células de origem das linhas com erro, para a planilha de correção.
+    R"(CREATE TABLE IF NOT EXISTS job_linhas_origem (
+  job_id INTEGER NOT NULL,
+  linha INTEGER NOT NULL,
+  celulas_json TEXT NOT NULL,
+  PRIMARY KEY (job_id, linha),
+  FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
+))",
 
     R"(CREATE TABLE IF NOT EXISTS job_log (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -133,9 +143,28 @@ constexpr std::array<std::string_view, 17> kEsquema{
   atualizado_em TEXT NOT NULL,
   PRIMARY KEY (destino, coluna)
 ))",
+
+    // Quem está enviando cada job agora (execucoes_job.hpp). Uma tabela à parte,
+    // criada também num banco de uma versão anterior sem mexer nas outras.
+    R"(CREATE TABLE IF NOT EXISTS job_execucoes (
+  job_id INTEGER PRIMARY KEY,
+  dono TEXT NOT NULL,
+  pid INTEGER NOT NULL,
+  maquina TEXT NOT NULL,
+  renovado_em TEXT NOT NULL,
+  FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
+))",
 };
 
+constexpr std::array<ColunaAcrescentada, 1> kColunasAcrescentadas{{
+    // Quantas vezes a criação da linha foi mandada ao servidor (marcarEnvio):
+    // o rollback sabe quais linhas podem ter ficado no sistema.
+    {"job_linhas", "envios", "ALTER TABLE job_linhas ADD COLUMN envios INTEGER NOT NULL DEFAULT 0"},
+}};
+
 }  // namespace
+
+std::span<const ColunaAcrescentada> colunasAcrescentadas() { return kColunasAcrescentadas; }
 
 std::span<const std::string_view> opcoesConexao() { return kOpcoes; }
 std::span<const std::string_view> instrucoesEsquema() { return kEsquema; }

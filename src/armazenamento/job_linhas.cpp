@@ -123,8 +123,8 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
     if (marcas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
         for (const auto& [linha, marca] : marcas)
-            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ? WHERE job_id = ? AND linha = ? AND "
-                                           "status = 'pendente'",
+            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ?, envios = envios + 1 WHERE job_id = ? "
+                                           "AND linha = ? AND status = 'pendente'",
                                            {marca, jobId, linha});
                 !r)
                 return std::unexpected(r.error());
@@ -170,7 +170,8 @@ Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId) {
     ReaberturaErros contagem;
     auto feito = banco.emTransacao([&]() -> Resultado<void> {
         auto r = banco.executarSql(
-            "UPDATE job_linhas SET status = 'pendente', erro = NULL, estagio = NULL "
+            "UPDATE job_linhas SET status = 'pendente', erro = NULL, "
+            "estagio = CASE WHEN envios > 0 THEN 'envio' END "
             "WHERE job_id = ? AND status = 'erro' AND estagio = 'gravacao'",
             {jobId});
         if (!r) return std::unexpected(r.error());
@@ -225,4 +226,13 @@ Resultado<std::vector<std::string>> camposDosPayloads(Banco& banco, std::int64_t
     std::vector<std::string> campos(chaves.begin(), chaves.end());
     ordenarPtBr(campos);
     return campos;
+}
+
+Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId) {
+    return banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND ("
+        "(status = 'pendente' AND (estagio = 'envio' OR estagio LIKE 'envio:lote:%')) OR "
+        "(status = 'erro' AND estagio = 'gravacao' AND envios > 0) OR "
+        "(status = 'duplicado' AND estagio = 'gravacao' AND envios > 1)) ORDER BY linha",
+        {jobId});
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/interno.hpp"
 
 namespace {
@@ -71,15 +72,22 @@ Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial)
     return {};
 }
 
-Resultado<Registros> listarJobs(Banco& banco, std::int64_t limite) {
-    return banco.consultarSql("SELECT * FROM jobs ORDER BY criado_em DESC, id DESC LIMIT ?", {limite});
+Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_t limite) {
+    return banco.consultarSql("SELECT * FROM jobs WHERE tenant_id = ? ORDER BY criado_em DESC, id DESC LIMIT ?",
+                              {tenantId, limite});
 }
 
-Resultado<Registros> jobsInterrompidos(Banco& banco) {
-    return banco.consultarSql(
-        "SELECT * FROM jobs j WHERE j.status IN ('pausado', 'executando') AND EXISTS ("
+Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId) {
+    auto jobs = banco.consultarSql(
+        "SELECT * FROM jobs j WHERE j.tenant_id = ? AND j.status IN ('pausado', 'executando') AND EXISTS ("
         "SELECT 1 FROM job_linhas l WHERE l.job_id = j.id AND l.status = 'pendente') "
-        "ORDER BY j.criado_em DESC, j.id DESC");
+        "ORDER BY j.criado_em DESC, j.id DESC",
+        {tenantId});
+    if (!jobs) return jobs;
+    auto vivos = jobsEmExecucao(banco);
+    if (!vivos) return std::unexpected(vivos.error());
+    std::erase_if(*jobs, [&](const Registro& j) { return vivos->contains(j.at("id").get<std::int64_t>()); });
+    return jobs;
 }
 
 Resultado<void> excluirJob(Banco& banco, std::int64_t id) {

@@ -66,11 +66,15 @@ Resultado<std::int64_t> criarJob(Banco& banco, const Json& job);
 // nada. Só aceita colunas de jobs, exceto id; outra chave é recusada sem gravar.
 Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial);
 
-// Jobs do mais novo criado_em para o mais antigo, no máximo `limite`.
-Resultado<Registros> listarJobs(Banco& banco, std::int64_t limite = 100);
+// Jobs do tenant, do mais novo criado_em para o mais antigo, no máximo
+// `limite`. Os de outro tenant não aparecem: o banco local é do computador,
+// e quem entrou com outra conta não vê nem age sobre eles.
+Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_t limite = 100);
 
-// Jobs "pausado" ou "executando" com ao menos uma linha "pendente", mais novos primeiro.
-Resultado<Registros> jobsInterrompidos(Banco& banco);
+// Jobs do tenant "pausado" ou "executando" com ao menos uma linha "pendente",
+// mais novos primeiro, menos os que têm agora uma execução viva
+// (execucoes_job.hpp): um envio em andamento não está interrompido.
+Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
 
 // Apaga linhas, log e o job, nessa ordem e cada um por si (sem transação: uma
 // falha no meio deixa o resto, e chamar de novo termina o serviço). As cascatas
@@ -106,8 +110,20 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
                             const std::vector<std::pair<std::int64_t, std::string>>& marcas);
 
+// Cada marca também soma 1 em `envios` da linha, que nenhum desfecho zera:
+// quantas vezes a criação dela foi mandada ao servidor.
+
 // Linhas "pendente" do job que ainda têm marca de envio, em ordem de linha.
 Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
+
+// Linhas cuja criação pode ter ficado no servidor sem que o job soubesse, em
+// ordem de linha: "pendente" com marca de envio (a resposta não chegou);
+// "erro" no envio depois de mandada (sem resposta ou 5xx: o servidor pode ter
+// gravado); "duplicado" no envio de uma criação mandada mais de uma vez (um
+// envio anterior se perdeu, e o registro achado pode ser o que ele criou).
+// Uma linha "duplicado" que nunca foi mandada, ou que ouviu 409 no seu único
+// envio, é de um registro que já existia e não entra.
+Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
@@ -128,6 +144,11 @@ struct ReaberturaErros {
 // voltam a "pendente" limpando erro e estagio (tentativas ficam). As que
 // falharam na preparação (mapeamento, validação, vínculo) não mudam: enviadas
 // como estão, gravariam dados inválidos; só o arquivo corrigido as conserta.
+// Uma linha cuja criação já foi mandada e falhou no envio (sem resposta, 5xx:
+// o servidor pode tê-la gravado) volta com a marca de envio "envio": o próximo
+// envio repete a criação com a mesma chave de idempotência, e o servidor
+// devolve o registro que já gravou em vez de ele virar "duplicado" ou uma
+// atualização de si mesmo.
 Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId);
 
 // Novo payload (texto JSON) de uma linha. Com `reiniciar`, status "pendente" e

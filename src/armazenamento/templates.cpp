@@ -29,6 +29,10 @@ Resultado<std::int64_t> salvarTemplate(Banco& banco, const TemplateSalvo& t) {
     return r->lastInsertId;
 }
 
+Resultado<std::optional<Registro>> buscarTemplate(Banco& banco, std::int64_t id) {
+    return banco.consultarUm("SELECT * FROM templates WHERE id = ?", {id});
+}
+
 Resultado<void> excluirTemplate(Banco& banco, std::int64_t id) {
     return semValor(banco.executarSql("DELETE FROM templates WHERE id = ?", {id}));
 }
@@ -59,4 +63,26 @@ Resultado<std::map<std::string, std::string>> carregarAliasesAprendidos(Banco& b
     std::map<std::string, std::string> aliases;
     for (const auto& l : *linhas) aliases[l["coluna"].get<std::string>()] = l["campo"].get<std::string>();
     return aliases;
+}
+
+Resultado<std::vector<AliasAprendido>> listarAliasesAprendidos(Banco& banco, const std::optional<std::string>& destino) {
+    constexpr std::string_view colunas = "SELECT destino, coluna, campo, ocorrencias, atualizado_em FROM aliases_aprendidos";
+    constexpr std::string_view ordem = " ORDER BY destino, coluna";
+    auto linhas = destino ? banco.consultarSql(std::string(colunas).append(" WHERE destino = ?").append(ordem), {*destino})
+                          : banco.consultarSql(std::string(colunas).append(ordem));
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<AliasAprendido> aliases;
+    aliases.reserve(linhas->size());
+    for (const auto& l : *linhas)
+        aliases.push_back({l["destino"].get<std::string>(), l["coluna"].get<std::string>(), l["campo"].get<std::string>(),
+                           l["ocorrencias"].is_number_integer() ? l["ocorrencias"].get<std::int64_t>() : 0,
+                           l["atualizado_em"].is_string() ? l["atualizado_em"].get<std::string>() : std::string()});
+    return aliases;
+}
+
+Resultado<bool> esquecerAliasAprendido(Banco& banco, const std::string& destino, const std::string& coluna) {
+    auto r = banco.executarSql("DELETE FROM aliases_aprendidos WHERE destino = ? AND coluna = ?",
+                               {destino, minusculas(aparar(coluna))});
+    if (!r) return std::unexpected(r.error());
+    return r->rowsAffected > 0;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "armazenamento/banco.hpp"
 
@@ -30,6 +31,9 @@ Resultado<Registros> listarTemplates(Banco& banco, const std::optional<std::stri
 // template; devolve seu id (0 quando a inserção não informa nenhum).
 Resultado<std::int64_t> salvarTemplate(Banco& banco, const TemplateSalvo& modelo);
 
+// A linha do template com este id, ou nullopt quando não existe.
+Resultado<std::optional<Registro>> buscarTemplate(Banco& banco, std::int64_t id);
+
 Resultado<void> excluirTemplate(Banco& banco, std::int64_t id);
 Resultado<void> marcarFavorito(Banco& banco, std::int64_t id, bool favorito);
 // usos + 1 e usado_em = agora.
@@ -43,3 +47,20 @@ Resultado<void> registrarAliasAprendido(Banco& banco, const std::string& destino
 
 // Coluna guardada (aparada, caixa baixa) -> campo, dos aliases do destino.
 Resultado<std::map<std::string, std::string>> carregarAliasesAprendidos(Banco& banco, const std::string& destino);
+
+// Um alias aprendido, como está guardado.
+struct AliasAprendido {
+    std::string destino;
+    std::string coluna;  // aparada, em caixa baixa
+    std::string campo;
+    std::int64_t ocorrencias = 0;
+    std::string atualizadoEm;
+};
+
+// Os aliases do destino (de todos quando nullopt), por destino e coluna.
+Resultado<std::vector<AliasAprendido>> listarAliasesAprendidos(Banco& banco,
+                                                               const std::optional<std::string>& destino = {});
+
+// Esquece o alias da coluna (comparada na forma guardada: aparada, em caixa
+// baixa) no destino. Devolve se havia um para esquecer.
+Resultado<bool> esquecerAliasAprendido(Banco& banco, const std::string& destino, const std::string& coluna);

@@ -163,6 +163,35 @@ std::vector<AbaPlanilha> abasDoModelo(const Destino& destino) {
     return {std::move(dados), std::move(instrucoes)};
 }
 
+std::vector<std::optional<std::string>> exemplosDoModelo(const Destino& destino,
+                                                         const std::vector<std::string>& cabecalhos) {
+    const auto campos = camposDoModelo(destino);
+    std::vector<std::optional<std::string>> exemplos(cabecalhos.size());
+    std::size_t doModelo = 0;
+    for (std::size_t i = 0; i < cabecalhos.size(); ++i) {
+        const std::string_view cabecalho = aparar(cabecalhos[i]);
+        for (const CampoDestino* c : campos)
+            if (cabecalho == c->rotulo || cabecalho == c->rotulo + " *") {
+                exemplos[i] = exemploCampo(*c);
+                ++doModelo;
+                break;
+            }
+    }
+    if (doModelo < 2) exemplos.clear();
+    return exemplos;
+}
+
+bool ehLinhaDeExemplo(const std::vector<std::optional<std::string>>& exemplos,
+                      const std::vector<std::string>& celulas) {
+    if (exemplos.empty()) return false;
+    for (std::size_t i = 0; i < exemplos.size(); ++i) {
+        if (!exemplos[i]) continue;
+        const std::string_view celula = i < celulas.size() ? aparar(celulas[i]) : std::string_view();
+        if (celula != *exemplos[i]) return false;
+    }
+    return true;
+}
+
 Resultado<std::vector<unsigned char>> gerarModelo(const Destino& destino) {
     return gerarPlanilha(abasDoModelo(destino));
 }

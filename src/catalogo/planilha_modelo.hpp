@@ -3,6 +3,7 @@
 // que o mapeamento automático reconhece) e uma linha de exemplo, e aba
 // "Instruções" explicando cada campo. Funções puras, seguras entre threads;
 // nada aqui toca em disco (quem salva é o chamador).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ std::vector<const CampoDestino*> camposDoModelo(const Destino& destino);
 // Valor de exemplo: o `padrao` como texto, senão o primeiro de `enumValores`,
 // senão um exemplo do tipo ("31/12/2026", "1.234,56", "Exemplo de nome"...).
 std::string exemploCampo(const CampoDestino& campo);
+
+// A linha de exemplo do modelo reconhecida num arquivo: por coluna do arquivo, o
+// valor de exemplo quando o cabeçalho é o de uma coluna do modelo (o rótulo, com ou
+// sem " *"), senão nullopt. Vazio quando menos de duas colunas são do modelo: aí
+// nenhuma linha é tida como a de exemplo.
+std::vector<std::optional<std::string>> exemplosDoModelo(const Destino& destino,
+                                                         const std::vector<std::string>& cabecalhos);
+// A linha é a de exemplo deixada como veio: cada coluna do modelo traz exatamente o
+// seu valor de exemplo (as outras colunas não contam). Falso com `exemplos` vazio.
+bool ehLinhaDeExemplo(const std::vector<std::optional<std::string>>& exemplos,
+                      const std::vector<std::string>& celulas);
 
 // Formatos aceitos pelo tipo ("dd/mm/aaaa (também aceita aaaa-mm-dd)"...);
 // vazio para os tipos sem formato a explicar.

@@ -17,6 +17,7 @@
 #include "catalogo/planilha_modelo.hpp"
 #include "cli/comandos.hpp"
 #include "cli/interface_pt.hpp"
+#include "cli/relatorio_cli.hpp"
 #include "comum/texto.hpp"
 #include "nativo/arquivos.hpp"
 #include "comum/numero_texto.hpp"
@@ -178,17 +179,7 @@ void executarModelo(const OpcoesModelo& o) {
         throw ErroUso("--saida: a planilha-modelo é um arquivo .xlsx; \"" + caminho +
                       "\" termina em " + extensao + ". Use um nome terminado em .xlsx.");
     }
-    std::error_code erro;
-    if (std::filesystem::exists(caminho, erro) && !o.sobrescrever) {
-        std::cerr << "O arquivo " << caminho << " já existe. Use --sobrescrever para substituí-lo.\n";
-        codigoSaidaCli() = 1;
-        return;
-    }
-    if (auto gravado = arquivoSalvarBytes(caminho, *bytes); !gravado) {
-        std::cerr << gravado.error().mensagem << '\n';
-        codigoSaidaCli() = 1;
-        return;
-    }
+    salvarArquivoCli(caminho, *bytes, o.sobrescrever);
     std::cout << "Modelo salvo em " << caminho << '\n';
 }
 
@@ -206,7 +197,7 @@ const RegistroComando registroModelo([](CLI::App& app) {
     auto* sub = app.add_subcommand("modelo", "Grava a planilha-modelo (.xlsx) de um destino");
     sub->add_option("destino", opcoes->destino, "Chave do destino")->required();
     sub->add_option("--saida", opcoes->saida, "Arquivo .xlsx a gravar (padrão: modelo-{destino}.xlsx)");
-    sub->add_flag("--sobrescrever", opcoes->sobrescrever, "Substitui o arquivo se ele já existir");
+    adicionarOpcaoSobrescrever(*sub, opcoes->sobrescrever);
     sub->callback([opcoes] { executarModelo(*opcoes); });
 });
 

@@ -23,6 +23,7 @@
 #include "armazenamento/jobs.hpp"
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
+#include "comum/numero_texto.hpp"
 #include "cli/conciliacao_cli.hpp"
 #include "cli/interface_pt.hpp"
 #include "cli/sessao_cli.hpp"
@@ -79,14 +80,17 @@ void exigirAlteravel(Banco& banco, std::int64_t id) {
         throw FalhaOperacao(fmt::format("A conciliação {} está importando; espere ou importe-a de novo.", id));
 }
 
+std::string n(std::int64_t v) { return formatarInteiroBr(v); }
+
 void imprimirAnalise(const AnaliseConciliacao& a) {
     std::cout << fmt::format("Cargas: {} · Registros: {} · Prontos: {} · Erros: {} · Ignorados: {} · Duplicados: {}\n",
-                             a.cargas, a.registros, a.prontos, a.erros, a.ignorados, a.duplicados)
+                             n(a.cargas), n(a.registros), n(a.prontos), n(a.erros), n(a.ignorados),
+                             n(a.duplicados))
               << fmt::format("Payloads inválidos: {} · Repetidos entre cargas: {} · Pendências de vínculo: {}\n",
-                             a.payloadsInvalidos, a.duplicadosEntreCargas, a.pendenciasVinculo);
+                             n(a.payloadsInvalidos), n(a.duplicadosEntreCargas), n(a.pendenciasVinculo));
     for (const auto& v : a.vinculos)
         std::cout << fmt::format("  Vínculo “{}”: {} examinado(s), {} conciliado(s), {} ausente(s), {} ambíguo(s)\n",
-                                 v.vinculo.nome, v.total, v.conciliados, v.ausentes, v.ambiguos);
+                                 v.vinculo.nome, n(v.total), n(v.conciliados), n(v.ausentes), n(v.ambiguos));
     std::cout << (a.pronta ? "Pronta para importar.\n" : "Ainda não está pronta para importar.\n");
 }
 

@@ -1,20 +1,26 @@
 // Ciclo de vida de um job guardado pela linha de comando:
 //   rozidurevo-cli retomar JOB [--email E] [--json]
 //   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
+//   rozidurevo-cli reprocessar JOB --arquivo CORRIGIDO.xlsx [--email E] [--json]
+//       (aplica a aba "Corrigir" do relatório de erros e envia as linhas que passaram)
 //   rozidurevo-cli desfazer JOB [--email E] [--json]
-//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx
+//   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever] [--email E]
+// Todos agem só sobre os jobs do tenant da sessão.
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
 // com linhas com erro, 4 pausado ou cancelado, 1 falha.
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
 #include "cli/execucao_cli.hpp"
 #include "cli/sessao_cli.hpp"
+#include "comum/numero_texto.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/relatorio_cli.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "importacao/relatorio.hpp"
 
 namespace {
@@ -24,6 +30,8 @@ struct OpcoesJob {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string saida;
+    std::string arquivo;
+    bool sobrescrever = false;
 };
 
 CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
@@ -45,7 +53,23 @@ const RegistroComando registroReprocessar([](CLI::App& app) {
     auto* cmd = comandoDeJob(app, "reprocessar", "Reabre as linhas com erro de um job e as envia de novo", o);
     adicionarOpcaoEntrada(cmd, o->email);
     cmd->add_flag("--json", o->json, "Contagens finais em JSON");
-    cmd->callback([o] { codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, true, o->json); });
+    cmd->add_option("--arquivo", o->arquivo,
+                    "Planilha de erros corrigida (aba \"Corrigir\" do relatório): só as linhas dela são reenviadas");
+    cmd->callback([o] {
+        if (o->arquivo.empty()) {
+            codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, true, o->json);
+            return;
+        }
+        // As recusas da planilha vêm antes de pedir a senha e não mudam nada.
+        const auto r = ou(aplicarPlanilhaCorrigida(abrirBanco(), o->jobId, o->arquivo, catalogoEmbutido()));
+        std::cerr << fmt::format("Planilha corrigida: {} linha(s) lida(s) · {} pronta(s) para envio · {} ainda com "
+                                 "erro",
+                                 r.lidas, r.prontas, r.comErro);
+        if (r.duplicadas > 0) std::cerr << fmt::format(" · {} repetida(s)", r.duplicadas);
+        if (r.ignoradas > 0) std::cerr << fmt::format(" · {} descartada(s) pelo filtro", r.ignoradas);
+        std::cerr << ".\n";
+        codigoSaidaCli() = executarJobGuardado(o->jobId, *o->email, false, o->json);
+    });
 });
 
 const RegistroComando registroDesfazer([](CLI::App& app) {
@@ -72,18 +96,21 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
             std::cout << Json{{"jobId", o->jobId},
                               {"removidos", r.removidos},
                               {"falhas", falhas},
-                              {"atualizadosMantidos", r.atualizadosMantidos}}
+                              {"atualizadosMantidos", r.atualizadosMantidos},
+                              {"naoConfirmadas", r.naoConfirmadas}}
                              .dump(2)
                       << '\n';
         } else {
-            std::cout << fmt::format("Rollback do job {}: {} removido(s), {} falha(s).\n", o->jobId, r.removidos,
-                                     r.falhas.size());
+            std::cout << fmt::format("Rollback do job {}: {} removido(s), {} falha(s).\n", o->jobId,
+                                     formatarInteiroBr(r.removidos),
+                                     formatarInteiroBr(static_cast<std::int64_t>(r.falhas.size())));
             if (r.atualizadosMantidos > 0)
                 std::cout << fmt::format("{} registro(s) que já existiam e só foram atualizados ficaram como estão.\n",
-                                         r.atualizadosMantidos);
+                                         formatarInteiroBr(r.atualizadosMantidos));
             for (const auto& f : r.falhas) std::cout << fmt::format("  linha {}: {}\n", f.linha, f.erro);
         }
-        codigoSaidaCli() = r.falhas.empty() ? 0 : 1;
+        if (r.naoConfirmadas > 0) std::cerr << mensagemNaoConfirmadas(r.naoConfirmadas) << ".\n";
+        codigoSaidaCli() = r.falhas.empty() && r.naoConfirmadas == 0 ? 0 : 1;
     });
 });
 
@@ -91,10 +118,16 @@ const RegistroComando registroRelatorio([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "relatorio", "Grava o relatório XLSX de um job (erros e duplicados)", o);
     cmd->add_option("--saida", o->saida, "Arquivo .xlsx a gravar")->required();
+    adicionarOpcaoSobrescrever(*cmd, o->sobrescrever);
+    adicionarOpcaoEntrada(cmd, o->email);
     cmd->callback([o] {
         Banco& banco = abrirBanco();
-        (void)ou(lerJob(banco, o->jobId));
-        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout);
+        const Registro job = ou(lerJob(banco, o->jobId));
+        // Antes de pedir a senha: o banco local ou um arquivo que já existe são recusados logo.
+        conferirDestinoCli(o->saida, o->sobrescrever);
+        entrarParaComando(*o->email);
+        ou(exigirJobDoTenant(job, clienteApi(), "ver o relatório dela"));
+        salvarRelatorioCli(o->saida, gerarRelatorioExecucao(banco, o->jobId), std::cout, o->sobrescrever);
     });
 });
 

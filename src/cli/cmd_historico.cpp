@@ -1,17 +1,26 @@
-// rozidurevo-cli historico [ID] [--json]: as importações guardadas no banco
-// local. Sem ID, as 200 mais recentes com suas contagens; com ID, as contagens
-// do job, suas linhas com erro (até 300) e as 100 entradas mais novas do log.
+// rozidurevo-cli historico [ID] [--json] [--email E]: as importações do tenant
+// da sessão guardadas no banco local. Sem ID, as 200 mais recentes com suas
+// contagens; com ID, as contagens do job, suas linhas com erro (até 300) e as
+// 100 entradas mais novas do log. As de outro tenant não aparecem.
+// historico remover JOB [--sim]: apaga o registro local de uma importação
+// (linhas, log e o job) depois da confirmação, como a tela do histórico; os
+// registros já gravados no sistema ficam como estão.
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/execucoes_job.hpp"
+#include "importacao/ciclo_job.hpp"
 #include "cli/comandos.hpp"
+#include "cli/sessao_cli.hpp"
+#include "importacao/ciclo_job.hpp"
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
@@ -64,8 +73,8 @@ std::string nomeDestino(const Registro& job) {
     return job["destino_nome"].is_string() ? job["destino_nome"].get<std::string>() : texto(job["destino"]);
 }
 
-void listar(Banco& banco, bool comoJson) {
-    const Registros jobs = ou(listarJobs(banco, kJobsListados));
+void listar(Banco& banco, std::int64_t tenantId, bool comoJson) {
+    const Registros jobs = ou(listarJobs(banco, tenantId, kJobsListados));
     if (comoJson) {
         Json saida = Json::array();
         for (const auto& j : jobs) {
@@ -104,6 +113,7 @@ void listar(Banco& banco, bool comoJson) {
 void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
     auto job = ou(banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}));
     if (!job) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    ou(exigirJobDoTenant(*job, clienteApi(), "vê-la"));
     const ResumoJob resumo = ou(resumoJob(banco, id));
     const Registros erros = ou(linhasPorStatus(banco, id, "erro", kLinhasComErro));
     const Registros log = ou(listarLog(banco, id, kEntradasLog));
@@ -125,9 +135,9 @@ void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
 
     if (!erros.empty()) {
         std::cout << (resumo.erro > static_cast<std::int64_t>(erros.size())
-                          ? fmt::format("\nLinhas com erro (as {} primeiras de {}):\n", erros.size(),
+                          ? fmt::format("\nLinhas com erro (as {} primeiras de {}):\n", formatarInteiroBr(static_cast<std::int64_t>(erros.size())),
                                         formatarInteiroBr(resumo.erro))
-                          : fmt::format("\nLinhas com erro ({}):\n", erros.size()));
+                          : fmt::format("\nLinhas com erro ({}):\n", formatarInteiroBr(static_cast<std::int64_t>(erros.size()))));
         for (const auto& l : erros)
             std::cout << fmt::format("  linha {} [{}]: {}\n", texto(l["linha"]), texto(l["estagio"]), texto(l["erro"]));
     }
@@ -139,16 +149,47 @@ void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
     }
 }
 
+constexpr const char* kConfirmacaoRemover =
+    "Remover o registro local desta importação? Os dados já gravados no sistema não são afetados.";
+
+void remover(Banco& banco, std::int64_t id, bool confirmado) {
+    (void)ou(lerJob(banco, id));
+    // Apagar o job de um envio em andamento tiraria as linhas de baixo do executor.
+    if (ou(jobsEmExecucao(banco)).contains(id))
+        throw FalhaOperacao(fmt::format("A importação {} está em andamento neste computador: pause-a antes de "
+                                        "remover o registro.",
+                                        id));
+    if (!confirmado) {
+        const std::string resposta =
+            minusculas(aparar(lerLinhaTerminal(fmt::format("Importação {}: {} [s/N] ", id, kConfirmacaoRemover).c_str())));
+        if (resposta != "s" && resposta != "sim") throw FalhaOperacao("Nada foi removido.");
+    }
+    ou(excluirJob(banco, id));
+    std::cout << fmt::format("Registro removido do histórico: importação {}.\n", id);
+}
+
 const RegistroComando registro([](CLI::App& app) {
     auto* cmd = app.add_subcommand("historico", "Lista as importações guardadas ou detalha uma delas");
+    auto idRemover = std::make_shared<std::int64_t>(0);
+    auto confirmado = std::make_shared<bool>(false);
+    auto* rm = cmd->add_subcommand("remover", "Remove o registro local de uma importação (pede confirmação)");
+    rm->add_option("JOB", *idRemover, "Número da importação (veja rozidurevo-cli historico)")->required();
+    rm->add_flag("--sim", *confirmado, "Confirma sem perguntar");
+    rm->callback([idRemover, confirmado] { remover(abrirBanco(), *idRemover, *confirmado); });
     auto id = std::make_shared<std::optional<std::int64_t>>();
     auto comoJson = std::make_shared<bool>(false);
     cmd->add_option("id", *id, "Número da importação a detalhar");
     cmd->add_flag("--json", *comoJson, "Saída em JSON");
-    cmd->callback([id, comoJson] {
+    auto email = std::make_shared<std::string>();
+    adicionarOpcaoEntrada(cmd, email);
+    cmd->callback([cmd, id, comoJson, email] {
+        if (!cmd->get_subcommands().empty()) return;
         Banco& banco = abrirBanco();
+        // Abre o banco antes de entrar: um banco ilegível falha sem pedir a senha.
+        if (!banco.aberto()) throw FalhaOperacao(banco.erroAbertura()->mensagem);
+        const Sessao sessao = entrarParaComando(*email);
         if (*id) detalhar(banco, **id, *comoJson);
-        else listar(banco, *comoJson);
+        else listar(banco, tenantIdDe(sessao), *comoJson);
     });
 });
 

@@ -1,7 +1,7 @@
 // rozidurevo-cli importar DESTINO ARQUIVO [opções de leitura] [--template NOME |
 // --config-importacao ARQ] [--turma ID] [--modo criar|upsert|atualizar]
 // [--paralelismo N] [--lote N] [--politica continuar|parar_apos_n|parar_primeiro]
-// [--email E] [--json] [--relatorio-erros ARQ.xlsx]
+// [--email E] [--json] [--relatorio-erros ARQ.xlsx [--sobrescrever]]
 //
 // Simula (resumo em stderr), entra no servidor, prepara o job no banco local e
 // envia. Progresso em stderr; durante o envio, Ctrl-C uma vez pausa depois do
@@ -51,8 +51,14 @@ struct Importar {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string relatorioErros;
+    bool sobrescrever = false;
 
     void executar() {
+        // A turma é conferida no servidor antes de ler o arquivo.
+        if (preparo.turma) {
+            entrarParaComando(*email);
+            conferirTurmaCli(preparo);
+        }
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
         Banco& banco = abrirBanco();
@@ -79,14 +85,13 @@ struct Importar {
         for (const auto& a : sim.alertas)
             std::cerr << "Aviso: " << a.mensagem << (a.detalhe ? ": " + *a.detalhe : std::string()) << '\n';
         escreverProblemasSimulacao(std::cerr, sim);
-        if (!relatorioErros.empty()) salvarRelatorioCli(relatorioErros, gerarRelatorioSimulacao(sim), std::cerr);
+        if (!relatorioErros.empty()) salvarRelatorioCli(relatorioErros, gerarRelatorioSimulacao(sim), std::cerr, sobrescrever);
 
         // Entra antes de gravar o job: uma senha errada não deixa nada para trás.
-        entrarParaComando(*email);
+        const Sessao sessao = entrarParaComando(*email);
 
-        std::int64_t tenant = 0;
-        if (auto s = clienteApi().sessao()) tenant = s->tenantId;
-        DadosJob dados = dadosJobDoPreparo(p, tenant);
+        DadosJob dados = dadosJobDoPreparo(p, tenantIdDe(sessao));
+        aplicarSessao(dados, sessao);
         const InfoOrigem& info = p.grade->info();
         dados.hashArquivo = calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho, sim.total));
 
@@ -121,6 +126,7 @@ RegistroComando registro([](CLI::App& app) {
     c->add_flag("--json", s->json, "Número do job e contagens finais em JSON");
     c->add_option("--relatorio-erros", s->relatorioErros,
                   "Grava as linhas com erro da simulação e o resumo dos problemas em um .xlsx");
+    adicionarOpcaoSobrescrever(*c, s->sobrescrever);
     c->callback([s] { s->executar(); });
 });
 

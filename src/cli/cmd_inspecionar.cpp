@@ -5,7 +5,7 @@
 // JSON sem array de registros achado: os arrays que existem, com o caminho a
 // passar em --caminho-array. Com --perfil: um resumo por coluna (preenchidas,
 // vazias, distintas, tipo, exemplos) numa passada só, memória limitada.
-// Com --json: {config, info, cabecalhos, linhas[, perfil]}. Erro em stderr, saída 1.
+// Com --json: {config, info, cabecalhos, dicaLeitura, linhas[, perfil]}. Erro em stderr, saída 1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,7 +147,7 @@ void imprimirOrigem(const ConfigOrigem& c, const GradeOrigem& g, const LinhasGra
                               : std::string())
                       << '\n';
     }
-    std::cout << "Colunas (" << g.cabecalhos().size() << "): ";
+    std::cout << "Colunas (" << formatarInteiroBr(static_cast<std::int64_t>(g.cabecalhos().size())) << "): ";
     for (std::size_t i = 0; i < g.cabecalhos().size(); ++i)
         std::cout << (i ? " | " : "") << g.cabecalhos()[i];
     std::cout << '\n'
@@ -182,7 +182,7 @@ void imprimirAbas(const std::string& caminho) {
         std::cout << "  " << aba;
         if (lida)
             std::cout << ": " << formatarInteiroBr(static_cast<std::int64_t>(lida->matriz.linhas()))
-                      << " linhas × " << lida->matriz.colunas() << " colunas";
+                      << " linhas × " << formatarInteiroBr(static_cast<std::int64_t>(lida->matriz.colunas())) << " colunas";
         std::cout << '\n';
     }
 }
@@ -283,6 +283,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
         j["config"] = paraJson(config);
         j["info"] = paraJson((*grade)->info());
         j["cabecalhos"] = (*grade)->cabecalhos();
+        j["dicaLeitura"] = dicaLeituraJson(config, (*grade)->info());
         j["linhas"] = std::move(*linhas);
         *linhas = {};
         if (o.perfil) j["perfil"] = paraJson(perfilar(**grade));
@@ -300,6 +301,7 @@ void executarInspecionar(const OpcoesInspecionar& o) {
     }
     if (info->binario && config.formato == "planilha") imprimirAbas(caminho);
     imprimirOrigem(config, **grade, *linhas);
+    mostrarDicaLeitura(config, (*grade)->info(), std::cout);
     *linhas = {};  // o perfil relê o arquivo: a amostra não fica na memória ao mesmo tempo
     if (o.perfil) imprimirPerfil(perfilar(**grade));
 }

@@ -1,8 +1,10 @@
-// rozidurevo-cli mapear DESTINO ARQUIVO [opções de leitura] [--template NOME]
-// [--aprender CAMPO=COLUNA]... [--salvar-template NOME] [--json]: abre a
-// origem e propõe o mapeamento com os aliases aprendidos do banco local (ou
-// religa o de um template), mostrando para cada campo a coluna, o tipo de
-// casamento e a confiança.
+// rozidurevo-cli mapear DESTINO ARQUIVO [opções de leitura] [--template NOME |
+// --config-importacao ARQ] [--aprender CAMPO=COLUNA]... [--sem CAMPO]...
+// [--salvar-template NOME] [--json]: abre a origem e propõe o mapeamento com
+// os aliases aprendidos do banco local (ou religa o de um template, ou lê o de
+// uma configuração), mostrando para cada campo a coluna, o tipo de casamento
+// e a confiança. --aprender e --sem corrigem a proposta, que --salvar-template
+// guarda como template.
 #include <fmt/format.h>
 
 #include <iostream>
@@ -15,7 +17,9 @@
 #include "armazenamento/templates.hpp"
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
+#include "cli/interface_pt.hpp"
 #include "cli/opcoes_origem.hpp"
+#include "cli/preparo_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
 #include "importacao/assistente.hpp"
@@ -63,8 +67,8 @@ std::string confiancaTexto(const std::optional<double>& c) {
 struct Mapear {
     std::string destino;
     OpcoesOrigemCli opcoes;
-    std::optional<std::string> nomeTemplate, salvarComo;
-    std::vector<std::string> aprender;
+    std::optional<std::string> nomeTemplate, configImportacao, salvarComo;
+    std::vector<std::string> aprender, sem;
     bool comoJson = false;
 
     void executar() {
@@ -77,7 +81,8 @@ struct Mapear {
         std::vector<std::string> avisos;
 
         if (nomeTemplate) {
-            auto t = ou(acharTemplatePorNome(banco, *nomeTemplate));
+            auto t = ou(acharTemplatePorNome(banco, *nomeTemplate, d->chave));
+            if (!t) t = ou(acharTemplatePorNome(banco, *nomeTemplate));
             if (!t) throw FalhaOperacao(fmt::format("Não há template chamado \"{}\".", *nomeTemplate));
             if (!acharDestino(catalogo, t->destino))
                 throw FalhaOperacao(fmt::format("O template \"{}\" é do destino \"{}\", que não existe mais no catálogo.",
@@ -85,11 +90,9 @@ struct Mapear {
             if (t->destino != d->chave)
                 throw FalhaOperacao(fmt::format("O template \"{}\" é do destino \"{}\", não de \"{}\".", t->nome,
                                                 t->destino, d->chave));
-            // As opções de leitura do template ficam por baixo das dadas na linha de comando.
-            const Json guardado = Json::parse(t->configJson, nullptr, false);
-            if (!opcoes.config && guardado.is_object() && guardado.contains("origem") && guardado["origem"].is_object())
-                opcoes.config = guardado["origem"].dump();
             const auto aplicado = aplicarTemplate(estado, *t, &banco);
+            // As opções de leitura do template ficam por baixo das dadas na linha de comando.
+            opcoes.leituraTemplate = estado.leituraTemplate;
             if (aplicado.configIlegivel)
                 avisos.push_back(fmt::format("A configuração guardada do template \"{}\" está ilegível; "
                                              "foi aplicado só o destino.", t->nome));
@@ -103,36 +106,43 @@ struct Mapear {
         if (!grade) throw FalhaOperacao(grade.error().mensagem);
         estado.setConfigOrigem(config);
         estado.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*grade)));
-        estado.setAmostra(ou(estado.origem->amostra(kLinhasAmostra)));
+        estado.setAmostra(ou(estado.origem->lerBlocoMarcado(0, kLinhasAmostra)));
         const auto& cab = estado.cabecalhos();
 
         std::map<std::string, TipoCasamento> casamentos;
-        if (estado.mapeamentosPendentes) {
+        if (configImportacao) {
+            ConfiguracaoImportacao c = lerConfiguracaoImportacao(*configImportacao);
+            estado.setMapeamentos(std::move(c.mapeamentos));
+            estado.setFiltros(std::move(c.filtros));
+            estado.regras = c.regras;
+        } else if (estado.mapeamentosPendentes) {
             religacao = estado.consumirPendentes();
+            if (estado.mudancaLayout) avisarMudancaLayout(*estado.mudancaLayout, estado.mapeamentosTemplate);
         } else {
             const auto aprendidos = ou(carregarAliasesAprendidos(banco, d->chave));
             OpcoesSugestao o;
             o.aprendidos = &aprendidos;
             o.amostra = &estado.amostra;
+            o.marcas = &estado.marcasAmostra;
             const auto sugestoes = sugerirMapeamento(cab, *d, o);
             for (const auto& s : sugestoes) casamentos[s.campo] = s.casamento;
-            estado.setMapeamentos(mapearAutomaticamente(*d, cab, estado.amostra, aprendidos));
+            estado.setMapeamentos(mapearAutomaticamente(*d, cab, estado.amostra, aprendidos, &estado.marcasAmostra));
         }
 
         for (const auto& par : aprender) aplicarEscolha(banco, estado, *d, par, casamentos);
+        for (const auto& campo : sem) {
+            if (!acharCampo(*d, campo))
+                throw ErroUso(fmt::format("--sem {}: o destino \"{}\" não tem esse campo.", campo, d->chave));
+            estado.removerMapeamento(campo);
+            casamentos.erase(campo);
+        }
 
         // Fórmulas guardadas que não compilam: aviso claro, a entrada fica como está.
         const MapeamentosCompilados compilados(estado.mapeamentos, cab);
         for (const auto& e : compilados.errosDeCompilacao())
             avisos.push_back(fmt::format("A fórmula do campo \"{}\" não compila: {}", e.campo, e.mensagem));
-        if (religacao) {
-            for (const auto& campo : religacao->camposSemColuna)
-                avisos.push_back(fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou "
-                                             "sem mapeamento.", campo));
-            for (const auto& p : religacao->porPosicao)
-                avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira "
-                                             "se elas continuam no mesmo lugar.", p.campo, rotuloTipoOrigem(p.tipo)));
-        }
+        if (religacao)
+            for (auto& a : avisosReligacao(*religacao)) avisos.push_back(std::move(a));
 
         std::optional<std::int64_t> idSalvo;
         if (salvarComo) idSalvo = ou(salvarComoTemplate(estado, banco, *salvarComo, "", std::nullopt));
@@ -187,6 +197,15 @@ struct Mapear {
                 porPosicao.push_back({{"campo", p.campo}, {"tipo", chaveTipoOrigem(p.tipo)}});
             saida["porPosicao"] = std::move(porPosicao);
         }
+        if (e.mudancaLayout) {
+            Json parecidas = Json::array();
+            for (const auto& p : e.mudancaLayout->parecidas)
+                parecidas.push_back({{"doTemplate", p.doTemplate}, {"doArquivo", p.doArquivo}});
+            saida["mudancaLayout"] = {{"mensagem", e.mudancaLayout->mensagem()},
+                                      {"novas", e.mudancaLayout->novas},
+                                      {"ausentes", e.mudancaLayout->ausentes},
+                                      {"parecidas", std::move(parecidas)}};
+        }
         if (idSalvo) saida["templateId"] = *idSalvo;
         std::cout << saida.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     }
@@ -235,9 +254,14 @@ RegistroComando registro([](CLI::App& app) {
     auto* c = app.add_subcommand("mapear", "Propõe de qual coluna do arquivo sai cada campo do destino");
     c->add_option("destino", m->destino, "Chave do destino (ex.: formandos)")->required();
     adicionarOpcoesOrigem(*c, m->opcoes);
-    c->add_option("--template", m->nomeTemplate, "Aplica o template com este nome em vez da proposta automática");
+    auto* t = c->add_option("--template", m->nomeTemplate,
+                            "Aplica o template com este nome em vez da proposta automática");
+    c->add_option("--config-importacao", m->configImportacao,
+                  "Parte da configuração de importação deste arquivo JSON (mapeamentos, filtros, regras)")
+        ->excludes(t);
     c->add_option("--salvar-template", m->salvarComo, "Guarda o mapeamento (com as opções de leitura) como template");
     c->add_option("--aprender", m->aprender, "Escolha manual CAMPO=COLUNA (cabeçalho), lembrada para o próximo arquivo");
+    c->add_option("--sem", m->sem, "Tira o campo do mapeamento (não importar); pode repetir");
     c->add_flag("--json", m->comoJson, "Saída em JSON");
     c->callback([m] { m->executar(); });
 });

@@ -41,13 +41,18 @@ std::string descreverSessao(const Sessao& s) {
     return r;
 }
 
-// Sem cofre para guardar a sessão a entrada ainda deu certo: avisa que ela
-// vale só para este comando e sai com 0.
+// Sem cofre para guardar a sessão a entrada ainda deu certo: diz uma vez,
+// claramente, que ela vale só para este comando e como fazer nos próximos.
 int concluirEntrada(const SessaoAplicada& aplicada, const ProvedorSessao& provedor) {
     if (auto s = provedor.sessao()) std::cout << "Entrou.\n" << descreverSessao(*s) << '\n';
-    if (!aplicada.guardada)
-        std::cerr << aplicada.aviso << "\nA sessão vale só para este comando: o próximo comando pedirá a "
-                     "entrada de novo.\n";
+    if (!aplicada.guardada) {
+        if (!cofreSistemaDisponivel())
+            std::cerr << "A sessão não foi guardada (" << mensagemCofreIndisponivel
+                      << "). A sessão vale só para este comando: neste computador, informe --email em cada comando "
+                         "que fala com o servidor (a senha é lida da entrada padrão).\n";
+        else
+            std::cerr << aplicada.aviso << "\nA sessão vale só para este comando.\n";
+    }
     return 0;
 }
 
@@ -175,7 +180,7 @@ const RegistroComando registroSessao([](CLI::App& app) {
         provedor.restaurar();
         auto s = provedor.sessao();
         if (!s) {
-            codigoSaidaCli() = falhar("Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\".");
+            codigoSaidaCli() = falhar(provedor.recusa().value_or("Nenhuma sessão ativa. " + comoEntrarSemSessao()));
             return;
         }
         if (*json)

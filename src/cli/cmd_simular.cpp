@@ -62,9 +62,23 @@ struct Simular {
     std::shared_ptr<std::string> email = std::make_shared<std::string>();
     bool json = false;
     std::string relatorio;
+    bool sobrescrever = false;
 
     void executar() {
+        if (preparo.turma) {
+            if (entrarSePossivel(*email)) {
+                conferirTurmaCli(preparo);
+            } else if (preparo.turma->find_first_not_of("0123456789") != std::string::npos) {
+                throw ErroUso(fmt::format("--turma {}: sem sessão, a turma só pode ser dada pelo id (o nome é "
+                                          "procurado no servidor). {}",
+                                          *preparo.turma, comoEntrarSemSessao()));
+            } else {
+                std::cerr << fmt::format("Aviso: sem sessão, a turma {} não foi conferida no servidor.\n",
+                                         *preparo.turma);
+            }
+        }
         PreparoCli p = montarPreparoCli(preparo, false);
+        mostrarDicaLeitura(p.configOrigem, p.grade->info(), std::cerr);
         OpcoesSimulacao opcoes;
         opcoes.limite = limite;
         opcoes.caminhoVigiado = p.caminhoVigiado;
@@ -76,7 +90,7 @@ struct Simular {
         }
         if (!sim) throw FalhaOperacao(sim.error().mensagem);
         auto servidor = conferirServidor(*p.destino, p.contexto.config.regras, *sim);
-        if (!relatorio.empty()) salvarRelatorioCli(relatorio, gerarRelatorioSimulacao(*sim), std::cerr);
+        if (!relatorio.empty()) salvarRelatorioCli(relatorio, gerarRelatorioSimulacao(*sim), std::cerr, sobrescrever);
         if (json) {
             Json j = paraJson(*sim, *p.destino);
             j["servidor"] = servidor;
@@ -96,10 +110,12 @@ struct Simular {
             auto cofre = criarCofreSistema();
             ProvedorSessao provedor(clienteApi(), *cofre);
             provedor.restaurar();
+            if (auto recusa = provedor.recusa(); recusa && !provedor.sessao())
+                return {{"conferido", false}, {"aviso", *recusa}};
             if (!provedor.sessao())
                 return {{"conferido", false},
-                        {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada "
-                                  "(use \"rozidurevo-cli entrar\" ou --email)."}};
+                        {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada. " +
+                                      comoEntrarSemSessao()}};
         }
         auto existentes = buscarExistentes(clienteApi(), d, sim.chavesDedupe);
         Json r{{"conferido", true}, {"existentes", existentes ? existentes->size() : 0}};
@@ -182,6 +198,7 @@ RegistroComando registro([](CLI::App& app) {
     adicionarOpcaoEntrada(c, s->email);
     c->add_flag("--json", s->json, "Escreve a simulação em JSON");
     c->add_option("--relatorio", s->relatorio, "Grava as linhas com erro e o resumo dos problemas em um .xlsx");
+    adicionarOpcaoSobrescrever(*c, s->sobrescrever);
     c->callback([s] { s->executar(); });
 });
 

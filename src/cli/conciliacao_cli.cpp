@@ -30,12 +30,15 @@ struct Adicionar {
         Banco& banco = abrirBanco();
         // Recusa local (espaço inexistente ou fechado) antes de ler o arquivo e pedir a senha.
         ou(exigirEspacoAceitaCargas(banco, id));
+        if (preparo.turma) {
+            entrarParaComando(*email);
+            conferirTurmaCli(preparo);
+        }
         PreparoCli p = montarPreparoCli(preparo, true);
         envio.aplicar(p.contexto.config.regras);
-        entrarParaComando(*email);
-        std::int64_t tenant = 0;
-        if (auto s = clienteApi().sessao()) tenant = s->tenantId;
-        DadosJob dados = dadosJobDoPreparo(p, tenant);
+        const Sessao sessao = entrarParaComando(*email);
+        DadosJob dados = dadosJobDoPreparo(p, tenantIdDe(sessao));
+        aplicarSessao(dados, sessao);
 
         ResultadoPreparacao prep;
         {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "catalogo/embutido.hpp"
+#include "comum/numero_texto.hpp"
 #include "cli/sessao_cli.hpp"
 #include "importacao/ciclo_job.hpp"
 
@@ -41,7 +42,7 @@ void desenhar(const std::string& texto, bool forcar) {
 }  // namespace
 
 void mostrarAndamento(std::int64_t feitos, std::int64_t total, const std::string& sufixo) {
-    desenhar(fmt::format("{}/{} {}", feitos, total, sufixo), feitos == total);
+    desenhar(fmt::format("{}/{} {}", formatarInteiroBr(feitos), formatarInteiroBr(total), sufixo), feitos == total);
 }
 
 void terminarAndamento() {
@@ -59,8 +60,8 @@ CallbacksExecutor callbacksDeTerminal() {
         const int cheios = static_cast<int>(fracao * 30);
         std::string barra = std::string(static_cast<std::size_t>(cheios), '#') + std::string(static_cast<std::size_t>(30 - cheios), '.');
         std::string resto = p.estimativaMs ? "faltam " + duracao(*p.estimativaMs) : "calculando";
-        desenhar(fmt::format("[{}] {}/{} linhas · {:.1f} linhas/s · {}", barra, feitas, r.total, p.linhasPorSegundo,
-                             resto),
+        desenhar(fmt::format("[{}] {}/{} linhas · {} linhas/s · {}", barra, formatarInteiroBr(feitas),
+                             formatarInteiroBr(r.total), formatarDecimalBr(p.linhasPorSegundo, 1), resto),
                  false);
     };
     cb.onAviso = [](const std::string& mensagem) {
@@ -90,7 +91,7 @@ InterrupcaoCtrlC::~InterrupcaoCtrlC() {
     vigia_.join();
 }
 
-int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json) {
+int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json, std::shared_ptr<ReservaExecucao> reserva) {
     // Ctrl-C chega a uma thread própria (os trabalhadores herdam o bloqueio):
     // o primeiro pede pausa, o segundo cancela. SIGUSR2 encerra a vigia.
     std::stop_source pausar;
@@ -118,6 +119,7 @@ int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json) {
     });
     OpcoesExecucaoJob opcoes;
     opcoes.tipo = tipo;
+    opcoes.reserva = std::move(reserva);
     opcoes.pausar = pausar.get_token();
     opcoes.cancelar = cancelar.get_token();
     opcoes.callbacks = callbacksDeTerminal();
@@ -141,8 +143,9 @@ int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json) {
     } else {
         std::cout << fmt::format("Job {}: {}\n", jobId, chaveEstado(fim.estado))
                   << fmt::format("Importados: {} · Duplicados: {} · Erros: {} · Ignorados: {} · Pendentes: {} · Total: {}\n",
-                                 resumo.ok, resumo.duplicado, resumo.erro, resumo.ignorado, resumo.pendente,
-                                 resumo.total);
+                                 formatarInteiroBr(resumo.ok), formatarInteiroBr(resumo.duplicado),
+                                 formatarInteiroBr(resumo.erro), formatarInteiroBr(resumo.ignorado),
+                                 formatarInteiroBr(resumo.pendente), formatarInteiroBr(resumo.total));
         if (fim.estado != EstadoExecutor::concluido)
             std::cout << fmt::format("Para continuar: rozidurevo-cli retomar {}\n", jobId);
     }
@@ -153,8 +156,11 @@ int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json) {
 int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabrir, bool json) {
     Banco& banco = abrirBanco();
     const Registro job = ou(lerJob(banco, jobId));
-    // Recusas locais antes de pedir a senha.
+    // Recusas locais antes de pedir a senha. A reserva segura o job desde já:
+    // ninguém o envia enquanto este comando reabre erros e consulta o servidor.
+    std::shared_ptr<ReservaExecucao> reserva = ou(reservarExecucao(banco, jobId));
     (void)ou(configDoJob(banco, job, catalogoEmbutido()));
     entrarParaComando(email);
-    return executarJobCli(jobId, reabrir ? TipoExecucaoJob::reprocessamento : TipoExecucaoJob::retomada, json);
+    return executarJobCli(jobId, reabrir ? TipoExecucaoJob::reprocessamento : TipoExecucaoJob::retomada, json,
+                          std::move(reserva));
 }

@@ -1,19 +1,14 @@
 #include "cli/interface_pt.hpp"
 
-#include <iostream>
-#include <new>
 #include <regex>
 
-#include "cli/comandos.hpp"
-#include "comum/erro.hpp"
-
-namespace {
-
-const char* const kRodape =
+const char* const kRodapeCli =
     "Códigos de saída: 0 sucesso; 1 falha (a mensagem sai em stderr); 2 uso incorreto\n"
     "(opção, valor ou argumento inválido); 3 importação concluída com linhas com erro;\n"
     "4 importação pausada ou cancelada; 130 interrompido com Ctrl-C.\n"
     "Servidor: variável ROZIDUREVO_API_URL (padrão http://127.0.0.1:6206).";
+
+namespace {
 
 std::string juntar(const std::vector<std::string>& itens, const char* separador = ", ") {
     std::string r;
@@ -125,7 +120,10 @@ std::string FormatadorPt::make_option_opts(const CLI::Option* opcao) const {
 std::string FormatadorPt::make_option_desc(const CLI::Option* opcao) const {
     std::string r = opcao->get_description();
     const std::string padrao = opcao->get_default_str();
-    if (opcao->get_type_size() != 0 && !padrao.empty() && r.find("padrão") == std::string::npos)
+    // Um argumento obrigatório não tem padrão a mostrar (o CLI11 guarda o valor
+    // inicial da variável, como 0, que nunca vale).
+    if (opcao->get_type_size() != 0 && !opcao->get_required() && !padrao.empty() &&
+        r.find("padrão") == std::string::npos)
         r += " (padrão: " + padrao + ")";
     return r;
 }
@@ -231,44 +229,30 @@ std::string traduzirErroCli(const CLI::App& app, const CLI::ParseError& erro) {
     return "Uso incorreto: " + m;
 }
 
-void prepararEmPortugues(CLI::App& app) {
+void prepararEmPortugues(CLI::App& app, const std::string& rodape) {
     static auto formatador = std::make_shared<FormatadorPt>();
     app.formatter(formatador);
     if (auto* ajuda = app.get_help_ptr()) ajuda->description("Mostra esta ajuda e sai");
     if (app.get_group() == "Subcommands") app.group("Subcomandos");
-    app.footer(kRodape);
+    app.footer(rodape);
     for (CLI::Option* o : app.get_options([](CLI::Option*) { return true; }))
         if (o->get_group() == "Options") o->group("Opções");
-    for (CLI::App* s : app.get_subcommands([](CLI::App*) { return true; })) prepararEmPortugues(*s);
+    for (CLI::App* s : app.get_subcommands([](CLI::App*) { return true; })) prepararEmPortugues(*s, rodape);
 }
 
-int executarCli(CLI::App& app, int argc, char** argv) {
-    prepararEmPortugues(app);
-    auto dicaAjuda = [&app] {
-        return "Para ver as opções: " + caminhoComando(subcomandoEscolhido(app)) + " --help";
-    };
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::RuntimeError& e) {
-        return e.get_exit_code();
-    } catch (const CLI::ParseError& e) {
-        std::cerr << traduzirErroCli(app, e) << '\n' << dicaAjuda() << '\n';
-        return codigo_saida::kUsoIncorreto;
-    } catch (const ErroUso& e) {
-        std::cerr << e.what() << '\n' << dicaAjuda() << '\n';
-        return codigo_saida::kUsoIncorreto;
-    } catch (const FalhaOperacao& e) {
-        std::cerr << e.what() << '\n';
-        return codigo_saida::kFalha;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Memória insuficiente para concluir a operação.\n";
-        return codigo_saida::kFalha;
-    }
-    return codigoSaidaCli();
+std::string dicaAjuda(const CLI::App& app) {
+    return "Para ver as opções: " + caminhoComando(subcomandoEscolhido(app)) + " --help";
+}
+
+CLI::Validator numeroEntre(double minimo, double maximo) {
+    return CLI::Validator(
+        [minimo, maximo](std::string& valor) -> std::string {
+            double x = 0;
+            if (!CLI::detail::lexical_cast(valor, x)) return "\"" + valor + "\" não é um número.";
+            if (!(x >= minimo && x <= maximo))
+                return "\"" + valor + "\" está fora do intervalo: use de " + CLI::detail::to_string(minimo) +
+                       " a " + CLI::detail::to_string(maximo) + ".";
+            return {};
+        },
+        "");
 }

@@ -2,6 +2,9 @@
 // O rozidurevo-cli fala português em tudo que uma pessoa lê, e sai com um
 // código só de uma convenção. Este cabeçalho é o lugar de ambos:
 //
+// Biblioteca à parte (rozidurevo_interface_pt), sem os subcomandos, para que
+// o servidor local também fale português na ajuda e nos erros de uso.
+//
 // Desenho. `executarCli` prepara o App depois que todos os subcomandos se
 // registraram (cmd_*.cpp com RegistroComando): troca o formatador da ajuda
 // pelo FormatadorPt (títulos, tipos, "(padrão: …)" ao lado de cada opção que
@@ -61,8 +64,19 @@ CLI::Validator inteiroNaoNegativo();
 // A mensagem em português de um erro de análise do CLI11 (sem a dica de --help).
 std::string traduzirErroCli(const CLI::App& app, const CLI::ParseError& erro);
 
-// Aplica português e os códigos a `app` e a todos os seus subcomandos.
-void prepararEmPortugues(CLI::App& app);
+// O rodapé do --help do rozidurevo-cli: os códigos de saída e o servidor.
+extern const char* const kRodapeCli;
 
-// Analisa a linha de comando e roda o subcomando; devolve o código de saída.
+// Aplica português e o rodapé a `app` e a todos os seus subcomandos. Também
+// o usa o rozidurevo-servidor, com o seu rodapé.
+void prepararEmPortugues(CLI::App& app, const std::string& rodape = kRodapeCli);
+
+// "Para ver as opções: rozidurevo-cli SUBCOMANDO --help", do subcomando escolhido.
+std::string dicaAjuda(const CLI::App& app);
+
+// Número (com decimais) entre minimo e maximo; a mensagem diz o intervalo.
+CLI::Validator numeroEntre(double minimo, double maximo);
+
+// Analisa a linha de comando e roda o subcomando; devolve o código de saída
+// (definida em main.cpp, com o código que o subcomando deixou).
 int executarCli(CLI::App& app, int argc, char** argv);

@@ -10,6 +10,7 @@
 #include "comum/erro.hpp"
 #include "comum/texto.hpp"
 #include "nativo/arquivos.hpp"
+#include "origem/dica_leitura.hpp"
 #include "origem/formato.hpp"
 
 namespace {
@@ -207,7 +208,15 @@ ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o, std::optional<std::
         throw ErroUso("--cabecalho " + std::to_string(*o.cabecalho) + ": o arquivo tem " +
                       std::to_string(*linhasArquivo) + " linha(s); use de 0 a " +
                       std::to_string(*linhasArquivo) + ".");
-    auto r = resolverConfigOrigem(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, salva);
+    Resultado<ConfigResolvida> r;
+    if (!salva && o.leituraTemplate) {
+        auto t = resolverConfigComTemplate(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, *o.leituraTemplate);
+        if (!t) throw FalhaOperacao(t.error().mensagem);
+        if (t->aviso) std::cerr << "Aviso: " << *t->aviso << '\n';
+        r = std::move(t->resolvida);
+    } else {
+        r = resolverConfigOrigem(o.arquivo, static_cast<std::int64_t>(*tamanho), usuario, salva);
+    }
     if (!r) throw FalhaOperacao(r.error().mensagem);
     const auto formato = r->config.formato.value_or("");
     if (formato == kFormatoTxtPosicional && o.filtroRegistro && !r->config.colunasPosicionais)
@@ -228,4 +237,37 @@ void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info) {
     else
         std::cerr << "Lida a aba \"" << info.abas.front() << "\" (a primeira). Abas: " << lista
                   << ". Escolha outra com --aba.\n";
+}
+
+namespace {
+
+// A dica sobre a leitura feita (o delimitador que o leitor usou); nada quando a amostra não se lê.
+std::optional<DicaLeitura> dicaDaLeitura(const ConfigOrigem& config, const InfoOrigem& info) {
+    ConfigOrigem lida = config;
+    if (info.delimitador) lida.delimitador = info.delimitador;
+    auto dica = dicaLeitura(lida);
+    return dica ? *dica : std::nullopt;
+}
+
+}  // namespace
+
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return nullptr;
+    return {{"tipo", dica->tipo == TipoDicaLeitura::separador ? "separador" : "cabecalho"},
+            {"mensagem", dica->mensagem},
+            {"ajuste", paraJson(dica->ajuste)}};
+}
+
+void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida) {
+    const auto dica = dicaDaLeitura(config, info);
+    if (!dica) return;
+    std::string opcoes;
+    if (dica->ajuste.delimitador) {
+        const std::string& d = *dica->ajuste.delimitador;
+        opcoes += "--delimitador " + (d == "\t" ? std::string("tab") : "\"" + d + "\"");
+    }
+    if (dica->ajuste.linhaCabecalho && dica->ajuste.linhaCabecalho != config.linhaCabecalho)
+        opcoes += (opcoes.empty() ? "" : " ") + ("--cabecalho " + std::to_string(*dica->ajuste.linhaCabecalho));
+    saida << "Dica: " << dica->mensagem << " (use " << opcoes << ")\n";
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 // Opções de leitura de origem comuns a `inspecionar` e `ler`. Cada valor é
 // conferido ao ser lido: formato, encoding e delimitador fora do que vale,
 // números negativos e um cabeçalho além da última linha do arquivo são uso
@@ -20,6 +21,9 @@ struct OpcoesOrigemCli {
     std::optional<std::int64_t> cabecalho, pularApos, pularFim;
     bool manterVazias = false;
     std::int64_t linhas = 10;
+    // Não é opção da linha de comando: as opções de leitura do template
+    // aplicado, que valem (como salvas) só num arquivo do mesmo formato.
+    std::optional<ConfigOrigem> leituraTemplate;
 };
 
 void adicionarOpcoesOrigem(CLI::App& comando, OpcoesOrigemCli& o);
@@ -35,7 +39,8 @@ std::vector<ColunaPosicional> colunasDoTexto(const std::string& texto);
 FiltroRegistro filtroDoTexto(const std::string& texto);
 
 // Monta a configuração final; uso errado lança ErroUso, falha de leitura
-// lança FalhaOperacao. `tamanho`/`linhasArquivo`: os fatos do arquivo quando
+// lança FalhaOperacao. Com `leituraTemplate` e sem --config, o aviso de um
+// template de outro formato vai para stderr. `tamanho`/`linhasArquivo`: os fatos do arquivo quando
 // quem chama já os tem (evita recontar as linhas).
 ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o,
                                    std::optional<std::uint64_t> tamanho = std::nullopt,
@@ -44,3 +49,10 @@ ConfigResolvida montarConfigOrigem(const OpcoesOrigemCli& o,
 // Planilha: diz em stderr qual aba foi lida quando a pedida não existe ou há
 // várias e nenhuma foi pedida, com a lista das abas.
 void avisarAbaLida(const ConfigOrigem& config, const InfoOrigem& info);
+
+// Texto delimitado que parece mal lido: a linha "Dica: O separador parece ser ;
+// (use --delimitador \";\")" (ou a do cabeçalho) em `saida`. A dica só lê a
+// amostra; uma falha nessa leitura não mostra nada.
+void mostrarDicaLeitura(const ConfigOrigem& config, const InfoOrigem& info, std::ostream& saida);
+// A mesma dica em JSON ({"tipo", "mensagem", "ajuste"}), ou null sem dica.
+Json dicaLeituraJson(const ConfigOrigem& config, const InfoOrigem& info);

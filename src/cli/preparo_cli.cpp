@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "api/cliente_api.hpp"
+#include "api/turmas.hpp"
 #include "armazenamento/banco.hpp"
 #include "catalogo/embutido.hpp"
 #include "cli/comandos.hpp"
@@ -19,17 +21,6 @@ namespace {
 
 constexpr std::size_t kLinhasAmostra = 200;
 
-Json lerArquivoJson(const std::string& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) throw FalhaOperacao("Não foi possível ler a configuração de importação: " + caminho);
-    std::ostringstream s;
-    s << f.rdbuf();
-    Json j = Json::parse(s.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object())
-        throw FalhaOperacao("A configuração de importação em " + caminho + " não é um objeto JSON válido.");
-    return j;
-}
-
 // Id da turma como o servidor o guarda: número quando é só dígitos.
 Json idTurma(const std::string& texto) {
     const bool numero = !texto.empty() && texto.size() < 16 && texto.find_first_not_of("0123456789") == std::string::npos;
@@ -38,6 +29,33 @@ Json idTurma(const std::string& texto) {
 
 }  // namespace
 
+ConfiguracaoImportacao lerConfiguracaoImportacao(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) throw FalhaOperacao("Não foi possível ler a configuração de importação: " + caminho);
+    std::ostringstream s;
+    s << f.rdbuf();
+    Json j = Json::parse(s.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        throw FalhaOperacao("A configuração de importação em " + caminho + " não é um objeto JSON válido.");
+    return configuracaoDeJson(j);
+}
+
+void conferirTurmaCli(OpcoesPreparoCli& o) {
+    if (!o.turma) return;
+    const auto turmas = ou(listarTurmas(clienteApi()));
+    if (const Turma* t = acharTurma(turmas, *o.turma)) {
+        o.turma = std::to_string(t->id);
+        o.turmaNome = t->nome;
+        return;
+    }
+    std::string lista;
+    for (const auto& t : turmas) lista += fmt::format("\n  {}  {}", t.id, rotuloTurma(t));
+    throw ErroUso(turmas.empty()
+                      ? fmt::format("--turma {}: o servidor não lista nenhuma turma neste tenant.", *o.turma)
+                      : fmt::format("--turma {}: o servidor não tem essa turma. Use o id ou o nome de uma destas:{}",
+                                    *o.turma, lista));
+}
+
 void adicionarOpcoesPreparo(CLI::App& c, OpcoesPreparoCli& o) {
     c.add_option("destino", o.destino, "Chave do destino (ex.: formandos)")->required();
     adicionarOpcoesOrigem(c, o.origem);
@@ -45,7 +63,8 @@ void adicionarOpcoesPreparo(CLI::App& c, OpcoesPreparoCli& o) {
     c.add_option("--config-importacao", o.configImportacao,
                  "Arquivo JSON com a configuração de importação (mapeamentos, filtros, regras)")
         ->excludes(t);
-    c.add_option("--turma", o.turma, "Id da turma (destinos ligados a uma turma)");
+    c.add_option("--turma", o.turma,
+                 "Turma dos registros (destinos ligados a uma turma): o id ou o nome, como em rozidurevo-cli turmas");
 }
 
 PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
@@ -59,15 +78,13 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
     std::vector<std::string> avisos;
 
     if (o.templateNome) {
-        auto t = ou(acharTemplatePorNome(banco, *o.templateNome));
-        if (!t || t->destino != p.destino->chave)
+        auto t = ou(acharTemplatePorNome(banco, *o.templateNome, p.destino->chave));
+        if (!t)
             throw FalhaOperacao(
                 fmt::format("Template \"{}\" não encontrado para o destino {}.", *o.templateNome, p.destino->chave));
-        // As opções de leitura do template ficam por baixo das dadas na linha de comando.
-        const Json guardado = Json::parse(t->configJson, nullptr, false);
-        if (!origem.config && guardado.is_object() && guardado.contains("origem") && guardado["origem"].is_object())
-            origem.config = guardado["origem"].dump();
         const auto aplicado = aplicarTemplate(estado, *t, contarUsoTemplate ? &banco : nullptr);
+        // As opções de leitura do template ficam por baixo das dadas na linha de comando.
+        origem.leituraTemplate = estado.leituraTemplate;
         if (aplicado.configIlegivel)
             avisos.push_back(fmt::format("A configuração guardada do template \"{}\" está ilegível; foi aplicado só o "
                                          "destino.",
@@ -86,25 +103,24 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
     const auto& cabecalhos = p.grade->cabecalhos();
 
     if (o.configImportacao) {
-        const ConfiguracaoImportacao c = configuracaoDeJson(lerArquivoJson(*o.configImportacao));
+        const ConfiguracaoImportacao c = lerConfiguracaoImportacao(*o.configImportacao);
         estado.setMapeamentos(c.mapeamentos);
         estado.setFiltros(c.filtros);
         estado.regras = c.regras;
     } else if (estado.mapeamentosPendentes) {
-        const auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
+        avisarMudancaLayout(mudancaDesdeTemplate(estado.cabecalhosTemplate, *estado.mapeamentosPendentes, cabecalhos),
+                            *estado.mapeamentosPendentes);
+        auto religacao = religarMapeamentos(*estado.mapeamentosPendentes, cabecalhos);
         estado.setMapeamentos(religacao.mapeamentos);
-        for (const auto& campo : religacao.camposSemColuna)
-            avisos.push_back(fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou sem "
-                                         "mapeamento.",
-                                         campo));
-        for (const auto& r : religacao.porPosicao)
-            avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira se "
-                                         "elas continuam no mesmo lugar.",
-                                         r.campo, rotuloTipoOrigem(r.tipo)));
+        auto filtros = religarFiltros(estado.filtros, cabecalhos);
+        estado.setFiltros(std::move(filtros.filtros));
+        religacao.filtrosSemColuna = std::move(filtros.semColuna);
+        for (auto& a : avisosReligacao(religacao)) avisos.push_back(std::move(a));
     } else if (!o.templateNome) {
-        const auto amostra = ou(p.grade->amostra(kLinhasAmostra));
+        const auto amostra = ou(p.grade->lerBlocoMarcado(0, kLinhasAmostra));
         const auto aprendidos = ou(carregarAliasesAprendidos(banco, p.destino->chave));
-        estado.setMapeamentos(mapearAutomaticamente(*p.destino, cabecalhos, amostra, aprendidos));
+        estado.setMapeamentos(
+            mapearAutomaticamente(*p.destino, cabecalhos, amostra.linhas, aprendidos, &amostra.separadores));
     }
 
     const MapeamentosCompilados compilados(estado.mapeamentos, cabecalhos);
@@ -119,6 +135,7 @@ PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate) {
     p.contexto.aplicarCorrecoes = estado.regras.aplicarCorrecoes;
     if (o.turma) {
         p.turmaId = idTurma(*o.turma);
+        p.turmaNome = o.turmaNome;
         p.contexto.escopo = montarEscopo(*p.destino, p.turmaId);
     }
     if (p.grade->info().estimado && p.configOrigem.caminho) p.caminhoVigiado = *p.configOrigem.caminho;
@@ -151,6 +168,7 @@ DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
     dados.destinoNome = p.destino->nome;
     dados.tenantId = tenantId;
     dados.turmaId = p.turmaId;
+    dados.turmaNome = p.turmaNome;
     dados.modo = p.contexto.config.regras.modo;
     dados.templateId = p.templateId;
     dados.templateNome = p.templateNome;
@@ -159,5 +177,21 @@ DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId) {
     dados.arquivoCaminho = p.configOrigem.caminho.value_or(std::string());
     dados.arquivoTamanho = info.tamanho;
     dados.config = p.contexto.config;
+    dados.configOrigem = p.configOrigem;
     return dados;
+}
+
+void avisarMudancaLayout(const MudancaLayout& mudanca, const std::vector<Mapeamento>& salvos) {
+    if (mudanca.vazia()) return;
+    std::cerr << "Aviso: " << mudanca.mensagem() << '\n';
+    for (const auto& p : mudanca.parecidas) {
+        std::vector<std::string> campos;
+        for (const auto& m : salvos)
+            if (m.nomeColuna && chaveColuna(*m.nomeColuna) == chaveColuna(p.doTemplate)) campos.push_back(m.campo);
+        if (campos.empty()) continue;
+        std::string aprender;
+        for (const auto& c : campos) aprender += fmt::format(" --aprender \"{}={}\"", c, p.doArquivo);
+        std::cerr << fmt::format("  Para ler \"{}\" no lugar de \"{}\": rozidurevo-cli mapear …{}\n", p.doArquivo,
+                                 p.doTemplate, aprender);
+    }
 }

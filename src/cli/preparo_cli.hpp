@@ -19,6 +19,7 @@
 
 #include "cli/opcoes_origem.hpp"
 #include "importacao/preparacao_job.hpp"
+#include "mapeamento/mudanca_layout.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -26,7 +27,13 @@ struct OpcoesPreparoCli {
     std::string destino;
     OpcoesOrigemCli origem;
     std::optional<std::string> templateNome, configImportacao, turma;
+    // O nome da turma, quando conferirTurmaCli a achou no servidor.
+    std::optional<std::string> turmaNome;
 };
+
+// O arquivo de --config-importacao (mapeamentos, filtros, regras); arquivo
+// ilegível ou que não é um objeto JSON: FalhaOperacao.
+ConfiguracaoImportacao lerConfiguracaoImportacao(const std::string& caminho);
 
 // DESTINO (posicional), as opções de leitura (ARQUIVO…), --template,
 // --config-importacao e --turma.
@@ -40,8 +47,15 @@ struct PreparoCli {
     std::optional<std::int64_t> templateId;
     std::optional<std::string> templateNome;
     std::optional<Json> turmaId;
+    std::optional<std::string> turmaNome;
     std::string caminhoVigiado;  // arquivo lido em fluxo: conferido a cada bloco
 };
+
+// Confere o --turma (id ou nome) nas turmas que o servidor lista e o troca
+// pelo id, guardando o nome. Precisa do cliente do processo já com sessão.
+// Turma que o servidor não lista: ErroUso (saída 2) com a lista das que há;
+// falha ao buscar a lista: FalhaOperacao. Sem --turma, nada faz.
+void conferirTurmaCli(OpcoesPreparoCli& o);
 
 // contarUsoTemplate: a importação conta um uso do template; a simulação não.
 PreparoCli montarPreparoCli(const OpcoesPreparoCli& o, bool contarUsoTemplate);
@@ -58,3 +72,8 @@ void adicionarOpcoesEnvio(CLI::App& comando, OpcoesEnvioCli& o);
 // As colunas do job que a preparação grava (destino, turma, template, arquivo,
 // configuração) para o tenant dado. O hash do arquivo fica para quem chama.
 DadosJob dadosJobDoPreparo(const PreparoCli& p, std::int64_t tenantId);
+
+// O bloco de aviso "Aviso: O arquivo mudou desde o template: …" em stderr,
+// com uma linha por coluna parecida dizendo como aceitá-la no `mapear`; nada
+// quando o cabeçalho não mudou.
+void avisarMudancaLayout(const MudancaLayout& mudanca, const std::vector<Mapeamento>& salvos);

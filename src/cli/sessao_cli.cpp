@@ -66,15 +66,44 @@ void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email
                         "só para este comando");
 }
 
-void entrarParaComando(const std::string& email) {
+std::string comoEntrarSemSessao() {
+    if (!cofreSistemaDisponivel())
+        return "Este computador não tem cofre de senhas, então nenhuma sessão fica guardada: informe --email em cada "
+               "comando que fala com o servidor (a senha é lida da entrada padrão).";
+    return "Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.";
+}
+
+bool entrarSePossivel(const std::string& email) {
+    if (clienteApi().sessao()) return true;
+    if (!email.empty()) {
+        entrarParaComando(email);
+        return true;
+    }
+    auto cofre = criarCofreSistema();
+    ProvedorSessao provedor(clienteApi(), *cofre);
+    provedor.restaurar();
+    return provedor.sessao().has_value();
+}
+
+namespace {
+// A sessão com que este processo entrou (a primeira chamada guarda; as
+// seguintes só a devolvem, sem pedir a senha de novo).
+std::optional<Sessao>& sessaoDoProcesso() {
+    static std::optional<Sessao> sessao;
+    return sessao;
+}
+}  // namespace
+
+Sessao entrarParaComando(const std::string& email) {
     ClienteApi& cliente = clienteApi();
+    if (cliente.sessao() && sessaoDoProcesso()) return *sessaoDoProcesso();  // já entrou neste processo
     if (email.empty()) {
         auto cofre = criarCofreSistema();
         ProvedorSessao provedor(cliente, *cofre);
         provedor.restaurar();
-        if (provedor.sessao()) return;
-        throw FalhaOperacao(
-            "Nenhuma sessão ativa. Use \"rozidurevo-cli entrar\" ou informe --email e a senha pela entrada padrão.");
+        if (auto s = provedor.sessao()) return *(sessaoDoProcesso() = *s);
+        if (auto recusa = provedor.recusa()) throw FalhaOperacao(*recusa);
+        throw FalhaOperacao("Nenhuma sessão ativa. " + comoEntrarSemSessao());
     }
     // Sessão só deste processo: o cofre em memória morre com ele.
     CofreEmMemoria cofre;
@@ -83,6 +112,8 @@ void entrarParaComando(const std::string& email) {
     try {
         provedor.entrarComSenha(email, senha);
         apagarSegredo(senha);
+        if (auto s = provedor.sessao()) return *(sessaoDoProcesso() = *s);
+        throw FalhaOperacao(std::string(mensagemRespostaLoginInvalida));
     } catch (const ApiError& e) {
         apagarSegredo(senha);
         throw FalhaOperacao(e.what());

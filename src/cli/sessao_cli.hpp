@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "api/sessao.hpp"
+
 // Pergunta em stderr e lê uma linha de stdin (sem o fim de linha).
 std::string lerLinhaTerminal(const char* pergunta);
 // Idem, sem eco quando stdin é um terminal.
@@ -19,6 +21,15 @@ void apagarSegredo(std::string& segredo);
 // Acrescenta --email ao subcomando.
 void adicionarOpcaoEntrada(CLI::App* comando, std::shared_ptr<std::string> email);
 
-// Deixa o cliente do processo (clienteApi()) com credenciais. Lança
+// Deixa o cliente do processo (clienteApi()) com credenciais e devolve a
+// sessão (usuário e tenant); quando ele já as tem, só devolve a sessão. Lança
 // FalhaOperacao com a mensagem para o usuário quando não consegue.
-void entrarParaComando(const std::string& email);
+Sessao entrarParaComando(const std::string& email);
+
+// Como entrarParaComando, mas sem --email e sem sessão guardada devolve false
+// em vez de falhar.
+bool entrarSePossivel(const std::string& email);
+
+// O que fazer sem sessão: entrar, ou, num computador sem cofre de senhas
+// (onde nada fica guardado), --email em cada comando.
+std::string comoEntrarSemSessao();

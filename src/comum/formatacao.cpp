@@ -20,7 +20,7 @@ std::string formatarBytes(double bytes) {
         ++unidade;
     }
     const int casas = (unidade == 0 || valor >= 10) ? 0 : 1;
-    return textoFixo(valor, casas) + " " + kUnidades[unidade];
+    return formatarDecimalBr(valor, casas) + " " + kUnidades[unidade];
 }
 
 std::string instanteIso(std::int64_t msDesdeEpoca) {

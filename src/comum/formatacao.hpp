@@ -8,7 +8,8 @@
 
 // "-" para 0 ou menos; senão divide por 1024 enquanto >= 1024 e houver unidade
 // maior (B, KB, MB, GB, TB); sem decimais para bytes ou valores >= 10, uma
-// casa abaixo de 10; número, espaço e unidade ("1.5 KB", "12 MB", "512 B").
+// casa abaixo de 10; número na notação brasileira, espaço e unidade
+// ("1,5 KB", "12 MB", "512 B", "1.024 KB").
 std::string formatarBytes(double bytes);
 
 // "-" para vazio ou inválido; senão dia com dois dígitos, mês abreviado em

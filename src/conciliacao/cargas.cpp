@@ -1,5 +1,6 @@
 #include "conciliacao/cargas.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -7,6 +8,10 @@
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "catalogo/chave_natural.hpp"
+#include "importacao/resultado_linha.hpp"
+#include "mapeamento/sugestao.hpp"
+#include "valores/normalizacao.hpp"
+#include "valores/validacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "vinculos/vinculos.hpp"
 
@@ -126,12 +131,61 @@ Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId) {
     return r;
 }
 
+namespace {
+
+// O texto de um valor do registro editado, com a escrita de número que ele tem.
+std::string textoDoValorEditado(const Json& v, SeparadorDecimal& escrita) {
+    escrita = SeparadorDecimal::Adivinhar;
+    if (v.is_null()) return {};
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    if (v.is_number()) {
+        escrita = SeparadorDecimal::Ponto;
+        return textoDeNumero(v.get<double>());
+    }
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload) {
     if (!payload.is_object()) return falha("O registro corrigido deve ser um objeto JSON.");
     auto existe = banco.consultarUm("SELECT 1 AS sim FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha});
     if (!existe) return std::unexpected(existe.error());
     if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));
-    return atualizarPayloadLinha(banco, jobId, linha, payload, true,
-                                 NovaChaveDedupe{primeiraChaveNatural(destino, payload)});
+    auto deVinculo = camposDosVinculosDaCarga(banco, jobId);
+    if (!deVinculo) return std::unexpected(deVinculo.error());
+
+    Json corrigido = payload;
+    TextosLinha textos(destino.campos.size());
+    std::vector<std::string> mensagens;
+    for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+        const CampoDestino& campo = destino.campos[i];
+        if (campo.auxiliar) continue;
+        SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
+        const auto it = corrigido.find(campo.campo);
+        std::string texto =
+            it == corrigido.end() ? std::string() : normalizarPorTipo(textoDoValorEditado(*it, escrita), campo, escrita);
+        if (texto.empty() && campo.padrao) texto = textoDoPadrao(*campo.padrao);
+        if (texto.empty()) {
+            const bool doVinculo = std::ranges::find(*deVinculo, campo.campo) != deVinculo->end();
+            if (campo.obrigatorio && !doVinculo) mensagens.push_back(campo.rotulo + " é obrigatório");
+            corrigido.erase(campo.campo);
+            continue;
+        }
+        for (const Problema& p : validarCampo(campo, texto))
+            if (p.severidade == Severidade::erro) mensagens.push_back(p.mensagem);
+        const ValorTipado tipado = tipificarValor(texto, campo);
+        if (std::holds_alternative<std::monostate>(tipado)) corrigido.erase(campo.campo);
+        else corrigido[campo.campo] = valorTipadoParaJson(tipado);
+        textos[i] = std::move(texto);
+    }
+    if (!mensagens.empty()) {
+        std::string junto;
+        for (std::size_t k = 0; k < mensagens.size() && k < 5; ++k) junto += (k ? " | " : "") + mensagens[k];
+        return falha(std::move(junto));
+    }
+    return atualizarPayloadLinha(banco, jobId, linha, corrigido, true,
+                                 NovaChaveDedupe{calcularChaveDedupe(textos, destino, Json::object())});
 }

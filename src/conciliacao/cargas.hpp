@@ -93,9 +93,17 @@ struct PayloadsCarga {
 // as "ignorado" e as "duplicado" sem registro_id; "erro" e "ok" entram.
 Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId);
 
-// Corrige um registro: grava o payload (um objeto) na linha, que volta a
-// "pendente" sem erro, com a chave de de-duplicação recalculada pelo destino
-// (nenhuma chave natural completa grava NULL). Falha quando o payload não é
-// objeto ou a linha não existe.
+// Corrige um registro. Cada campo não auxiliar do destino é conferido como na
+// preparação: o valor (texto; número JSON com ponto decimal; null ou ausente é
+// vazio) passa pela forma normal do tipo, um vazio recebe o `padrao` do campo, um
+// obrigatório vazio dá "{rótulo} é obrigatório" (salvo os campos que um vínculo da
+// conciliação preenche) e um valor presente passa pela validação do tipo (só os
+// erros contam). Com alguma mensagem, falha com as cinco primeiras unidas por " | "
+// e nada muda. Senão cada campo vai tipado como a preparação o poria (vazio fica
+// de fora; campos que não são do destino ficam como vieram), a linha volta a
+// "pendente" sem erro e a chave de de-duplicação é recalculada dos textos
+// normais (nenhuma chave natural completa grava NULL): "286.091.350-55" é gravado
+// e chaveado como 28609135055. Falha também quando o payload não é objeto ou a
+// linha não existe.
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload);

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
+#include "importacao/processar_linha.hpp"
+#include "mapeamento/avaliacao.hpp"
 #include "mapeamento/sugestao.hpp"
+#include "valores/normalizacao.hpp"
+#include "valores/tratativas.hpp"
 
 namespace {
 
@@ -50,15 +55,26 @@ void EstadoAssistente::voltar() {
     if (numero(passo) > 0) passo = static_cast<PassoAssistente>(numero(passo) - 1);
 }
 
-bool EstadoAssistente::passoClicavel(PassoAssistente p) const { return numero(p) <= numero(passoMaximo); }
+bool EstadoAssistente::passoClicavel(PassoAssistente p) const {
+    if (numero(p) > numero(passoMaximo)) return false;
+    for (int i = numero(passo); i < numero(p); ++i)
+        if (mensagemBloqueio(static_cast<PassoAssistente>(i))) return false;
+    return true;
+}
 
 void EstadoAssistente::selecionarDestino(const Destino* novo) {
+    if (novo == destino) return;
     destino = novo;
+    if (!novo || !novo->escopo) definirTurma({}, {});
     mapeamentos.clear();
     lookups.clear();
     simulacao.reset();
     jobId.reset();
     mapeamentosPendentes.reset();
+    cabecalhosTemplate.clear();
+    mapeamentosTemplate.clear();
+    mudancaLayout.reset();
+    leituraTemplate.reset();
     if (novo) ajustarRegrasAoDestino(regras, *novo);
     else regras.camposAtualizaveis.reset();
 }
@@ -133,7 +149,7 @@ bool EstadoAssistente::remapearAutomaticamente(Banco& banco) {
     if (!destino) return false;
     const auto aprendidos = carregarAliasesAprendidos(banco, destino->chave);
     if (!aprendidos) return false;
-    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos);
+    mapeamentos = mapearAutomaticamente(*destino, cabecalhos(), amostra, *aprendidos, &marcasAmostra);
     simulacao.reset();
     return true;
 }
@@ -153,8 +169,34 @@ const std::vector<std::string>& EstadoAssistente::cabecalhos() const {
     return origem ? origem->cabecalhos() : kSemCabecalhos;
 }
 
-std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
-    switch (passo) {
+std::vector<EstadoAssistente::ValorPrevia> EstadoAssistente::previaDoCampo(const std::string& campo) const {
+    constexpr std::size_t kLinhasPrevia = 60, kValoresPrevia = 4;
+    std::vector<ValorPrevia> r;
+    const Mapeamento* m = acharMapeamento(mapeamentos, campo);
+    const CampoDestino* c = destino ? acharCampo(*destino, campo) : nullptr;
+    if (!m || !c) return r;
+    const CadeiaTratativas cadeia(m->transformacoes);
+    std::set<std::string> vistos;
+    for (std::size_t l = 0; l < amostra.size() && l < kLinhasPrevia && r.size() < kValoresPrevia; ++l) {
+        const ContextoExpressao contexto = m->origem.tipo == TipoOrigem::expressao
+                                               ? montarContextoExpressao(amostra[l], cabecalhos())
+                                               : ContextoExpressao{};
+        auto valor = avaliarOrigem(m->origem, amostra[l], contexto);
+        if (!valor || aparar(*valor).empty() || !vistos.insert(*valor).second) continue;
+        SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
+        if (m->origem.tipo == TipoOrigem::coluna && l < marcasAmostra.size() && m->origem.indice >= 0 &&
+            static_cast<std::size_t>(m->origem.indice) < marcasAmostra[l].size())
+            escrita = marcasAmostra[l][static_cast<std::size_t>(m->origem.indice)];
+        const std::string tratado = cadeia.aplicar(*valor, escrita);
+        r.push_back({*valor, normalizarPorTipo(tratado, *c, escrita)});
+    }
+    return r;
+}
+
+std::optional<std::string> EstadoAssistente::mensagemBloqueio() const { return mensagemBloqueio(passo); }
+
+std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p) const {
+    switch (p) {
         case PassoAssistente::destino:
             if (!destino) return "Escolha o destino da importação";
             if (destino->escopo && destino->escopo->turma == ExigenciaTurma::obrigatorio && !turmaId)
@@ -166,7 +208,9 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
             return std::nullopt;
         case PassoAssistente::mapeamento: {
             if (!destino) return std::nullopt;
-            const auto faltam = obrigatoriosSemColuna(*destino, mapeamentos);
+            // O campo da turma escolhida vem do escopo: não falta mapear.
+            const auto faltam = obrigatoriosSemColuna(
+                *destino, mapeamentos, montarEscopo(*destino, turmaId ? std::optional<Json>(*turmaId) : std::nullopt));
             if (faltam.empty()) return std::nullopt;
             std::string rotulos;
             for (std::size_t i = 0; i < faltam.size(); ++i) rotulos += (i ? ", " : "") + faltam[i]->rotulo;
@@ -186,8 +230,43 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio() const {
 std::optional<ResultadoReligacao> EstadoAssistente::consumirPendentes() {
     if (!mapeamentosPendentes) return std::nullopt;
     auto r = religarMapeamentos(*mapeamentosPendentes, cabecalhos());
+    mapeamentosTemplate = std::move(*mapeamentosPendentes);
+    auto religados = religarFiltros(filtros, cabecalhos());
+    filtros = std::move(religados.filtros);
+    r.filtrosSemColuna = std::move(religados.semColuna);
     mapeamentosPendentes.reset();
+    mudancaLayout = mudancaDesdeTemplate(cabecalhosTemplate, mapeamentosTemplate, cabecalhos());
+    if (mudancaLayout->vazia()) mudancaLayout.reset();
     mapeamentos = r.mapeamentos;
     simulacao.reset();
     return r;
+}
+
+std::vector<std::string> EstadoAssistente::aceitarColunaParecida(const ColunaParecida& parecida) {
+    std::vector<std::string> campos;
+    const std::string antiga = chaveColuna(parecida.doTemplate);
+    auto lia = [&](const Mapeamento& m) {
+        if (m.nomeColuna && chaveColuna(*m.nomeColuna) == antiga) return true;
+        return m.nomesColunas && std::any_of(m.nomesColunas->begin(), m.nomesColunas->end(),
+                                             [&](const std::string& n) { return chaveColuna(n) == antiga; });
+    };
+    std::vector<Mapeamento> afetadas;
+    for (const auto& m : mapeamentosTemplate)
+        if (lia(m)) afetadas.push_back(m);
+    afetadas = aceitarParecida(std::move(afetadas), parecida);
+    mapeamentosTemplate = aceitarParecida(std::move(mapeamentosTemplate), parecida);
+    for (auto& m : religarMapeamentos(afetadas, cabecalhos()).mapeamentos) {
+        campos.push_back(m.campo);
+        const auto it = std::find_if(mapeamentos.begin(), mapeamentos.end(),
+                                     [&](const Mapeamento& atual) { return atual.campo == m.campo; });
+        if (it != mapeamentos.end()) *it = std::move(m);
+        else mapeamentos.push_back(std::move(m));
+    }
+    if (mudancaLayout) {
+        std::erase_if(mudancaLayout->parecidas,
+                      [&](const ColunaParecida& p) { return chaveColuna(p.doTemplate) == antiga; });
+        if (mudancaLayout->vazia()) mudancaLayout.reset();
+    }
+    simulacao.reset();
+    return campos;
 }

@@ -22,6 +22,7 @@
 #include "armazenamento/templates.hpp"
 #include "catalogo/modelo.hpp"
 #include "importacao/configuracao.hpp"
+#include "mapeamento/mudanca_layout.hpp"
 #include "mapeamento/religar.hpp"
 #include "origem/grade.hpp"
 #include "vinculos/vinculos.hpp"
@@ -60,8 +61,10 @@ TemplateGuardado templateDeRegistro(const Registro& r);
 // Favoritos primeiro, depois os mais recentes (ordem do banco).
 Resultado<std::vector<TemplateGuardado>> listarTemplatesGuardados(Banco& banco,
                                                                   const std::optional<std::string>& destino = {});
-// O template de nome exato (o de menor id quando há vários), ou nullopt.
-Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome);
+// O template de nome exato (o de menor id quando há vários), do destino dado
+// ou de qualquer um; nullopt quando não há.
+Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome,
+                                                                const std::optional<std::string>& destino = {});
 
 inline constexpr const char* kVersaoCatalogoTemplate = "2.0.0";
 
@@ -76,6 +79,7 @@ struct EstadoAssistente {
     std::optional<ConfigOrigem> configOrigem;
     std::shared_ptr<GradeOrigem> origem;
     LinhasGrade amostra;
+    std::vector<std::vector<SeparadorDecimal>> marcasAmostra;  // as marcas de escrita de número da amostra
     std::vector<Mapeamento> mapeamentos;
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;
@@ -88,17 +92,31 @@ struct EstadoAssistente {
     std::optional<std::string> conciliacaoNome;
     // Mapeamentos de um template aplicado, à espera de uma origem para religar.
     std::optional<std::vector<Mapeamento>> mapeamentosPendentes;
+    // Os cabeçalhos guardados no template aplicado (vazio nos antigos), e os
+    // mapeamentos dele como estavam antes de religar.
+    std::vector<std::string> cabecalhosTemplate;
+    std::vector<Mapeamento> mapeamentosTemplate;
+    // Preenchida por consumirPendentes quando o cabeçalho do arquivo mudou
+    // desde o template (o quadro de informação acima da tabela do mapeamento).
+    std::optional<MudancaLayout> mudancaLayout;
+    // Opções de leitura do template aplicado, à espera do arquivo: valem
+    // como "salva" só num arquivo do mesmo formato (resolverConfigComTemplate).
+    std::optional<ConfigOrigem> leituraTemplate;
 
     // --- navegação
     void irPara(PassoAssistente p);   // passoMaximo fica o mais adiante dos dois
     void avancar();                   // próximo passo (nada no último)
     void voltar();                    // passo anterior; passoMaximo não muda
-    // Um passo da barra pode ser clicado quando não passa de passoMaximo.
+    // Um passo da barra pode ser clicado quando não passa de passoMaximo e
+    // nenhum passo do atual até ele (exclusive) tem mensagem de bloqueio:
+    // voltar é sempre possível; pular um passo bloqueado, não.
     bool passoClicavel(PassoAssistente p) const;
 
     // --- destino e escolhas
     // Troca o destino: limpa mapeamento, vínculos, simulação, job e
     // mapeamentos pendentes, e traz as regras para o que o novo destino permite.
+    // A turma escolhida sai quando o novo destino não tem escopo de turma.
+    // Escolher o destino que já está escolhido não muda nada.
     void selecionarDestino(const Destino* novo);
     void definirTurma(std::optional<std::string> id, std::optional<std::string> nome);
     void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
@@ -130,7 +148,15 @@ struct EstadoAssistente {
     // Troca a origem: a anterior é fechada.
     void setOrigem(std::shared_ptr<GradeOrigem> nova);
     void setConfigOrigem(std::optional<ConfigOrigem> c) { configOrigem = std::move(c); }
-    void setAmostra(LinhasGrade a) { amostra = std::move(a); }
+    void setAmostra(LinhasGrade a) {
+        amostra = std::move(a);
+        marcasAmostra.clear();
+    }
+    // A amostra com as marcas de escrita de número (GradeOrigem::lerBlocoMarcado).
+    void setAmostra(BlocoGrade b) {
+        amostra = std::move(b.linhas);
+        marcasAmostra = std::move(b.separadores);
+    }
     void setCatalogo(const Catalogo& c) { catalogo = &c; }
 
     // Volta ao primeiro passo, fecha a origem e restaura tudo menos o catálogo.
@@ -139,17 +165,39 @@ struct EstadoAssistente {
     ConfiguracaoImportacao config() const { return {mapeamentos, filtros, regras}; }
     const std::vector<std::string>& cabecalhos() const;
 
-    // Mensagem que bloqueia "Continuar" no passo atual, ou nullopt.
+    // Prévia do editor de campo: nas primeiras 60 linhas da amostra, os até 4
+    // primeiros valores distintos não vazios da origem da entrada do campo (linha
+    // cuja fórmula falha fica de fora), cada um com o resultado da cadeia de
+    // tratativas seguida da forma normal do tipo; dePara e vínculos não entram. O
+    // valor que é uma célula de número marcada é lido pela sua escrita, como na
+    // preparação. Vazio sem destino, sem o campo ou sem entrada para ele.
+    struct ValorPrevia {
+        std::string origem;
+        std::string resultado;
+    };
+    std::vector<ValorPrevia> previaDoCampo(const std::string& campo) const;
+
+    // Mensagem que bloqueia "Continuar" no passo atual (ou no passo dado), ou nullopt.
     std::optional<std::string> mensagemBloqueio() const;
+    std::optional<std::string> mensagemBloqueio(PassoAssistente p) const;
 
     // Consome os mapeamentos pendentes de um template religando-os às colunas
-    // da origem atual; nullopt quando não há pendentes.
+    // da origem atual, e religa pelo nome os filtros do template; nullopt
+    // quando não há pendentes.
     std::optional<ResultadoReligacao> consumirPendentes();
+
+    // O clique numa coluna parecida: os campos do template que liam a coluna
+    // antiga passam a ler a nova (o resto do mapeamento fica) e a parecida sai
+    // de mudancaLayout. Devolve os campos religados.
+    std::vector<std::string> aceitarColunaParecida(const ColunaParecida& parecida);
 };
 
 // Aplica um template guardado: falso (e nada muda) quando o destino não está
 // no catálogo. Conta um uso no banco (a falha da contagem não impede a
 // aplicação e volta em `erroUso`). config_json ilegível vale como objeto vazio.
+// As opções de leitura guardadas ficam em `leituraTemplate`, para o arquivo;
+// os filtros, com o nome de suas colunas, são religados com os mapeamentos.
+// A área de conciliação (conciliacaoId/conciliacaoNome) é mantida.
 struct ResultadoAplicacao {
     bool aplicado = false;
     bool configIlegivel = false;          // config_json não era um objeto JSON
@@ -157,11 +205,17 @@ struct ResultadoAplicacao {
 };
 ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuardado& modelo, Banco* banco);
 
-// Salva a configuração do assistente como template (atualiza o template
-// aplicado ou salvo antes); o estado passa a ter o id e o nome.
+// Salva a configuração do assistente como template; o estado passa a ter o id
+// e o nome. Atualiza no lugar (favorito e usos ficam): o template aplicado ou
+// salvo antes, quando é do mesmo destino; senão, o do destino com esse nome;
+// senão cria um novo (trocar de destino depois de aplicar cria outro).
 // Nome vazio depois de aparar, ou sem destino, falha com mensagem.
 Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banco, std::string_view nome,
                                            std::string_view descricao, std::optional<std::int64_t> tenantId);
+
+// Os avisos de uma religação de template, para mostrar a quem importa: campos
+// que perderam a coluna, entradas presas a posições e filtros retirados.
+std::vector<std::string> avisosReligacao(const ResultadoReligacao& religacao);
 
 // Nome proposto no diálogo: o do template atual, ou "{destino}  {arquivo}"
 // aparado ("Importação" sem destino).

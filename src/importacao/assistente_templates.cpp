@@ -1,5 +1,7 @@
 // Templates do assistente: leitura tipada das linhas guardadas, aplicação e
 // gravação da configuração atual.
+#include <fmt/format.h>
+
 #include "comum/texto.hpp"
 #include "importacao/assistente.hpp"
 
@@ -45,8 +47,9 @@ Resultado<std::vector<TemplateGuardado>> listarTemplatesGuardados(Banco& banco, 
     return lista;
 }
 
-Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome) {
-    auto lista = listarTemplatesGuardados(banco);
+Resultado<std::optional<TemplateGuardado>> acharTemplatePorNome(Banco& banco, std::string_view nome,
+                                                                const std::optional<std::string>& destino) {
+    auto lista = listarTemplatesGuardados(banco, destino);
     if (!lista) return std::unexpected(lista.error());
     std::optional<TemplateGuardado> achado;
     for (auto& t : *lista)
@@ -63,13 +66,21 @@ ResultadoAplicacao aplicarTemplate(EstadoAssistente& estado, const TemplateGuard
         r.configIlegivel = true;
         config = Json::object();
     }
+    // O template recomeça o assistente, mas a área de conciliação que a
+    // importação alimenta continua: só "Nova importação" a desliga.
+    const auto conciliacaoId = estado.conciliacaoId;
+    const auto conciliacaoNome = estado.conciliacaoNome;
     estado.reiniciar();
+    estado.definirConciliacao(conciliacaoId, conciliacaoNome);
     estado.selecionarDestino(destino);
     estado.definirTemplate(modelo.id, modelo.nome);
     if (const auto it = config.find("regras"); it != config.end() && it->is_object()) mesclarRegras(estado.regras, *it);
     if (const auto it = config.find("filtros"); it != config.end() && it->is_array()) estado.filtros = filtrosDeJson(*it);
     if (const auto it = config.find("mapeamentos"); it != config.end())
         estado.mapeamentosPendentes = mapeamentosDeJson(*it);
+    estado.cabecalhosTemplate = configuracaoTemplateDeJson(config).cabecalhos;
+    if (const auto it = config.find("origem"); it != config.end() && it->is_object())
+        estado.leituraTemplate = opcoesLeituraTemplate(configOrigemDeJson(*it));
     if (banco) {
         if (auto uso = registrarUsoTemplate(*banco, modelo.id); !uso) r.erroUso = uso.error().mensagem;
     }
@@ -84,7 +95,17 @@ Resultado<std::int64_t> salvarComoTemplate(EstadoAssistente& estado, Banco& banc
     if (nomeAparado.empty()) return falha("Informe o nome do template.");
     if (!estado.destino) return falha("Escolha o destino da importação");
     TemplateSalvo modelo;
-    modelo.id = estado.templateId;
+    // O template aplicado (ou salvo antes) só é atualizado se for deste destino.
+    if (estado.templateId) {
+        auto atual = buscarTemplate(banco, *estado.templateId);
+        if (!atual) return std::unexpected(atual.error());
+        if (*atual && templateDeRegistro(**atual).destino == estado.destino->chave) modelo.id = estado.templateId;
+    }
+    if (!modelo.id) {
+        auto mesmoNome = acharTemplatePorNome(banco, nomeAparado, estado.destino->chave);
+        if (!mesmoNome) return std::unexpected(mesmoNome.error());
+        if (*mesmoNome) modelo.id = (*mesmoNome)->id;
+    }
     modelo.nome = nomeAparado;
     modelo.destino = estado.destino->chave;
     modelo.tenantId = tenantId;
@@ -104,4 +125,19 @@ std::string nomeSugeridoTemplate(const EstadoAssistente& estado) {
     const std::string destino = estado.destino ? estado.destino->nome : "Importação";
     const std::string arquivo = estado.configOrigem && estado.configOrigem->nome ? *estado.configOrigem->nome : "";
     return std::string(aparar(destino + "  " + arquivo));
+}
+
+std::vector<std::string> avisosReligacao(const ResultadoReligacao& r) {
+    std::vector<std::string> avisos;
+    for (const auto& campo : r.camposSemColuna)
+        avisos.push_back(
+            fmt::format("O campo \"{}\" do template não achou sua coluna neste arquivo e ficou sem mapeamento.", campo));
+    for (const auto& p : r.porPosicao)
+        avisos.push_back(fmt::format("O campo \"{}\" ({}) lê colunas pela posição salva no template: confira se elas "
+                                     "continuam no mesmo lugar.",
+                                     p.campo, rotuloTipoOrigem(p.tipo)));
+    for (const auto& coluna : r.filtrosSemColuna)
+        avisos.push_back(
+            fmt::format("O filtro da coluna \"{}\" do template não achou a coluna neste arquivo e foi retirado.", coluna));
+    return avisos;
 }

@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "api/entrada.hpp"
 #include "armazenamento/preparacao_completa.hpp"
+#include "importacao/consulta_existentes.hpp"
+#include "importacao/reserva_execucao.hpp"
 
 namespace {
 
@@ -13,7 +18,69 @@ std::string textoColuna(const Registro& r, const char* coluna) {
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+struct AlvoRollback {
+    std::int64_t linha = 0;
+    std::string registroId;
+};
+
+struct AcertoIncertas {
+    std::vector<AlvoRollback> criadasPeloJob;
+    std::int64_t naoConfirmadas = 0;
+};
+
+// Acerta as linhas cuja criação pode ter ficado no servidor sem que o job
+// soubesse (linhasIncertas): cada uma é procurada pela chave de dedupe na rota
+// `buscar`. Achada, o registro é deste job quando o job conferiu os
+// existentes antes de mandar: a chave não existia quando ele a mandou criar,
+// então quem a criou foi este envio. Sem essa conferência (ou sem `buscar`,
+// sem chave, ou com a busca falhando) não há como saber se o registro já
+// existia: a linha conta como não confirmada e nada é apagado por ela. Não
+// achada, nada ficou no servidor por ela.
+Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& cliente, const Registro& job,
+                                          const Destino& destino, std::stop_token cancelar) {
+    const std::int64_t jobId = job.at("id").get<std::int64_t>();
+    auto incertas = linhasIncertas(banco, jobId);
+    if (!incertas) return std::unexpected(incertas.error());
+    AcertoIncertas acerto;
+    if (incertas->empty()) return acerto;
+    std::vector<std::string> chaves;
+    for (const auto& l : *incertas)
+        if (auto chave = textoColuna(l, "chave_dedupe"); !chave.empty()) chaves.push_back(std::move(chave));
+    ExistentesPorChave achadas;
+    bool buscou = false;
+    if (destino.endpoints.buscar && !chaves.empty()) {
+        auto r = buscarExistentes(cliente, destino, chaves, {ModoConsulta::execucao, cancelar, {}});
+        if (r) {
+            achadas = std::move(*r);
+            buscou = true;
+        } else {
+            (void)registrarLog(banco, jobId, "erro",
+                               fmt::format("Rollback: a busca das linhas incertas falhou ({})", r.error().mensagem));
+        }
+    }
+    const bool conferiuAntes = regrasDoJob(job).verificarExistentes;
+    for (const auto& l : *incertas) {
+        const std::string chave = textoColuna(l, "chave_dedupe");
+        if (!buscou || chave.empty()) {
+            ++acerto.naoConfirmadas;
+            continue;
+        }
+        auto it = achadas.find(chave);
+        if (it == achadas.end()) continue;  // nada ficou no servidor por esta linha
+        if (!conferiuAntes) {
+            ++acerto.naoConfirmadas;
+            continue;
+        }
+        acerto.criadasPeloJob.push_back({l.at("linha").get<std::int64_t>(), it->second});
+    }
+    return acerto;
+}
+
 }  // namespace
+
+std::string mensagemNaoConfirmadas(std::int64_t n) {
+    return fmt::format("{} linha(s) não puderam ser confirmadas: podem ter ficado no sistema", n);
+}
 
 RegrasImportacao regrasDoJob(const Registro& job) { return lerConfigJob(textoColuna(job, "config_json")).regras; }
 
@@ -37,6 +104,15 @@ Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {
     if (!r) return std::unexpected(r.error());
     if (!*r) return falha(fmt::format("Job {} não encontrado.", jobId));
     return std::move(**r);
+}
+
+Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao) {
+    auto sessao = cliente.sessao();
+    if (!sessao) return {};
+    auto tenant = job.find("tenant_id");
+    if (tenant != job.end() && *tenant == Json(sessao->tenantId)) return {};
+    return falha(fmt::format("A importação {} é de outro tenant: entre com uma conta dele para {}.",
+                             textoColuna(job, "id"), acao));
 }
 
 Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const Catalogo& catalogo,
@@ -81,10 +157,18 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
         return falha("O destino \"" + destino.nome +
                      "\" não permite exclusão pela API, então esta importação não pode ser desfeita "
                      "automaticamente.");
+    auto job = lerJob(banco, jobId);
+    if (!job) return std::unexpected(job.error());
+    if (auto doTenant = exigirJobDoTenant(*job, cliente, "desfazê-la"); !doTenant)
+        return std::unexpected(doTenant.error());
+    // Desfazer enquanto o job envia apagaria registros que chegam depois.
+    auto reserva = reservarExecucao(banco, jobId);
+    if (!reserva) return std::unexpected(reserva.error());
     auto linhas = linhasComRegistro(banco, jobId);
     if (!linhas) return std::unexpected(linhas.error());
     ResultadoRollback resultado;
-    std::vector<const Registro*> alvo;
+    std::vector<AlvoRollback> alvo;
+    std::unordered_set<std::string> idsNoAlvo;
     for (const auto& l : *linhas) {
         if (textoColuna(l, "status") != "ok") continue;
         // Uma linha que só atualizou um registro que já existia não o apaga.
@@ -92,17 +176,25 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
             ++resultado.atualizadosMantidos;
             continue;
         }
-        alvo.push_back(&l);
+        const std::string id = textoColuna(l, "registro_id");
+        idsNoAlvo.insert(id);
+        alvo.push_back({l.at("linha").get<std::int64_t>(), id});
     }
+    auto acerto = acertarIncertas(banco, cliente, *job, destino, opcoes.cancelar);
+    if (!acerto) return std::unexpected(acerto.error());
+    resultado.naoConfirmadas = acerto->naoConfirmadas;
+    for (auto& a : acerto->criadasPeloJob)
+        if (idsNoAlvo.insert(a.registroId).second) alvo.push_back(std::move(a));
+    std::sort(alvo.begin(), alvo.end(), [](const AlvoRollback& a, const AlvoRollback& b) { return a.linha < b.linha; });
+
     const auto total = static_cast<std::int64_t>(alvo.size());
     if (auto r = registrarLog(banco, jobId, "aviso", fmt::format("Rollback iniciado: {} registro(s)", total)); !r)
         return std::unexpected(r.error());
     std::int64_t feitos = 0;
     for (auto it = alvo.rbegin(); it != alvo.rend(); ++it) {
         if (opcoes.cancelar.stop_requested()) break;
-        const Registro& l = **it;
-        const auto linha = l.at("linha").get<std::int64_t>();
-        const std::string id = textoColuna(l, "registro_id");
+        const auto linha = it->linha;
+        const std::string& id = it->registroId;
         RespostaApi r;
         if (id.empty()) {
             r.status = 400;
@@ -125,6 +217,8 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
         ++feitos;
         if (opcoes.onProgresso) opcoes.onProgresso(feitos, total);
     }
+    if (resultado.naoConfirmadas > 0)
+        (void)registrarLog(banco, jobId, "erro", mensagemNaoConfirmadas(resultado.naoConfirmadas));
     const std::string fim = fmt::format("Rollback concluído: {} removido(s), {} falha(s)", resultado.removidos,
                                         resultado.falhas.size());
     if (auto r = registrarLog(banco, jobId, resultado.falhas.empty() ? "info" : "erro", fim); !r)

@@ -59,6 +59,12 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
 // Job pela id; falha com "Job {id} não encontrado." quando não existe.
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId);
 
+// Recusa, antes de qualquer envio, o job de outro tenant que não o da sessão
+// do cliente: seus registros iriam para a base de quem entrou. `acao` completa
+// a mensagem ("continuá-la", "desfazê-la"...). Sem sessão, nada a recusar (o
+// servidor não aceita nada sem credenciais).
+Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao);
+
 struct FalhaRollback {
     std::int64_t linha = 0;
     std::string erro;
@@ -68,7 +74,13 @@ struct ResultadoRollback {
     std::int64_t removidos = 0;
     std::vector<FalhaRollback> falhas;
     std::int64_t atualizadosMantidos = 0;  // linhas "ok" que só atualizaram um registro antigo
+    // Linhas cuja criação pode ter ficado no servidor e que não deu para
+    // confirmar (mensagemNaoConfirmadas): o rollback não está completo.
+    std::int64_t naoConfirmadas = 0;
 };
+
+// "{n} linha(s) não puderam ser confirmadas: podem ter ficado no sistema"
+std::string mensagemNaoConfirmadas(std::int64_t n);
 
 struct OpcoesRollback {
     std::stop_token cancelar;
@@ -77,8 +89,13 @@ struct OpcoesRollback {
 
 // Apaga, da última linha para a primeira, os registros que o job criou (linhas
 // "ok" com registro_id; as que só atualizaram registros que já existiam ficam).
+// Antes, acerta as linhas incertas (linhasIncertas: em voo quando o processo
+// morreu, sem resposta ou 5xx, "duplicado" de um envio seu que se perdeu):
+// procura cada uma pela chave de dedupe e, quando o registro achado foi criado
+// por este job, o apaga também. As que não dá para confirmar contam em
+// `naoConfirmadas` e nada é apagado por elas.
 // Sucesso ou 404 contam como removido e a linha vira "ignorado" / "Removido
-// pelo rollback". Sem rota de exclusão, falha sem enviar nada. O status do
-// job não muda.
+// pelo rollback". Sem rota de exclusão, o job de outro tenant ou um job com
+// execução em andamento: falha sem enviar nada. O status do job não muda.
 Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& cliente, std::int64_t jobId,
                                                 const Destino& destino, const OpcoesRollback& opcoes = {});

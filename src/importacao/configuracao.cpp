@@ -5,6 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include <unordered_map>
+
+#include "comum/texto.hpp"
 #include "mapeamento/json_apoio.hpp"
 
 namespace {
@@ -125,7 +128,9 @@ RegrasImportacao regrasDeJson(const Json& j) {
 }
 
 Json paraJson(const FiltroLinha& f) {
-    return Json{{"indice", f.indice}, {"operador", f.operador}, {"valor", f.valor}, {"acao", chaveAcaoFiltro(f.acao)}};
+    Json j{{"indice", f.indice}, {"operador", f.operador}, {"valor", f.valor}, {"acao", chaveAcaoFiltro(f.acao)}};
+    if (f.nomeColuna) j["nomeColuna"] = *f.nomeColuna;
+    return j;
 }
 
 FiltroLinha filtroLinhaDeJson(const Json& j) {
@@ -136,6 +141,7 @@ FiltroLinha filtroLinhaDeJson(const Json& j) {
     if (auto v = json_apoio::texto(j, "valor")) f.valor = std::move(*v);
     if (auto v = json_apoio::texto(j, "acao"))
         if (auto a = acaoFiltroDeChave(*v)) f.acao = *a;
+    f.nomeColuna = json_apoio::texto(j, "nomeColuna");
     return f;
 }
 
@@ -145,6 +151,28 @@ std::vector<FiltroLinha> filtrosDeJson(const Json& j) {
     for (const auto& item : j)
         if (item.is_object()) filtros.push_back(filtroLinhaDeJson(item));
     return filtros;
+}
+
+ResultadoReligacaoFiltros religarFiltros(const std::vector<FiltroLinha>& salvos,
+                                         const std::vector<std::string>& cabecalhos) {
+    std::unordered_map<std::string, std::int64_t> posicoes;
+    for (std::size_t i = cabecalhos.size(); i-- > 0;)  // o primeiro de nomes repetidos fica
+        posicoes[minusculas(aparar(cabecalhos[i]))] = static_cast<std::int64_t>(i);
+    ResultadoReligacaoFiltros r;
+    for (const auto& salvo : salvos) {
+        FiltroLinha f = salvo;
+        if (f.nomeColuna) {
+            const auto it = posicoes.find(minusculas(aparar(*f.nomeColuna)));
+            if (it == posicoes.end()) {
+                r.semColuna.push_back(*f.nomeColuna);
+                continue;
+            }
+            f.indice = it->second;
+            f.nomeColuna.reset();
+        }
+        r.filtros.push_back(std::move(f));
+    }
+    return r;
 }
 
 namespace {
@@ -181,17 +209,10 @@ ConfiguracaoImportacao lerConfigJob(std::string_view configJson) {
 }
 
 ConfigOrigem opcoesLeituraTemplate(const ConfigOrigem& c) {
-    ConfigOrigem o;
-    o.formato = c.formato;
-    o.delimitador = c.delimitador;
-    o.encoding = c.encoding;
-    o.linhaCabecalho = c.linhaCabecalho;
-    o.pularApos = c.pularApos;
-    o.pularFim = c.pularFim;
-    o.aba = c.aba;
-    o.intervalo = c.intervalo;
-    o.colunasPosicionais = c.colunasPosicionais;
-    o.caminhoArray = c.caminhoArray;
+    ConfigOrigem o = c;
+    o.caminho.reset();
+    o.nome.reset();
+    o.tamanho.reset();
     return o;
 }
 
@@ -204,7 +225,13 @@ ConfiguracaoTemplate montarConfiguracaoTemplate(const std::string& destino, cons
     t.mapeamentos.reserve(config.mapeamentos.size());
     for (const auto& m : config.mapeamentos) t.mapeamentos.push_back(mapeamentoParaTemplate(m, cabecalhos));
     t.filtros = config.filtros;
+    for (auto& f : t.filtros) {
+        f.nomeColuna.reset();
+        if (f.indice >= 0 && static_cast<std::size_t>(f.indice) < cabecalhos.size())
+            f.nomeColuna = cabecalhos[static_cast<std::size_t>(f.indice)];
+    }
     t.regras = config.regras;
+    t.cabecalhos = cabecalhos;
     return t;
 }
 
@@ -217,6 +244,7 @@ Json paraJson(const ConfiguracaoTemplate& t) {
     j["mapeamentos"] = std::move(mapeamentos);
     j["filtros"] = filtrosParaJson(t.filtros);
     j["regras"] = paraJson(t.regras);
+    j["cabecalhos"] = t.cabecalhos;
     return j;
 }
 
@@ -229,5 +257,8 @@ ConfiguracaoTemplate configuracaoTemplateDeJson(const Json& j) {
     if (const auto it = j.find("mapeamentos"); it != j.end()) t.mapeamentos = mapeamentosDeJson(*it);
     if (const auto it = j.find("filtros"); it != j.end()) t.filtros = filtrosDeJson(*it);
     if (const auto it = j.find("regras"); it != j.end()) mesclarRegras(t.regras, *it);
+    if (const auto it = j.find("cabecalhos"); it != j.end() && it->is_array())
+        for (const auto& c : *it)
+            if (c.is_string()) t.cabecalhos.push_back(c.get<std::string>());
     return t;
 }

@@ -75,11 +75,25 @@ struct FiltroLinha {
     std::string operador = "igual";
     std::string valor;
     AcaoFiltro acao = AcaoFiltro::descartar;
+    // Só nos templates: o cabeçalho da coluna `indice` no arquivo de onde o
+    // template foi salvo, para religar o filtro pelo nome num arquivo novo.
+    std::optional<std::string> nomeColuna;
 };
 
 Json paraJson(const FiltroLinha& f);
 FiltroLinha filtroLinhaDeJson(const Json& j);
 std::vector<FiltroLinha> filtrosDeJson(const Json& j);  // não-lista dá vazio
+
+// Filtros de um template religados às colunas do arquivo atual pelo nome do
+// cabeçalho (aparado, sem caixa), como os mapeamentos. Um filtro sem nome
+// guardado fica na posição; um cujo nome não está no arquivo sai da lista e
+// seu nome vai para `semColuna`, na ordem. Função pura.
+struct ResultadoReligacaoFiltros {
+    std::vector<FiltroLinha> filtros;
+    std::vector<std::string> semColuna;
+};
+ResultadoReligacaoFiltros religarFiltros(const std::vector<FiltroLinha>& salvos,
+                                         const std::vector<std::string>& cabecalhos);
 
 // A configuração de uma execução (`jobs.config_json`).
 struct ConfiguracaoImportacao {
@@ -102,15 +116,17 @@ struct ConfiguracaoTemplate {
     std::vector<Mapeamento> mapeamentos; // com nomeColuna / nomesColunas
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;
+    // Os cabeçalhos do arquivo de onde o template foi salvo (vazio nos antigos),
+    // para dizer o que mudou no arquivo do mês seguinte.
+    std::vector<std::string> cabecalhos;
 };
 
-// As dez opções de leitura que um template guarda (formato, delimitador,
-// encoding, linhaCabecalho, pularApos, pularFim, aba, intervalo,
-// colunasPosicionais, caminhoArray); as demais ficam de fora.
+// As opções de leitura que um template guarda: todas as de ConfigOrigem menos
+// as que identificam o arquivo (caminho, nome, tamanho).
 ConfigOrigem opcoesLeituraTemplate(const ConfigOrigem& c);
 
 // Monta o template a partir do que o assistente tem: cada entrada ganha
-// nomeColuna/nomesColunas pelos cabeçalhos da origem atual.
+// nomeColuna/nomesColunas e cada filtro nomeColuna pelos cabeçalhos da origem atual.
 ConfiguracaoTemplate montarConfiguracaoTemplate(const std::string& destino, const std::optional<ConfigOrigem>& origem,
                                                 const ConfiguracaoImportacao& config,
                                                 const std::vector<std::string>& cabecalhos);

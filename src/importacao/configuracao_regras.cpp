@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comum/numero_texto.hpp"
 #include "comum/texto.hpp"
 #include "valores/condicao.hpp"
 
@@ -96,10 +97,12 @@ std::set<std::int64_t> colunasLidas(const std::vector<Mapeamento>& mapeamentos) 
 }
 
 std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
-                                                       const std::vector<Mapeamento>& mapeamentos) {
+                                                       const std::vector<Mapeamento>& mapeamentos,
+                                                       const Json& escopo) {
     std::vector<const CampoDestino*> faltam;
     for (const auto& c : destino.campos) {
         if (!c.obrigatorio || c.padrao) continue;
+        if (escopo.is_object() && escopo.contains(c.campo) && !escopo[c.campo].is_null()) continue;
         const auto* m = acharMapeamento(mapeamentos, c.campo);
         if (!m || !m->estaMapeado()) faltam.push_back(&c);
     }
@@ -122,7 +125,7 @@ std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vec
     }
     if (!semColuna.empty())
         alertas.push_back({"obrigatorio_sem_coluna",
-                           std::to_string(semColuna.size()) + " campo(s) obrigatório(s) sem coluna definida",
+                           formatarInteiroBr(static_cast<std::int64_t>(semColuna.size())) + " campo(s) obrigatório(s) sem coluna definida",
                            juntar(semColuna, ", ")});
 
     std::vector<std::string> ignoradas;
@@ -130,7 +133,7 @@ std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vec
         if (!colunasUsadas.contains(static_cast<std::int64_t>(i))) ignoradas.push_back(cabecalhos[i]);
     if (!ignoradas.empty())
         alertas.push_back({"coluna_ignorada",
-                           std::to_string(ignoradas.size()) + " coluna(s) do arquivo não serão importadas",
+                           formatarInteiroBr(static_cast<std::int64_t>(ignoradas.size())) + " coluna(s) do arquivo não serão importadas",
                            juntar(ignoradas, ", ", 12)});
 
     std::vector<std::string> baixa;
@@ -138,12 +141,12 @@ std::vector<AlertaSimulacao> gerarAlertas(const Destino& destino, const std::vec
         if (m.confianca && *m.confianca < 0.9) baixa.push_back(m.campo);
     if (!baixa.empty())
         alertas.push_back({"confianca_baixa",
-                           std::to_string(baixa.size()) + " mapeamento(s) sugeridos automaticamente com baixa confiança",
+                           formatarInteiroBr(static_cast<std::int64_t>(baixa.size())) + " mapeamento(s) sugeridos automaticamente com baixa confiança",
                            juntar(baixa, ", ", 12)});
 
     if (repetidosNoArquivo > 0)
         alertas.push_back({"duplicado_arquivo",
-                           std::to_string(repetidosNoArquivo) + " linha(s) repetida(s) dentro da própria planilha",
+                           formatarInteiroBr(repetidosNoArquivo) + " linha(s) repetida(s) dentro da própria planilha",
                            std::nullopt});
 
     if (destino.chavesNaturais.empty())

@@ -57,9 +57,11 @@ struct AlertaSimulacao {
 std::set<std::int64_t> colunasLidas(const std::vector<Mapeamento>& mapeamentos);
 
 // Campos obrigatórios sem padrão que nenhuma entrada ativa alimenta (origem
-// "vazio" também conta como sem coluna), na ordem do catálogo.
+// "vazio" também conta como sem coluna), na ordem do catálogo; um campo que o
+// `escopo` preenche (a turma escolhida) não falta.
 std::vector<const CampoDestino*> obrigatoriosSemColuna(const Destino& destino,
-                                                       const std::vector<Mapeamento>& mapeamentos);
+                                                       const std::vector<Mapeamento>& mapeamentos,
+                                                       const Json& escopo = Json::object());
 
 // Os alertas na ordem fixa: obrigatorio_sem_coluna, coluna_ignorada,
 // confianca_baixa, duplicado_arquivo, sem_chave_dedupe. Um campo que o

@@ -106,7 +106,16 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     resultado.jobId = jobId;
     if (opcoes.tipo == TipoExecucaoJob::reprocessamento) {
         // As recusas vêm antes de reabrir as linhas.
+        if (auto doTenant = exigirJobDoTenant(*job, cliente, "reprocessá-la"); !doTenant)
+            return std::unexpected(doTenant.error());
         if (auto cfg = configDoJob(banco, *job, catalogo, opcoes.config); !cfg) return std::unexpected(cfg.error());
+    }
+    if (!opcoes.reserva) {
+        auto reserva = reservarExecucao(banco, jobId);
+        if (!reserva) return std::unexpected(reserva.error());
+        opcoes.reserva = std::move(*reserva);
+    }
+    if (opcoes.tipo == TipoExecucaoJob::reprocessamento) {
         auto reabertura = reabrirErros(banco, jobId);
         if (!reabertura) return std::unexpected(reabertura.error());
         resultado.reabertura = *reabertura;
@@ -132,6 +141,7 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     };
     opcoesExecutor.config = opcoes.config;
     opcoesExecutor.cancelar = pararConsulta.get_token();
+    opcoesExecutor.reserva = opcoes.reserva;
     auto criado = criarExecutorDoJob(banco, cliente, *job, catalogo, std::move(opcoesExecutor));
     if (!criado && !pararConsulta.stop_requested()) return std::unexpected(criado.error());
     if (pararConsulta.stop_requested()) {

@@ -3,9 +3,11 @@
 // importação de uma conciliação: o início de um job recém-preparado, a
 // retomada das linhas pendentes ou o reprocessamento das que falharam.
 //
-// Desenho: executarJob lê o job e, sem mudar nada, recusa o que não pode ser
-// enviado (as recusas de criarExecutorDoJob: destino fora do catálogo, job
-// preparado pela metade, carga de conciliação fora dela); no reprocessamento
+// Desenho: executarJob lê o job, reserva-o (uma execução por job; outra viva
+// recusa com kMensagemJobEmAndamento) e, sem mudar nada, recusa o que não pode
+// ser enviado (as recusas de criarExecutorDoJob: outro tenant que não o da
+// sessão, destino fora do catálogo, job preparado pela metade, carga de
+// conciliação fora dela); no reprocessamento
 // reabre antes as linhas que falharam no envio (reabrirErros, aviso com
 // mensagemReabertura); consulta os registros existentes das chaves pendentes
 // quando as regras pedem; no início abre o registro de execução no servidor
@@ -41,6 +43,7 @@
 // Custos: os do executor, mais uma requisição por 500 chaves pendentes na
 // consulta de existentes e duas pelo registro no servidor.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,6 +55,7 @@
 #include "catalogo/modelo.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "importacao/executor.hpp"
+#include "importacao/reserva_execucao.hpp"
 
 enum class TipoExecucaoJob {
     inicio,           // job recém-preparado: abre e fecha o registro no servidor
@@ -68,6 +72,9 @@ struct OpcoesExecucaoJob {
     // resposta, espera do freio limitada, a reabertura do reprocessamento).
     CallbacksExecutor callbacks;
     OpcoesConfigJob config;
+    // A reserva do job (uma execução por job, reserva_execucao.hpp) já tomada
+    // por quem chama; vazia: executarJob a toma antes de mudar qualquer coisa.
+    std::shared_ptr<ReservaExecucao> reserva;
 };
 
 struct ResultadoExecucaoJob {

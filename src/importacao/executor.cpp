@@ -341,6 +341,7 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefas(const 
         // Linha já marcada: a criação interrompida é repetida como foi, sem
         // consultar `existentes` (o registro achado lá pode ser o dela mesma).
         if (l.marcaEnvio == "envio") {
+            marcas.emplace_back(l.numero, *l.marcaEnvio);  // mais um envio da mesma criação (envios + 1)
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
             continue;
         }
@@ -361,6 +362,8 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
     std::vector<std::pair<std::string, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
     std::vector<Linha> paraLote;
     for (const auto& l : bloco) {
+        // Reenviar uma linha marcada conta mais um envio (o rollback sabe que um se perdeu).
+        if (l.marcaEnvio) marcas.emplace_back(l.numero, *l.marcaEnvio);
         if (l.marcaEnvio == "envio") {
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
         } else if (l.marcaEnvio) {

@@ -40,6 +40,7 @@
 #include <functional>
 #include <future>
 #include <unordered_map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@
 #include "armazenamento/jobs.hpp"
 #include "catalogo/modelo.hpp"
 #include "importacao/configuracao.hpp"
+
+class ReservaExecucao;
 
 struct ConfigExecutor {
     Destino destino;                       // endpoints criar, lote, atualizar
@@ -63,6 +66,8 @@ struct ConfigExecutor {
     AoDuplicar aoDuplicar = AoDuplicar::ignorar;
     std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: todos
     bool naoSobrescreverComVazio = true;
+    // A execução única do job (reserva_execucao.hpp), mantida enquanto o executor vive.
+    std::shared_ptr<ReservaExecucao> reserva;
 };
 
 enum class EstadoExecutor { ocioso, executando, concluido, pausado, cancelado };

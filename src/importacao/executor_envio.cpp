@@ -46,6 +46,15 @@ Json reduzirParaAtualizacao(const Json& payload, const std::optional<std::vector
     return r;
 }
 
+// O payload de uma criação: sem os campos null, que só servem para apagar o valor
+// guardado numa atualização ("Apagar o valor gravado").
+Json paraCriacao(const Json& payload) {
+    Json r = Json::object();
+    for (const auto& [campo, valor] : payload.items())
+        if (!valor.is_null()) r[campo] = valor;
+    return r;
+}
+
 bool dizDuplicado(const std::optional<std::string>& erro) {
     if (!erro) return false;
     const std::string t = minusculas(*erro);
@@ -140,7 +149,7 @@ int ExecutorImportacao::enviarUma(const Linha& linha) {
     } else if (cfg_.modo == ModoImportacao::atualizar) {
         return falhar(linha.numero, "Nenhum registro existente corresponde a esta linha (modo somente atualizar)");
     }
-    return enviarRequisicao(linha, "POST", ep.criar, linha.payload, std::nullopt, false);
+    return enviarRequisicao(linha, "POST", ep.criar, paraCriacao(linha.payload), std::nullopt, false);
 }
 
 int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& metodo, const std::string& caminho,
@@ -195,7 +204,7 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
 int ExecutorImportacao::enviarLote(const std::vector<Linha>& fatia) {
     if (parado() || fatia.empty()) return 0;
     Json registros = Json::array();
-    for (const auto& l : fatia) registros.push_back(l.payload);
+    for (const auto& l : fatia) registros.push_back(paraCriacao(l.payload));
     const Json corpo{{"registros", std::move(registros)}};
     const std::string caminho = *cfg_.destino.endpoints.lote;
     OpcoesRequisicao op;

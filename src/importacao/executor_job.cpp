@@ -18,8 +18,16 @@ std::string texto(const Registro& r, const char* coluna) {
 Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,
                                                                   const Registro& job, const Catalogo& catalogo,
                                                                   OpcoesExecutorJob opcoes) {
+    if (auto doTenant = exigirJobDoTenant(job, cliente, "continuá-la"); !doTenant)
+        return std::unexpected(doTenant.error());
     auto cfg = configDoJob(banco, job, catalogo, opcoes.config);
     if (!cfg) return std::unexpected(cfg.error());
+    if (!opcoes.reserva) {
+        auto reserva = reservarExecucao(banco, cfg->jobId);
+        if (!reserva) return std::unexpected(reserva.error());
+        opcoes.reserva = std::move(*reserva);
+    }
+    cfg->reserva = std::move(opcoes.reserva);
     const RegrasImportacao regras = regrasDoJob(job);
     if (consultarExistentesAntes(cfg->modo, regras, cfg->destino) && !opcoes.chavesPendentes.empty()) {
         ConsultaExistentes consultar = opcoes.consultarExistentes;

@@ -3,8 +3,10 @@
 // e o registro de execução no servidor que uma importação nova abre e fecha.
 //
 // criarExecutorDoJob recusa, sem enviar nada, o job cujo destino saiu do
-// catálogo, que não foi preparado por inteiro ou que é carga de conciliação
-// (ciclo_job.hpp); quando consultarExistentesAntes pede (ciclo_job.hpp), consulta antes
+// catálogo, que não foi preparado por inteiro, que é carga de conciliação
+// (ciclo_job.hpp), que é de outro tenant que não o da sessão ou que já tem
+// uma execução em andamento (reserva_execucao.hpp); o executor devolvido
+// segura a reserva do job enquanto vive. Quando consultarExistentesAntes pede (ciclo_job.hpp), consulta antes
 // quais chaves pendentes já existem no servidor, e uma consulta que falha
 // também impede o envio (gravar sem saber criaria repetidos).
 // Threads: como o executor. Custos: uma requisição por 500 chaves pendentes.
@@ -18,6 +20,7 @@
 
 #include "importacao/ciclo_job.hpp"
 #include "importacao/executor.hpp"
+#include "importacao/reserva_execucao.hpp"
 
 // Consulta de quais chaves já existem no servidor (chave -> id), no modo de
 // execução: uma falha impede o envio.
@@ -30,6 +33,9 @@ struct OpcoesExecutorJob {
     CallbacksExecutor callbacks;
     OpcoesConfigJob config;
     std::stop_token cancelar;  // interrompe a consulta de existentes
+    // A reserva do job já tomada por quem chama (que a segura desde antes de
+    // reabrir erros, por exemplo); vazia: criarExecutorDoJob a toma.
+    std::shared_ptr<ReservaExecucao> reserva;
 };
 
 Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,

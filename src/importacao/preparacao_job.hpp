@@ -20,6 +20,7 @@
 #include <stop_token>
 #include <string>
 
+#include "api/sessao.hpp"
 #include "armazenamento/banco.hpp"
 #include "comum/erro.hpp"
 #include "importacao/configuracao.hpp"
@@ -44,7 +45,15 @@ struct DadosJob {
     std::int64_t arquivoTamanho = 0;
     std::string hashArquivo;
     ConfiguracaoImportacao config;  // gravada em config_json
+    // As opções de leitura do arquivo: guardadas para reler, no relatório, as
+    // linhas que falharam no envio (a preparação só guarda as células das que
+    // falharam na validação).
+    std::optional<ConfigOrigem> configOrigem;
 };
+
+// Tenant, seu nome e o nome do usuário da sessão, para as colunas do job:
+// o job fica do tenant de quem o preparou.
+void aplicarSessao(DadosJob& dados, const Sessao& sessao);
 
 struct OpcoesPreparacao {
     std::size_t bloco = 1000;

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "catalogo/planilha_modelo.hpp"
+#include "comum/texto.hpp"
 #include "importacao/configuracao_regras.hpp"
 #include "mapeamento/avaliacao.hpp"
 #include "mapeamento/sugestao.hpp"
@@ -35,13 +37,18 @@ struct PreparadorLinhas::Dados {
     std::vector<const TabelaVinculos*> vinculos;          // por campo do destino (nullptr: sem lookup/tabela)
     std::vector<std::optional<std::string>> padroes;      // por campo do destino
     std::unordered_map<std::string, int> posicaoCampo;    // nome -> posição
+    std::vector<std::optional<std::string>> exemplos;     // da planilha-modelo, por coluna (vazio: não é o modelo)
 
     explicit Dados(const ContextoProcessamento& c)
-        : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos) {
+        : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos),
+          exemplos(exemplosDoModelo(*c.destino, c.cabecalhos)) {
         for (std::size_t i = 0; i < destino.campos.size(); ++i)
             posicaoCampo.emplace(destino.campos[i].campo, static_cast<int>(i));
         for (const auto& m : c.config.mapeamentos) {
             if (!m.estaAtivo()) continue;
+            // O campo que o escopo preenche (a turma escolhida) vem só do escopo,
+            // mesmo que uma coluna ou um alias aprendido também o alimente.
+            if (c.escopo.contains(m.campo) && !c.escopo[m.campo].is_null()) continue;
             auto it = posicaoCampo.find(m.campo);
             entradas.push_back({m.campo, it == posicaoCampo.end() ? -1 : it->second, CadeiaTratativas(m.transformacoes)});
         }
@@ -65,7 +72,8 @@ PreparadorLinhas::~PreparadorLinhas() = default;
 PreparadorLinhas::PreparadorLinhas(PreparadorLinhas&&) noexcept = default;
 const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_->ctx; }
 
-ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice) const {
+ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                                          std::span<const SeparadorDecimal> marcas) const {
     const Dados& d = *dados_;
     const Destino& destino = d.destino;
     ResultadoLinha r;
@@ -77,26 +85,61 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
         r.ignorada = true;
         return r;
     }
+    // A linha de exemplo da planilha-modelo deixada como veio não é um registro.
+    if (ehLinhaDeExemplo(d.exemplos, celulas)) {
+        r.ignorada = true;
+        r.problemas.push_back({"__modelo", "Planilha-modelo", Severidade::aviso, "linha_exemplo",
+                               std::string(kMsgLinhaDeExemplo), {}, std::nullopt});
+        return r;
+    }
 
     // 2. Origens dos valores (com dePara).
     ValoresMapeados mapeados;
-    d.mapeamentos.avaliar(celulas, mapeados);
+    d.mapeamentos.avaliar(celulas, marcas, mapeados);
     for (const auto& e : mapeados.erros) {
         r.problemas.push_back({e.campo, e.campo, Severidade::erro, "expressao", e.mensagem, {}, std::nullopt});
         if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
     }
 
-    // 3. Tratativas e forma normal, na ordem das entradas.
+    // 3. Tratativas e forma normal, na ordem das entradas. Um valor vazio na origem
+    // continua vazio (a cadeia não o transforma; a forma normal de vazio é vazio).
     r.textos.assign(destino.campos.size(), std::string());
+    // Só com "Apagar o valor gravado": os campos cujo valor veio em branco da origem.
+    const bool apagarVazios = !d.ctx.config.regras.naoSobrescreverComVazio;
+    std::vector<bool> vazioNaOrigem(apagarVazios ? destino.campos.size() : 0, false);
     for (std::size_t i = 0; i < d.entradas.size(); ++i) {
         const EntradaPronta& e = d.entradas[i];
         if (e.indiceCampo < 0) continue;
-        const std::string* bruto = i < mapeados.valores.size() && mapeados.valores[i].first == e.campo
-                                       ? &mapeados.valores[i].second
-                                       : mapeados.valor(e.campo);
-        if (!bruto) continue;
+        std::size_t k = i;
+        if (k >= mapeados.valores.size() || mapeados.valores[k].first != e.campo) {
+            k = mapeados.valores.size();
+            for (std::size_t j = mapeados.valores.size(); j-- > 0;)
+                if (mapeados.valores[j].first == e.campo) {
+                    k = j;
+                    break;
+                }
+            if (k == mapeados.valores.size()) continue;
+        }
+        const std::string& bruto = mapeados.valores[k].second;
+        if (apagarVazios) vazioNaOrigem[e.indiceCampo] = aparar(bruto).empty();
+        SeparadorDecimal escrita = mapeados.escritas[k];
         const CampoDestino& campo = destino.campos[e.indiceCampo];
-        std::string texto = normalizarPorTipo(e.cadeia.vazia() ? *bruto : e.cadeia.aplicar(*bruto), campo);
+        // A cadeia muda `escrita` (depois de "numero_br" o texto tem ponto decimal):
+        // a forma normal lê o resultado com a escrita de depois da cadeia.
+        std::string tratado;
+        if (e.cadeia.vazia()) {
+            tratado = bruto;
+        } else if (auto saida = e.cadeia.aplicarComLimite(bruto, escrita)) {
+            tratado = std::move(*saida);
+        } else {
+            // Um passo passaria de 1 MB: erro da linha nesse campo, e nada da
+            // entrada (que "mascarar" esconderia) vai adiante.
+            r.problemas.push_back({campo.campo, campo.rotulo, Severidade::erro, "valor_longo",
+                                   saida.error().mensagem, {}, std::nullopt});
+            if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
+            continue;
+        }
+        std::string texto = normalizarPorTipo(tratado, campo, escrita);
 
         // 4. Vínculo com registro do sistema.
         if (const TabelaVinculos* tabela = d.vinculos[e.indiceCampo]; tabela && !texto.empty()) {
@@ -142,6 +185,14 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
 
     // 7. Payload e 8. chave.
     r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
+    // que numa atualização apaga o valor guardado (numa criação o executor o tira).
+    if (apagarVazios)
+        for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+            const CampoDestino& campo = destino.campos[i];
+            if (vazioNaOrigem[i] && r.textos[i].empty() && !campo.auxiliar && !r.payload.contains(campo.campo))
+                r.payload[campo.campo] = nullptr;
+        }
     r.chaveDedupe = calcularChaveDedupe(r.textos, destino, d.ctx.escopo, [&](const std::string& nome) {
         auto it = d.posicaoCampo.find(nome);
         return it == d.posicaoCampo.end() ? -1 : it->second;

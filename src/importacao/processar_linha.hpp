@@ -8,6 +8,11 @@
 // Desenho: PreparadorLinhas compila o contexto uma vez (fórmulas, cadeias de
 // tratativas, posições dos campos) e depois processa muitas linhas;
 // processarLinha é o atalho de uma linha só.
+// Vazios: um valor em branco na origem continua em branco para todo tipo (só
+// "padrao_se_vazio" na cadeia ou o `padrao` do campo o preenchem) e fica fora do
+// payload; com a regra naoSobrescreverComVazio false o campo mapeado que veio em
+// branco vai no payload como null, para a atualização apagar o valor guardado (o
+// executor tira os null das criações).
 // Erros: nada lança; o que há de errado numa linha vira Problema. Uma fórmula
 // que falha afeta só o seu campo (problema "expressao") e a linha segue.
 // Threads: um PreparadorLinhas é imutável depois de montado e pode processar
@@ -15,7 +20,9 @@
 // que precisa viver mais que ele.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogo/modelo.hpp"
@@ -24,12 +31,16 @@
 #include "importacao/resultado_linha.hpp"
 #include "vinculos/vinculos.hpp"
 
+// O aviso da linha de exemplo da planilha-modelo (catalogo/planilha_modelo.hpp)
+// deixada como veio: a linha é ignorada, com este problema de severidade aviso.
+inline constexpr std::string_view kMsgLinhaDeExemplo = "Linha de exemplo do modelo ignorada";
+
 struct ContextoProcessamento {
     const Destino* destino = nullptr;
     std::vector<std::string> cabecalhos;
     ConfiguracaoImportacao config;   // mapeamentos e filtros
     Lookups lookups;                 // campo -> tabela de vínculos
-    Json escopo = Json::object();    // valores fixos do payload (o campo da turma)
+    Json escopo = Json::object();    // valores fixos do payload (o campo da turma); vencem qualquer entrada
     bool aplicarCorrecoes = false;   // das regras
 };
 
@@ -44,7 +55,11 @@ public:
     PreparadorLinhas(PreparadorLinhas&&) noexcept;
 
     // `indice` é a posição 0-based entre as linhas de dados; numeroLinha = indice + 2.
-    ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice) const;
+    // `marcas`: a escrita de número de cada célula (BlocoGrade::separadores, origem/grade.hpp);
+    // vazio numa origem sem marcas. O valor que é o texto de uma célula marcada passa
+    // pelas tratativas de número e pela forma normal do tipo lido pela sua escrita.
+    ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                             std::span<const SeparadorDecimal> marcas = {}) const;
 
     const ContextoProcessamento& contexto() const;
 

@@ -1,5 +1,9 @@
 #include "importacao/relatorio.hpp"
 
+#include "armazenamento/celulas_origem.hpp"
+#include "importacao/ciclo_job.hpp"
+#include "importacao/planilha_corrigir.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "origem/planilha_escrita.hpp"
 
 namespace {
@@ -51,7 +55,33 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     for (const auto& l : *duplicados)
         abaDuplicados.linhas.push_back(
             {static_cast<double>(l.at("linha").get<std::int64_t>()), texto(l.at("chave_dedupe"))});
-    return gerarPlanilha({abaErros, abaDuplicados});
+    std::vector<AbaPlanilha> abas{std::move(abaErros), std::move(abaDuplicados)};
+
+    // A aba de correção: as linhas com erro cujas células de origem o job guardou.
+    auto job = lerJob(banco, jobId);
+    if (!job) return std::unexpected(job.error());
+    if (const auto cabecalhos = cabecalhosDoJob(*job)) {
+        std::vector<std::int64_t> numeros;
+        for (const auto& l : *erros) numeros.push_back(l.at("linha").get<std::int64_t>());
+        auto celulas = lerCelulasOrigem(banco, jobId, numeros);
+        if (!celulas) return std::unexpected(celulas.error());
+        // As que falharam no envio não têm células guardadas: relidas do arquivo, se ele ainda está lá.
+        std::vector<std::int64_t> semCelulas;
+        for (auto n : numeros)
+            if (!celulas->contains(n)) semCelulas.push_back(n);
+        celulas->merge(celulasDoArquivoOriginal(*job, semCelulas));
+        std::vector<LinhaParaCorrigir> corrigir;
+        for (const auto& l : *erros) {
+            const auto n = l.at("linha").get<std::int64_t>();
+            const auto c = celulas->find(n);
+            if (c == celulas->end()) continue;
+            const ValorCelula erro = texto(l.at("erro"));
+            corrigir.push_back({n, c->second, std::holds_alternative<std::string>(erro) ? std::get<std::string>(erro)
+                                                                                        : std::string()});
+        }
+        abas.push_back(abaCorrigir(*cabecalhos, corrigir));
+    }
+    return gerarPlanilha(abas);
 }
 
 std::string nomeRelatorioSimulacao(std::string_view chaveDestino) {
@@ -75,5 +105,11 @@ Resultado<std::vector<unsigned char>> gerarRelatorioSimulacao(const Simulacao& s
     for (const auto& g : simulacao.grupos)
         abaResumo.linhas.push_back({std::string(chaveSeveridade(g.severidade)), g.rotulo,
                                     static_cast<double>(g.ocorrencias), g.mensagem});
-    return gerarPlanilha({abaErros, abaResumo});
+    std::vector<LinhaParaCorrigir> corrigir;
+    for (const auto& l : simulacao.linhasComErro) {
+        std::string problemas;
+        for (const auto& e : l.erros) problemas += (problemas.empty() ? "" : " | ") + e;
+        corrigir.push_back({l.linha, l.celulas, std::move(problemas)});
+    }
+    return gerarPlanilha({abaErros, abaResumo, abaCorrigir(simulacao.cabecalhos, corrigir)});
 }

@@ -3,6 +3,24 @@
 #include "catalogo/chave_natural.hpp"
 #include "valores/normalizacao.hpp"
 
+std::vector<ResultadoLinha> resultadosLinhasInvalidas(const std::vector<std::int64_t>& linhasInvalidas,
+                                                      std::int64_t proximoNumero) {
+    std::vector<ResultadoLinha> r;
+    r.reserve(linhasInvalidas.size());
+    for (std::int64_t linhaArquivo : linhasInvalidas) {
+        ResultadoLinha l;
+        l.numeroLinha = proximoNumero;
+        l.indice = proximoNumero - 2;
+        ++proximoNumero;
+        l.estagioErro = EstagioErro::mapeamento;
+        l.problemas.push_back({"__arquivo", "Arquivo", Severidade::erro, "json_invalido",
+                               "A linha " + std::to_string(linhaArquivo) + " do arquivo não é um JSON válido",
+                               std::string(), std::nullopt});
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
 std::string_view chaveEstagio(EstagioErro e) {
     switch (e) {
         case EstagioErro::mapeamento: return "mapeamento";
@@ -50,7 +68,8 @@ Json montarPayload(const TextosLinha& textos, const Destino& destino, const Json
     Json payload = escopo.is_object() ? escopo : Json::object();
     for (std::size_t i = 0; i < destino.campos.size() && i < textos.size(); ++i) {
         const CampoDestino& campo = destino.campos[i];
-        if (campo.auxiliar || textos[i].empty()) continue;
+        // O campo do escopo (a turma escolhida) fica com o valor do escopo.
+        if (campo.auxiliar || textos[i].empty() || payload.contains(campo.campo)) continue;
         ValorTipado v = tipificarValor(textos[i], campo);
         if (!std::holds_alternative<std::monostate>(v)) payload[campo.campo] = valorTipadoParaJson(v);
     }

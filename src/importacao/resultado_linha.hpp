@@ -50,12 +50,19 @@ struct ResultadoLinha {
     std::vector<std::string> mensagensErro() const;
 };
 
+// As linhas de JSON Lines que não são JSON (InfoOrigem::linhasInvalidas), como
+// linhas com erro da execução: estágio "mapeamento", um problema de erro
+// "json_invalido" que diz a linha do arquivo, payload vazio. Não são linhas da
+// grade, então levam números depois dos dela, a partir de `proximoNumero`.
+std::vector<ResultadoLinha> resultadosLinhasInvalidas(const std::vector<std::int64_t>& linhasInvalidas,
+                                                      std::int64_t proximoNumero);
+
 // {numeroLinha, indice, payload, textos: {campo: texto}, problemas, chaveDedupe,
 //  ignorada, lookupsPendentes, correcoes, estagioErro}
 Json paraJson(const ResultadoLinha& r, const Destino& destino);
 
-// Payload: cópia do escopo e, para cada campo não auxiliar com texto, seu valor
-// tipado (tipificarValor), a menos que não dê nada.
+// Payload: cópia do escopo e, para cada campo não auxiliar com texto que o escopo
+// não preenche, seu valor tipado (tipificarValor), a menos que não dê nada.
 Json montarPayload(const TextosLinha& textos, const Destino& destino, const Json& escopo);
 
 // Texto de um campo para a chave natural: o do valor tipado que vai no payload

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "importacao/conjunto_chaves.hpp"
+#include "origem/json_origem.hpp"
 #include "importacao/vigia_arquivo.hpp"
 
 namespace {
@@ -83,6 +84,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     PreparadorLinhas preparador(contexto);
     VigiaArquivo vigia(opcoes.caminhoVigiado);
     Simulacao s;
+    s.cabecalhos = contexto.cabecalhos;
     Agrupador agrupador;
     ConjuntoChaves vistas;
     std::vector<PendentesCampo> pendentes;
@@ -104,16 +106,18 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             break;
         }
         const auto pedir = static_cast<std::size_t>(std::min<std::int64_t>(tamanhoBloco, aProcessar - posicao));
-        auto bloco = origem.lerBloco(static_cast<std::size_t>(posicao), pedir);
+        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), pedir);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
         if (auto ok = vigia.conferir(); !ok) return std::unexpected(ok.error());
         if (!bloco) return std::unexpected(bloco.error());
-        if (bloco->empty()) break;
-        for (const auto& celulas : *bloco) {
-            ResultadoLinha r = preparador.processar(celulas, posicao++);
+        if (bloco->linhas.empty()) break;
+        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
+            const auto& celulas = bloco->linhas[i];
+            ResultadoLinha r = preparador.processar(celulas, posicao++, bloco->marcas(i));
             ++s.total;
             if (r.ignorada) {
                 ++s.ignoradas;
+                for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);  // a linha de exemplo
                 continue;
             }
             if (r.chaveDedupe)
@@ -144,7 +148,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             const bool erro = r.temErro();
             if (erro) {
                 ++s.comErro;
-                if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro()});
+                if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro(), celulas});
             } else {
                 if (!r.problemas.empty()) ++s.comAviso;
                 ++s.validas;
@@ -157,9 +161,20 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
             if (s.amostra.size() < kAmostra) s.amostra.push_back(std::move(r));
         }
         if (opcoes.onProgresso) opcoes.onProgresso(posicao, aProcessar);
-        if (bloco->size() < pedir) break;
+        if (bloco->linhas.size() < pedir) break;
     }
 
+    // As linhas de JSON Lines que não são JSON contam como linhas com erro
+    // (quando o arquivo foi simulado inteiro), e o aviso é o mesmo de ler.
+    const auto& invalidas = origem.info().linhasInvalidas;
+    if (!s.cancelada && aProcessar == origem.info().totalLinhas) {
+        for (const auto& r : resultadosLinhasInvalidas(invalidas, s.total + 2)) {
+            ++s.total;
+            ++s.comErro;
+            for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);
+            if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro()});
+        }
+    }
     for (std::size_t i = 0; i < pendentes.size(); ++i)
         pendentes[i].valores.assign(valoresPendentes[i].begin(), valoresPendentes[i].end());
     s.lookupsPendentes = std::move(pendentes);
@@ -167,6 +182,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     s.correcoes = agrupador.correcoes();
     s.alertas = gerarAlertas(destino, contexto.cabecalhos, contexto.config, colunasLidas(contexto.config.mapeamentos),
                              s.duplicadasNoArquivo, contexto.escopo);
+    if (!invalidas.empty()) s.alertas.push_back({"linhas_invalidas", avisoLinhasInvalidas(invalidas), std::nullopt});
     s.duracaoMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                       .count();
     return s;

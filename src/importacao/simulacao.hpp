@@ -46,6 +46,7 @@ struct GrupoCorrecao {
 struct LinhaComErro {
     std::int64_t linha = 0;
     std::vector<std::string> erros;
+    std::vector<std::string> celulas;  // como lidas da origem
 };
 
 struct PendentesCampo {
@@ -71,6 +72,7 @@ struct Simulacao {
     std::vector<ResultadoLinha> amostra;
     std::vector<PendentesCampo> lookupsPendentes;
     std::vector<LinhaComErro> linhasComErro;
+    std::vector<std::string> cabecalhos;  // da origem, para a planilha de correção
     std::vector<GrupoCorrecao> correcoes;
     std::int64_t totalCorrecoes = 0;
     std::int64_t linhasCorrigidas = 0;

@@ -143,7 +143,14 @@ struct MapeamentosCompilados::Dados {
                 saida.assign(*e.erroFormula);
                 return false;
             }
-            saida = e.formula->avaliar(*contexto);
+            // Um resultado além de 1 MB (ou trabalho demais) é a falha da fórmula,
+            // não um campo vazio calado.
+            auto valor = e.formula->avaliarComLimite(*contexto);
+            if (!valor) {
+                saida.assign(valor.error().mensagem);
+                return false;
+            }
+            saida = std::move(*valor);
         } else {
             avaliarSimples(e.origem, linha, saida);
         }
@@ -206,6 +213,11 @@ ValoresMapeados MapeamentosCompilados::avaliar(const std::vector<std::string>& l
 }
 
 void MapeamentosCompilados::avaliar(const std::vector<std::string>& linha, ValoresMapeados& saida) const {
+    avaliar(linha, {}, saida);
+}
+
+void MapeamentosCompilados::avaliar(const std::vector<std::string>& linha, std::span<const SeparadorDecimal> marcas,
+                                    ValoresMapeados& saida) const {
     const auto& d = *dados_;
     thread_local ContextoExpressao contexto;
     if (d.precisaContexto) d.preencherContexto(linha, contexto);
@@ -216,12 +228,20 @@ void MapeamentosCompilados::avaliar(const std::vector<std::string>& linha, Valor
         if (n == saida.valores.size()) saida.valores.emplace_back();
         auto& [campo, valor] = saida.valores[n++];
         if (campo != e.campo) campo.assign(e.campo);
+        if (n > saida.escritas.size()) saida.escritas.resize(n);
+        SeparadorDecimal& escrita = saida.escritas[n - 1];
+        escrita = SeparadorDecimal::Adivinhar;
         if (!d.valorDe(e, linha, &contexto, valor)) {
             saida.erros.push_back({e.campo, std::move(valor)});
             valor.clear();
+        } else if (e.origem.tipo == TipoOrigem::coluna && e.origem.indice >= 0 &&
+                   static_cast<std::uint64_t>(e.origem.indice) < marcas.size() &&
+                   valor == celula(linha, e.origem.indice)) {
+            escrita = marcas[static_cast<std::size_t>(e.origem.indice)];
         }
     }
     saida.valores.resize(n);
+    saida.escritas.resize(n);
 }
 
 Resultado<std::string> MapeamentosCompilados::avaliarEntrada(std::size_t indiceEntrada,

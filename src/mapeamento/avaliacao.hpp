@@ -16,11 +16,13 @@
 // fórmulas só é montado quando alguma entrada ativa é uma fórmula.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "comum/erro.hpp"
+#include "comum/numero_texto.hpp"
 #include "mapeamento/mapeamento.hpp"
 #include "valores/expressao.hpp"
 
@@ -45,6 +47,11 @@ struct ErroMapeamento {
 struct ValoresMapeados {
     // campo -> texto, na ordem das entradas ativas.
     std::vector<std::pair<std::string, std::string>> valores;
+    // A escrita de número de cada valor, na ordem de `valores`: a marca da célula
+    // quando o valor é o texto de uma coluna tal como veio (sem dePara que o
+    // traduziu); Adivinhar para tudo o que foi montado (constante, concat, fatia,
+    // fórmula, condicional) e quando a linha veio sem marcas.
+    std::vector<SeparadorDecimal> escritas;
     std::vector<ErroMapeamento> erros;
 
     // Valor do campo (a última entrada com esse campo), ou nullptr.
@@ -61,6 +68,9 @@ public:
     ValoresMapeados avaliar(const std::vector<std::string>& linha) const;
     // O mesmo, reaproveitando a memória de `saida` (laço quente de muitas linhas).
     void avaliar(const std::vector<std::string>& linha, ValoresMapeados& saida) const;
+    // O mesmo com a marca de cada célula da linha (BlocoGrade::separadores, origem/grade.hpp).
+    void avaliar(const std::vector<std::string>& linha, std::span<const SeparadorDecimal> marcas,
+                 ValoresMapeados& saida) const;
 
     // Só o valor de uma entrada (índice na lista dada); usado pela amostra de
     // vínculos. Falha com a mensagem da fórmula.

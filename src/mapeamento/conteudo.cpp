@@ -1,11 +1,13 @@
 // Detecção do tipo de conteúdo de uma coluna pelas primeiras linhas: cada
 // teste é um casamento escrito à mão (sem regex), na ordem da tabela.
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "comum/texto.hpp"
 #include "comum/texto_utf8.hpp"
 #include "mapeamento/sugestao.hpp"
+#include "valores/numeros.hpp"
 #include "valores/validacao.hpp"
 
 namespace {
@@ -206,6 +208,20 @@ TipoConteudo detectar(const std::vector<std::string_view>& valores) {
     return TipoConteudo::texto;
 }
 
+// Uma célula de número de escrita conhecida como um brasileiro a digitaria: com
+// separador decimal à mostra, vírgula decimal e ponto de milhar ("12,800.75" sob
+// Ponto -> "12.800,75"); sem ele, só o número inteiro ("1,234" -> "1234").
+std::string comoDigitado(std::string_view v, SeparadorDecimal escrita) {
+    const std::optional<double> x = numeroInterpretado(v, escrita);
+    if (!x) return std::string(v);
+    const char decimal = escrita == SeparadorDecimal::Ponto ? '.' : ',';
+    if (v.find(decimal) == std::string_view::npos) return textoDeNumero(*x);
+    if (escrita == SeparadorDecimal::Virgula) return std::string(v);
+    std::string r(v);
+    for (char& c : r) c = c == '.' ? ',' : c == ',' ? '.' : c;
+    return r;
+}
+
 }  // namespace
 
 TipoConteudo detectarTipoConteudo(const std::vector<std::string>& valores) {
@@ -218,13 +234,26 @@ TipoConteudo detectarTipoConteudo(const std::vector<std::string>& valores) {
     return detectar(mantidos);
 }
 
-TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice) {
+TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                                        const MarcasAmostra* marcas) {
     std::vector<std::string_view> mantidos;
-    for (const auto& linha : linhas) {
+    std::vector<std::string> digitados;  // as células de número marcadas, como texto de pessoa
+    digitados.reserve(std::min(linhas.size(), kMaximoValores));
+    for (std::size_t l = 0; l < linhas.size(); ++l) {
         if (mantidos.size() == kMaximoValores) break;
+        const auto& linha = linhas[l];
         if (indice >= linha.size()) continue;
         const auto a = aparar(linha[indice]);
-        if (!a.empty()) mantidos.push_back(a);
+        if (a.empty()) continue;
+        const SeparadorDecimal escrita = marcas && l < marcas->size() && indice < (*marcas)[l].size()
+                                             ? (*marcas)[l][indice]
+                                             : SeparadorDecimal::Adivinhar;
+        if (escrita == SeparadorDecimal::Adivinhar) {
+            mantidos.push_back(a);
+            continue;
+        }
+        digitados.push_back(comoDigitado(a, escrita));
+        mantidos.push_back(digitados.back());
     }
     return detectar(mantidos);
 }

@@ -24,6 +24,9 @@ struct ResultadoReligacao {
     std::vector<std::string> camposSemColuna;     // os campos dessas entradas, em ordem
     // Entradas mantidas que leem colunas por posição salva: conferir no arquivo novo.
     std::vector<EntradaPorPosicao> porPosicao;
+    // Preenchido por quem religa também os filtros do template: os nomes de
+    // coluna dos filtros que saíram por não achar a coluna.
+    std::vector<std::string> filtrosSemColuna;
 };
 
 ResultadoReligacao religarMapeamentos(const std::vector<Mapeamento>& salvos,

@@ -108,7 +108,7 @@ std::optional<SugestaoCampo> melhorCampo(std::string_view nomeColuna, std::size_
                 if (f->campo->campo == it->second) return SugestaoCampo{it->second, 1, TipoCasamento::aprendido};
     }
     const TipoConteudo conteudo = opcoes.amostra && !opcoes.amostra->empty()
-                                      ? detectarTipoConteudoColuna(*opcoes.amostra, indiceColuna)
+                                      ? detectarTipoConteudoColuna(*opcoes.amostra, indiceColuna, opcoes.marcas)
                                       : TipoConteudo::texto;
     const CampoPreparado* melhor = nullptr;
     Pontuacao melhorPontuacao;
@@ -255,10 +255,11 @@ std::vector<Tratativa> tratativasPadrao(const CampoDestino& campo) {
 
 std::vector<Mapeamento> mapearAutomaticamente(const Destino& destino, const std::vector<std::string>& cabecalhos,
                                               const std::vector<std::vector<std::string>>& amostra,
-                                              const AliasesAprendidos& aprendidos) {
+                                              const AliasesAprendidos& aprendidos, const MarcasAmostra* marcas) {
     OpcoesSugestao opcoes;
     opcoes.aprendidos = &aprendidos;
     opcoes.amostra = &amostra;
+    opcoes.marcas = marcas;
     auto lista = montarMapeamentos(sugerirMapeamento(cabecalhos, destino, opcoes), destino);
     for (auto& m : lista) {
         if (m.origem.tipo != TipoOrigem::coluna || !m.transformacoes.empty()) continue;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogo/modelo.hpp"
+#include "comum/numero_texto.hpp"
 #include "mapeamento/mapeamento.hpp"
 
 // Forma normal de nome: NFD, sem marcas U+0300–U+036F, caixa baixa, cada
@@ -41,8 +42,14 @@ bool conteudoCombina(TipoConteudo conteudo, TipoCampo tipo);
 
 // Olha os 60 primeiros valores não vazios (aparados); menos de 3 dá texto.
 TipoConteudo detectarTipoConteudo(const std::vector<std::string>& valores);
-// Os valores da coluna `indice` das linhas (célula ausente = vazia).
-TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice);
+// As marcas de escrita de número das linhas da amostra (BlocoGrade::separadores,
+// origem/grade.hpp): uma entrada por linha, uma marca por célula; pode vir vazia.
+using MarcasAmostra = std::vector<std::vector<SeparadorDecimal>>;
+// Os valores da coluna `indice` das linhas (célula ausente = vazia). Uma célula de
+// número marcada é vista como um brasileiro a digitaria: "12,800.75" sob Ponto conta
+// como "12.800,75" (moeda), "1,234" de um número inteiro como "1234" (inteiro).
+TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                                        const MarcasAmostra* marcas = nullptr);
 
 // Como a sugestão foi achada.
 enum class TipoCasamento { aprendido, nomeExato, alias, nomeSemelhante, conteudo };
@@ -53,6 +60,7 @@ using AliasesAprendidos = std::map<std::string, std::string>;  // chave de colun
 struct OpcoesSugestao {
     const AliasesAprendidos* aprendidos = nullptr;             // pode faltar
     const std::vector<std::vector<std::string>>* amostra = nullptr;  // pode faltar ou vir vazia
+    const MarcasAmostra* marcas = nullptr;                            // as da amostra; pode faltar
     double minimo = 0.7;
 };
 
@@ -89,7 +97,8 @@ std::vector<Tratativa> tratativasPadrao(const CampoDestino& campo);
 // cadeia padrão em cada entrada de coluna de cadeia vazia.
 std::vector<Mapeamento> mapearAutomaticamente(const Destino& destino, const std::vector<std::string>& cabecalhos,
                                               const std::vector<std::vector<std::string>>& amostra,
-                                              const AliasesAprendidos& aprendidos);
+                                              const AliasesAprendidos& aprendidos,
+                                              const MarcasAmostra* marcas = nullptr);
 
 // Texto do padrão de um campo: booleano "true"/"false", número no seu texto decimal.
 std::string textoDoPadrao(const ValorPadrao& padrao);

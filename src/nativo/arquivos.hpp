@@ -13,6 +13,7 @@
 // Uma pasta passa pelos metadados e pela abertura e falha na leitura, com
 // "Falha ao ler: Is a directory"; gravar nunca cria pastas.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,9 +78,36 @@ Resultado<std::string> arquivoLerTexto(const std::string& caminho,
 Resultado<std::vector<unsigned char>> arquivoLerBytes(
     const std::string& caminho, std::optional<std::uint64_t> limiteBytes = {});
 
-// Cria ou substitui o conteúdo; a pasta precisa existir (nunca é criada).
+// Como salvar: `substituir` falso recusa um arquivo que já existe.
+struct OpcoesSalvar {
+    bool substituir = true;
+};
+
+// Cria ou substitui o conteúdo; a pasta precisa existir (nunca é criada). É o
+// único caminho por onde o aplicativo grava um arquivo para o usuário
+// (relatórios, modelos, o comando arquivo_salvar_bytes). Os bytes vão para um
+// arquivo temporário na mesma pasta, que só no fim, inteiro e sincronizado,
+// é renomeado por cima do destino: uma falha no meio (disco cheio) deixa o
+// arquivo antigo intacto e não deixa o temporário. Nunca grava sobre um banco
+// SQLite nem sobre os arquivos -wal, -shm e -journal de um (o banco local do
+// aplicativo é um deles): mensagemSalvarSobreBanco. Com `substituir` falso e
+// o arquivo já existente, falha com mensagemArquivoExiste, sem tocá-lo.
 Resultado<void> arquivoSalvarBytes(const std::string& caminho,
-                                   std::span<const unsigned char> conteudo);
+                                   std::span<const unsigned char> conteudo,
+                                   const OpcoesSalvar& opcoes = {});
+// As recusas de arquivoSalvarBytes (pasta, banco, arquivo que já existe) sem
+// gravar nada: para recusar antes de um trabalho longo ou de pedir a senha.
+Resultado<void> conferirDestinoSalvar(const std::string& caminho, const OpcoesSalvar& opcoes = {});
+std::string mensagemSalvarSobreBanco(const std::string& caminho);
+
+// Marca `banco` (e seus -wal, -shm e -journal) como intocável por
+// arquivoSalvarBytes neste processo, exista ele ou não. O banco local se marca
+// ao abrir; os front ends marcam o caminho padrão na partida. Um banco marcado
+// é reconhecido pelo caminho e pela identidade do arquivo, sem ser aberto (abrir
+// e fechar o arquivo de um banco aberto soltaria as travas do SQLite). Seguro
+// entre threads.
+void protegerArquivoDeBanco(const std::filesystem::path& banco);
+std::string mensagemArquivoExiste(const std::string& caminho);
 
 // Uma única leitura de até `bytes` (padrão 8.192) do início, decodificada com a
 // codificação detectada (sem rótulo).

@@ -1,11 +1,12 @@
-// arquivo_ler_texto, arquivo_ler_bytes, arquivo_salvar_bytes e
-// arquivo_amostra_bruta: os comandos que leem ou gravam o arquivo de uma vez.
+// arquivo_ler_texto, arquivo_ler_bytes e arquivo_amostra_bruta: os comandos
+// que leem o arquivo de uma vez (arquivo_salvar_bytes mora em arquivo_salvar.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -127,29 +128,6 @@ Resultado<std::vector<unsigned char>> arquivoLerBytes(const std::string& caminho
         lerInteiro(caminho, limiteBytes.value_or(kTetoBytesPadrao), mensagemPlanilha, dados);
     if (!lido) return std::unexpected(lido.error());
     return std::move(dados.dados);
-}
-
-Resultado<void> arquivoSalvarBytes(const std::string& caminho,
-                                   std::span<const unsigned char> conteudo) {
-    int fd;
-    do {
-        fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return falhaSistema("Falha ao salvar: ", errno);
-    Descritor dono(fd);
-    std::size_t escritos = 0;
-    while (escritos < conteudo.size()) {
-        ssize_t n = ::write(fd, conteudo.data() + escritos, conteudo.size() - escritos);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return falhaSistema("Falha ao salvar: ", errno);
-        }
-        escritos += static_cast<std::size_t>(n);
-    }
-    // close() pode relatar o erro de uma escrita adiada (disco cheio, rede).
-    if (::close(dono.liberar()) != 0 && errno != EINTR)
-        return falhaSistema("Falha ao salvar: ", errno);
-    return {};
 }
 
 Resultado<std::string> arquivoAmostraBruta(const std::string& caminho,

@@ -1,6 +1,9 @@
 #include "origem/config_resolvida.hpp"
 
+#include <fmt/format.h>
+
 #include "origem/deteccao.hpp"
+#include "origem/formato.hpp"
 
 namespace {
 
@@ -35,6 +38,12 @@ void aplicar(ConfigResolvida& r, const ConfigOrigem& sobre, FonteOpcao fonte) {
 }
 
 bool delimitadorEscolhido(const ConfigOrigem& c) { return c.delimitador && *c.delimitador != "auto"; }
+
+std::string rotuloFormato(const std::string& formato) {
+    for (const auto& f : formatosOrigem())
+        if (f.formato == formato) return std::string(f.rotulo);
+    return formato;
+}
 
 }  // namespace
 
@@ -82,18 +91,39 @@ Resultado<ConfigResolvida> resolverConfigOrigem(const std::string& caminho, std:
         achado.delimitador.reset();
         if (!doUsuario.linhaCabecalho) achado.linhaCabecalho = 0;
     }
-    // Com o delimitador do usuário, o cabeçalho é procurado com ele.
-    const auto formato = r.config.formato.value_or("csv");
-    if (delimitadorEscolhido(doUsuario) && !doUsuario.linhaCabecalho && !achado.colunasPosicionais &&
-        (formato == "csv" || formato == "txt_delimitado")) {
-        auto amostra = lerAmostraDeteccao(r.config);
-        if (!amostra) return std::unexpected(amostra.error());
-        if (!amostra->empty())
-            achado.linhaCabecalho =
-                static_cast<std::int64_t>(detectarLinhaCabecalho(*amostra, *doUsuario.delimitador));
-    }
+    // Forçar o delimitador não faz a detecção rodar de novo: a linha do
+    // cabeçalho continua a que ela achou no arquivo.
     aplicar(r, achado, FonteOpcao::detectada);
     if (salva) aplicar(r, *salva, FonteOpcao::salva);
     aplicar(r, doUsuario, FonteOpcao::usuario);
+    return r;
+}
+
+Resultado<ResolucaoComTemplate> resolverConfigComTemplate(const std::string& caminho, std::int64_t tamanho,
+                                                          const ConfigOrigem& doUsuario,
+                                                          const ConfigOrigem& doTemplate) {
+    ResolucaoComTemplate r;
+    std::optional<std::string> formatoArquivo = doUsuario.formato;
+    if (!formatoArquivo && doTemplate.formato) {
+        auto semTemplate = resolverConfigOrigem(caminho, tamanho, doUsuario);
+        if (!semTemplate) return std::unexpected(semTemplate.error());
+        formatoArquivo = semTemplate->config.formato;
+        if (formatoArquivo != doTemplate.formato) r.resolvida = std::move(*semTemplate);
+    }
+    if (!doTemplate.formato || formatoArquivo == doTemplate.formato) {
+        auto comTemplate = resolverConfigOrigem(caminho, tamanho, doUsuario, doTemplate);
+        if (!comTemplate) return std::unexpected(comTemplate.error());
+        r.resolvida = std::move(*comTemplate);
+        return r;
+    }
+    if (doUsuario.formato) {
+        auto semTemplate = resolverConfigOrigem(caminho, tamanho, doUsuario);
+        if (!semTemplate) return std::unexpected(semTemplate.error());
+        r.resolvida = std::move(*semTemplate);
+    }
+    r.aviso = fmt::format(
+        "O template foi salvo de um arquivo no formato {} e este está no formato {}: as opções de leitura do template não foram usadas; "
+        "valem as detectadas neste arquivo.",
+        rotuloFormato(*doTemplate.formato), rotuloFormato(formatoArquivo.value_or("")));
     return r;
 }

@@ -7,9 +7,10 @@
 // Desenho. Ordem de precedência, da mais fraca para a mais forte: padrão do
 // arquivo (configInicial) < detecção < configuração salva < usuário. Uma
 // opção escolhida pelo usuário sai da busca: a detecção roda já com ela
-// (formato, encoding, delimitador) e o que detectou para ela é descartado; o
-// cabeçalho é procurado com o delimitador do usuário. A configuração salva
-// também decide o formato antes da detecção.
+// (formato, encoding, delimitador) e o que detectou para ela é descartado.
+// Forçar o delimitador mantém a linha do cabeçalho que a detecção achou (mudar
+// uma opção não refaz a detecção das outras). A configuração salva também
+// decide o formato antes da detecção.
 //
 // Erros: só a leitura da amostra de detecção falha (mensagem do host, sem
 // mudança). Funções puras sobre o arquivo; seguras entre threads.
@@ -42,3 +43,16 @@ std::vector<std::string> opcoesPresentes(const ConfigOrigem& c);
 Resultado<ConfigResolvida> resolverConfigOrigem(const std::string& caminho, std::int64_t tamanho,
                                                 const ConfigOrigem& doUsuario,
                                                 const std::optional<ConfigOrigem>& salva = std::nullopt);
+
+// As opções de leitura de um template aplicadas a um arquivo novo. Quando o
+// arquivo tem o formato do template (o dado pelo usuário, senão o que a
+// detecção acha sem o template), as opções do template entram como "salva".
+// Com outro formato elas não valem (um template salvo de um CSV não diz como
+// ler uma planilha): fica a detecção, e `aviso` diz por quê.
+struct ResolucaoComTemplate {
+    ConfigResolvida resolvida;
+    std::optional<std::string> aviso;
+};
+Resultado<ResolucaoComTemplate> resolverConfigComTemplate(const std::string& caminho, std::int64_t tamanho,
+                                                          const ConfigOrigem& doUsuario,
+                                                          const ConfigOrigem& doTemplate);

@@ -8,8 +8,9 @@ namespace {
 
 class GradeMemoria final : public GradeOrigem {
 public:
-    GradeMemoria(InfoOrigem info, std::vector<std::string> cabecalhos, LinhasGrade linhas)
-        : linhas_(std::move(linhas)) {
+    GradeMemoria(InfoOrigem info, std::vector<std::string> cabecalhos, LinhasGrade linhas,
+                 std::vector<std::vector<SeparadorDecimal>> separadores)
+        : linhas_(std::move(linhas)), separadores_(std::move(separadores)) {
         info_ = std::move(info);
         cabecalhos_ = std::move(cabecalhos);
     }
@@ -21,17 +22,34 @@ public:
                            linhas_.begin() + static_cast<std::ptrdiff_t>(fim));
     }
 
-    void fechar() override { LinhasGrade().swap(linhas_); }
+    Resultado<BlocoGrade> lerBlocoMarcado(std::size_t inicio, std::size_t quantidade) override {
+        auto linhas = lerBloco(inicio, quantidade);
+        if (!linhas) return std::unexpected(linhas.error());
+        BlocoGrade b{std::move(*linhas), {}};
+        if (inicio < separadores_.size()) {
+            const std::size_t fim = inicio + std::min(b.linhas.size(), separadores_.size() - inicio);
+            b.separadores.assign(separadores_.begin() + static_cast<std::ptrdiff_t>(inicio),
+                                 separadores_.begin() + static_cast<std::ptrdiff_t>(fim));
+        }
+        return b;
+    }
+
+    void fechar() override {
+        LinhasGrade().swap(linhas_);
+        std::vector<std::vector<SeparadorDecimal>>().swap(separadores_);
+    }
 
 private:
     LinhasGrade linhas_;
+    std::vector<std::vector<SeparadorDecimal>> separadores_;
 };
 
 }  // namespace
 
 std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
                                             std::vector<std::string> cabecalhos,
-                                            LinhasGrade linhas, InfoExtra extra) {
+                                            LinhasGrade linhas, InfoExtra extra,
+                                            std::vector<std::vector<SeparadorDecimal>> separadores) {
     InfoOrigem info;
     info.nome = config.nome.value_or("");
     info.tamanho = extra.tamanho;
@@ -42,7 +60,8 @@ std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
     info.linhasInvalidas = std::move(extra.linhasInvalidas);
     info.totalLinhas = static_cast<std::int64_t>(linhas.size());
     info.estimado = false;
-    return std::make_unique<GradeMemoria>(std::move(info), std::move(cabecalhos), std::move(linhas));
+    return std::make_unique<GradeMemoria>(std::move(info), std::move(cabecalhos), std::move(linhas),
+                                          std::move(separadores));
 }
 
 Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config) {
@@ -51,4 +70,8 @@ Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config) 
     if (formato == kFormatoJson || formato == kFormatoJsonl) return lerJsonOrigem(config);
     if (formato == kFormatoTxtPosicional) return lerPosicional(config);
     return lerDelimitado(config);
+}
+
+std::string mensagemColunasDemais(std::uint64_t linha) {
+    return "O arquivo tem colunas demais (mais de 16.384) na linha " + std::to_string(linha);
 }

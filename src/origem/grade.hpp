@@ -12,10 +12,13 @@
 // digitado por brasileiros, não leia "1.234" como mil duzentos e trinta e quatro,
 // `lerBlocoMarcado` devolve com as linhas a marca SeparadorDecimal de cada célula
 // (comum/numero_texto.hpp): Ponto nas células de número de XLSX/XLSM/XLSB/XLS,
-// Ponto ou Virgula nas de ODS conforme o texto salvo, Adivinhar em todo o resto
-// (células de texto, "números armazenados como texto", CSV, JSON). Quem prepara
-// as linhas passa a marca a normalizarPorTipo quando o valor de um campo é o texto
-// de uma célula tal como veio; `lerBloco` é a mesma leitura sem as marcas.
+// Ponto ou Virgula nas de ODS conforme o texto salvo, Ponto nos números de JSON
+// e JSON Lines, Adivinhar em todo o resto (células de texto, "números armazenados
+// como texto", textos de JSON, CSV). Todo consumidor de valores das linhas honra
+// as marcas: a preparação e a simulação (pela cadeia de tratativas e por
+// normalizarPorTipo, quando o valor de um campo é o texto de uma célula tal como
+// veio), a prévia do campo, o mapeamento por conteúdo e o perfil das colunas;
+// `lerBloco` é a mesma leitura sem as marcas.
 //
 // Uma grade não é segura entre threads: um consumidor por vez, que lê blocos
 // em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode
@@ -23,6 +26,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,11 @@ struct BlocoGrade {
     SeparadorDecimal separador(std::size_t linha, std::size_t coluna) const {
         if (linha >= separadores.size() || coluna >= separadores[linha].size()) return SeparadorDecimal::Adivinhar;
         return separadores[linha][coluna];
+    }
+    // As marcas da linha, uma por célula; vazio quando a origem não marca.
+    std::span<const SeparadorDecimal> marcas(std::size_t linha) const {
+        if (linha >= separadores.size()) return {};
+        return separadores[linha];
     }
 };
 
@@ -91,10 +100,12 @@ struct InfoExtra {
     std::vector<std::int64_t> linhasInvalidas;
 };
 
-// Grade sobre linhas já em memória (totalLinhas = número de linhas, estimado false).
+// Grade sobre linhas já em memória (totalLinhas = número de linhas, estimado false),
+// com as marcas de cada célula quando `separadores` não é vazio (uma entrada por linha).
 std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
                                             std::vector<std::string> cabecalhos,
-                                            LinhasGrade linhas, InfoExtra extra);
+                                            LinhasGrade linhas, InfoExtra extra,
+                                            std::vector<std::vector<SeparadorDecimal>> separadores = {});
 
 // Abre a origem pelo formato: planilha, json/jsonl, txt_posicional ou delimitado.
 // Falha com a mensagem para o usuário ("Nenhum arquivo informado." etc.).
@@ -104,6 +115,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
 Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config);
+
+// "O arquivo tem colunas demais (mais de 16.384) na linha {n}" (n: a linha no arquivo, a partir de 1).
+std::string mensagemColunasDemais(std::uint64_t linha);
 
 inline constexpr const char* kMsgSemArquivo = "Nenhum arquivo informado.";
 inline constexpr const char* kMsgSemLayout = "Defina o layout de colunas do arquivo posicional.";

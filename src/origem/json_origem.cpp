@@ -1,5 +1,7 @@
 #include "origem/json_origem.hpp"
 
+#include "origem/texto_delimitado.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -62,13 +64,18 @@ bool ehEscalarOuNulo(const Json& v) { return !v.is_object() && !v.is_array(); }
 struct Achatador {
     ColunasAchatadas& saida;
     std::unordered_map<std::string, std::size_t> posicao;
+    // Quando não nulo: por coluna de `saida`, se o valor é um número JSON.
+    std::vector<bool>* numeros = nullptr;
 
-    void definir(const std::string& chave, std::string valor) {
+    void definir(const std::string& chave, std::string valor, bool numero = false) {
         auto [it, novo] = posicao.try_emplace(chave, saida.size());
-        if (novo)
+        if (novo) {
             saida.emplace_back(chave, std::move(valor));
-        else
+            if (numeros) numeros->push_back(numero);
+        } else {
             saida[it->second].second = std::move(valor);
+            if (numeros) (*numeros)[it->second] = numero;
+        }
     }
 
     void visitar(const Json& v, const std::string& prefixo) {
@@ -114,7 +121,7 @@ struct Achatador {
             for (const auto* nome : outros) filho(*nome);
             return;
         }
-        definir(prefixo, textoEscalarJson(v));
+        definir(prefixo, textoEscalarJson(v), v.is_number());
     }
 };
 
@@ -198,21 +205,47 @@ ColunasAchatadas achatarJson(const Json& valor) {
     return saida;
 }
 
+namespace {
+
+ColunasAchatadas achatarComNumeros(const Json& valor, std::vector<bool>& numeros) {
+    ColunasAchatadas saida;
+    Achatador a{saida, {}, &numeros};
+    a.visitar(valor, "");
+    return saida;
+}
+
+}  // namespace
+
 GradeJson registrosParaGrade(const std::vector<Json>& registros) {
     GradeJson g;
     std::unordered_map<std::string, std::size_t> coluna;
     std::vector<ColunasAchatadas> achatados;
+    std::vector<std::vector<bool>> numeros(registros.size());
     achatados.reserve(registros.size());
     for (const auto& r : registros) {
-        achatados.push_back(achatarJson(r));
+        achatados.push_back(achatarComNumeros(r, numeros[achatados.size()]));
         for (const auto& [nome, _] : achatados.back())
             if (coluna.try_emplace(nome, g.cabecalhos.size()).second) g.cabecalhos.push_back(nome);
+        // Linhas x colunas crescem juntas: além do teto, nada é montado.
+        if (g.cabecalhos.size() > kMaxColunasGrade) {
+            g.cabecalhos.clear();
+            g.registroComColunasDemais = achatados.size();
+            return g;
+        }
     }
     g.linhas.reserve(achatados.size());
-    for (auto& a : achatados) {
+    g.separadores.reserve(achatados.size());
+    for (std::size_t i = 0; i < achatados.size(); ++i) {
+        auto& a = achatados[i];
         std::vector<std::string> linha(g.cabecalhos.size());
-        for (auto& [nome, texto] : a) linha[coluna[nome]] = std::move(texto);
+        std::vector<SeparadorDecimal> marcas(g.cabecalhos.size(), SeparadorDecimal::Adivinhar);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const std::size_t c = coluna[a[k].first];
+            linha[c] = std::move(a[k].second);
+            if (numeros[i][k]) marcas[c] = SeparadorDecimal::Ponto;
+        }
         g.linhas.push_back(std::move(linha));
+        g.separadores.push_back(std::move(marcas));
         a.clear();
     }
     return g;
@@ -244,9 +277,10 @@ JsonLinhas lerJsonLinhas(std::string_view texto) {
         linha = aparar(linha);
         if (linha.empty()) continue;
         auto v = analisarJson(linha);
-        if (v)
+        if (v) {
             r.registros.push_back(std::move(*v));
-        else
+            r.linhas.push_back(numero);
+        } else
             r.invalidas.push_back(numero);
     }
     return r;

@@ -11,6 +11,7 @@
 
 #include "comum/erro.hpp"
 #include "comum/json.hpp"
+#include "comum/numero_texto.hpp"
 
 // Aninhamento máximo aceito num documento (além disso: "JSON inválido: …").
 inline constexpr std::size_t kProfundidadeMaximaJson = 512;
@@ -27,15 +28,23 @@ std::vector<Json> localizarArrayRegistros(const Json& documento, std::string_vie
 using ColunasAchatadas = std::vector<std::pair<std::string, std::string>>;
 ColunasAchatadas achatarJson(const Json& valor);
 
+// Cada número JSON sai como textoDeNumero ("8098.53") e tem a marca Ponto em
+// `separadores` (uma por célula de cada linha): quem lê a célula não adivinha os
+// separadores de um número que o documento escreveu com ponto.
 struct GradeJson {
     std::vector<std::string> cabecalhos;
     std::vector<std::vector<std::string>> linhas;
+    // Registro (a partir de 1) que levou as colunas além de kMaxColunasGrade;
+    // 0 quando cabem. Com ele, a grade fica vazia: nada é montado.
+    std::size_t registroComColunasDemais = 0;
+    std::vector<std::vector<SeparadorDecimal>> separadores;
 };
 GradeJson registrosParaGrade(const std::vector<Json>& registros);
 
 struct JsonLinhas {
     std::vector<Json> registros;
     std::vector<std::size_t> invalidas;   // números (1-based) das linhas inválidas
+    std::vector<std::size_t> linhas;      // número (1-based) da linha de cada registro
 };
 JsonLinhas lerJsonLinhas(std::string_view texto);
 

@@ -61,6 +61,7 @@ public:
             }
             auto& celulas = guardar ? linhas[usadas] : descarte_;
             dividirCamposEm(**registro, opcoes_, celulas);
+            if (celulas.size() > kMaxColunasGrade) return falha(mensagemColunasDemais(linhaRegistro_));
             if (ignorarVazias_ && linhaVazia(celulas)) continue;
             ++proximaLinha_;
             if (!guardar) continue;
@@ -77,6 +78,7 @@ private:
     Resultado<std::optional<std::string_view>> proximoRegistro(std::size_t lote) {
         auto primeira = cursor_.proxima(lote);
         if (!primeira || !*primeira) return primeira;
+        linhaRegistro_ = cursor_.numeroLinha();
         bool dentro = aspasAbertas(**primeira, opcoes_.aspas, opcoes_.aspasDobradas);
         if (!dentro) return primeira;
         std::string& registro = registro_;
@@ -102,6 +104,7 @@ private:
     }
 
     std::string registro_;
+    std::uint64_t linhaRegistro_ = 0;  // linha do arquivo onde começa o registro atual
     std::vector<std::string> descarte_;
 
     OpcoesDelimitado opcoes_;
@@ -141,6 +144,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config
         if (!linha) return std::unexpected(linha.error());
         if (!linha->linhas.empty()) {
             cabecalhos = dividirCampos(linha->linhas[0], opcoes);
+            if (cabecalhos.size() > kMaxColunasGrade)
+                return falha(mensagemColunasDemais(static_cast<std::uint64_t>(linhaCabecalho)));
+            nomearCabecalhosEmBranco(cabecalhos);
             temCabecalho = true;
         }
     }

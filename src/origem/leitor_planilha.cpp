@@ -84,14 +84,17 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
     std::vector<std::string> cabecalhos;
     bool temCabecalho = false;
     std::size_t primeira = 0;
+    // Linha do cabeçalho além da última linha da aba: sem cabeçalho e sem
+    // colunas, como num arquivo de texto cuja linha do cabeçalho não existe.
+    // (Um intervalo sem nenhuma célula não tem linhas: fica com a sua largura.)
+    const bool cabecalhoAlemDaAba = m.linhas() > 0 && linhaCabecalho > m.linhas();
     if (linhaCabecalho > 0) {
         primeira = linhaCabecalho;
-        if (linhaCabecalho - 1 < m.linhas()) {
+        if (!cabecalhoAlemDaAba) {
             temCabecalho = true;
-            for (std::size_t c = 0; c < m.colunas(); ++c) {
-                std::string nome(aparar(m.celula(linhaCabecalho - 1, c)));
-                cabecalhos.push_back(nome.empty() ? "Coluna " + std::to_string(c + 1) : nome);
-            }
+            for (std::size_t c = 0; c < m.colunas(); ++c)
+                cabecalhos.emplace_back(aparar(m.celula(linhaCabecalho - 1, c)));
+            nomearCabecalhosEmBranco(cabecalhos);
         }
     }
     const auto pularApos = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
@@ -105,9 +108,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
         if (!ignorarVazias || !m.linhaVazia(i)) linhas.push_back(static_cast<std::uint32_t>(i));
     // Sem cabeçalho, as colunas são as da matriz (a largura do intervalo quando ele
     // não tem células: nomes "Coluna n" e nenhuma linha).
-    if (!temCabecalho) cabecalhos = nomesColunasPadrao(m.colunas());
+    if (!temCabecalho && !cabecalhoAlemDaAba) cabecalhos = nomesColunasPadrao(m.colunas());
 
-    const std::size_t largura = std::max(cabecalhos.size(), m.colunas());
+    const std::size_t largura = cabecalhoAlemDaAba ? 0 : std::max(cabecalhos.size(), m.colunas());
     if (largura * linhas.size() > kMaxCelulasGrade &&
         largura * linhas.size() > kFolgaEsparsa * m.celulasPresentes())
         return falha(fmt::format(

@@ -54,6 +54,8 @@ private:
 Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config) {
     if (!config.caminho) return falha(kMsgSemArquivo);
     if (!config.colunasPosicionais || config.colunasPosicionais->empty()) return falha(kMsgSemLayout);
+    if (auto problema = problemaLayoutPosicional(*config.colunasPosicionais, config.filtroRegistro))
+        return falha(*problema);
     const auto encoding = opcoesLeituraDe(config);
     auto fatos = arquivoInfo(*config.caminho, encoding);
     if (!fatos) return std::unexpected(fatos.error());

@@ -45,12 +45,14 @@ void CursorLinhas::reiniciar() {
     janela_ = LinhasTexto();
     indice_ = 0;
     devolvidas_.clear();
+    entregue_ = 0;
 }
 
 Resultado<std::optional<std::string_view>> CursorLinhas::proxima(std::size_t lote) {
     if (!devolvidas_.empty()) {
         atual_ = std::move(devolvidas_.back());
         devolvidas_.pop_back();
+        ++entregue_;  // as devolvidas seguem a última entregue, na ordem do arquivo
         return std::optional<std::string_view>(atual_);
     }
     if (indice_ >= janela_.size()) {
@@ -60,9 +62,11 @@ Resultado<std::optional<std::string_view>> CursorLinhas::proxima(std::size_t lot
         if (!janela) return std::unexpected(janela.error());
         janela_ = std::move(janela->linhas);
         indice_ = 0;
+        inicioJanela_ = buscada_;
         buscada_ += quantidade;
         if (janela_.size() < quantidade) buscada_ = fim_;  // o arquivo acabou antes
         if (janela_.empty()) return std::optional<std::string_view>();
     }
+    entregue_ = inicioJanela_ + indice_ + 1;
     return std::optional<std::string_view>(janela_[indice_++]);
 }

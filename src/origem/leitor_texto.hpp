@@ -40,8 +40,13 @@ public:
     // `lote` é quantas linhas pedir quando as buscadas acabam. Falha com a mensagem do host.
     Resultado<std::optional<std::string_view>> proxima(std::size_t lote);
     // Devolve linhas para serem lidas de novo; a última devolvida sai primeiro.
-    void devolver(std::string linha) { devolvidas_.push_back(std::move(linha)); }
+    void devolver(std::string linha) {
+        devolvidas_.push_back(std::move(linha));
+        --entregue_;
+    }
     void reiniciar();
+    // Número (a partir de 1) no arquivo da última linha entregue; 0 antes da primeira.
+    std::uint64_t numeroLinha() const { return entregue_; }
 
 private:
     std::string caminho_;
@@ -52,4 +57,6 @@ private:
     std::size_t indice_ = 0;         // próxima linha de janela_ a entregar
     std::vector<std::string> devolvidas_;
     std::string atual_;              // guarda a linha devolvida em entrega
+    std::uint64_t inicioJanela_ = 0; // linha do arquivo (a partir de 0) de janela_[0]
+    std::uint64_t entregue_ = 0;     // numeroLinha()
 };

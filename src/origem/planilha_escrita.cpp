@@ -4,6 +4,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,13 @@ Resultado<std::vector<unsigned char>> gerarPlanilha(const std::vector<AbaPlanilh
     pasta.wb = workbook_new_opt(tmp.caminho().c_str(), &opcoes);
     if (!pasta.wb) return falha("Não foi possível criar a planilha.");
 
+    // Formatos das abas protegidas: livre (editável, texto) e travado.
+    lxw_format* livre = workbook_add_format(pasta.wb);
+    format_set_unlocked(livre);
+    format_set_num_format(livre, "@");
+    lxw_format* travado = workbook_add_format(pasta.wb);
+    format_set_num_format(travado, "0");
+
     std::set<std::string> usados;  // o Excel compara nomes sem distinguir caixa
     for (const auto& aba : abas) {
         std::string nome = textoParaXml(aba.nome, 31);
@@ -128,12 +136,30 @@ Resultado<std::vector<unsigned char>> gerarPlanilha(const std::vector<AbaPlanilh
         lxw_worksheet* ws = workbook_add_worksheet(pasta.wb, nome.c_str());
         if (!ws) return falha(mensagemNomeInvalido(nome, LXW_ERROR_SHEETNAME_ALREADY_USED));
 
-        if (aba.larguras) {
-            const auto& l = *aba.larguras;
-            for (std::size_t c = 0; c < l.size() && c < kMaxColunas; ++c)
-                if (std::isfinite(l[c]) && l[c] >= 0)
-                    worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), l[c],
-                                         nullptr);
+        // Na aba protegida, cada coluna usada leva o formato livre ou travado.
+        std::size_t colunasUsadas = 0;
+        for (const auto& linha : aba.linhas) colunasUsadas = std::max(colunasUsadas, linha.size());
+        auto formatoDe = [&](std::size_t c) -> lxw_format* {
+            if (!aba.protecao) return nullptr;
+            const auto& t = aba.protecao->colunasTravadas;
+            return std::find(t.begin(), t.end(), c) != t.end() ? travado : livre;
+        };
+        const std::size_t colunasComLargura = aba.larguras ? aba.larguras->size() : 0;
+        const std::size_t colunasDefinidas =
+            std::min(kMaxColunas, std::max(colunasComLargura, aba.protecao ? colunasUsadas : 0));
+        for (std::size_t c = 0; c < colunasDefinidas; ++c) {
+            double largura = LXW_DEF_COL_WIDTH;
+            if (c < colunasComLargura && std::isfinite((*aba.larguras)[c]) && (*aba.larguras)[c] >= 0)
+                largura = (*aba.larguras)[c];
+            else if (!aba.protecao)
+                continue;
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), largura, formatoDe(c));
+        }
+        if (aba.protecao) {
+            lxw_protection protecao{};
+            protecao.format_columns = LXW_TRUE;
+            protecao.format_rows = LXW_TRUE;
+            worksheet_protect(ws, nullptr, &protecao);
         }
         if (aba.linhas.size() > kMaxLinhas)
             return falha(fmt::format("A aba \"{}\" tem mais linhas do que o XLSX aceita ({}).", nome, kMaxLinhas));
@@ -146,16 +172,22 @@ Resultado<std::vector<unsigned char>> gerarPlanilha(const std::vector<AbaPlanilh
                 const auto lr = static_cast<lxw_row_t>(r);
                 const auto lc = static_cast<lxw_col_t>(c);
                 lxw_error ec = LXW_NO_ERROR;
+                lxw_format* formato = formatoDe(c);
                 if (const double* n = std::get_if<double>(&linha[c])) {
                     if (std::isfinite(*n))
-                        ec = worksheet_write_number(ws, lr, lc, *n, nullptr);
+                        ec = worksheet_write_number(ws, lr, lc, *n, formato);
                     else
-                        ec = worksheet_write_string(ws, lr, lc, textoDeNaoFinito(*n).c_str(), nullptr);
+                        ec = worksheet_write_string(ws, lr, lc, textoDeNaoFinito(*n).c_str(), formato);
                 } else if (const std::string* t = std::get_if<std::string>(&linha[c])) {
-                    if (t->empty()) continue;
-                    // Sempre célula de texto: nunca vira fórmula, comece com "=" ou não.
-                    std::string s = protegerEscapes(textoParaXml(*t, kMaxTextoCelula));
-                    ec = worksheet_write_string(ws, lr, lc, s.c_str(), nullptr);
+                    if (t->empty()) {
+                        if (formato) ec = worksheet_write_blank(ws, lr, lc, formato);
+                    } else {
+                        // Sempre célula de texto: nunca vira fórmula, comece com "=" ou não.
+                        std::string s = protegerEscapes(textoParaXml(*t, kMaxTextoCelula));
+                        ec = worksheet_write_string(ws, lr, lc, s.c_str(), formato);
+                    }
+                } else if (formato) {
+                    ec = worksheet_write_blank(ws, lr, lc, formato);
                 }
                 if (ec != LXW_NO_ERROR)
                     return falha(fmt::format("Não foi possível escrever a célula da aba \"{}\": {}.", nome,

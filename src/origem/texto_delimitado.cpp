@@ -108,7 +108,7 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
             std::size_t j = proximoDeDois(registro, i, dc, qc);
             if (j < n && registro[j] == qc) break;  // a célula tem aspas: segue pelo caminho geral
             guardarCelula(celulas, usadas, apararRapido(registro.substr(i, j - i)));
-            if (j >= n) {
+            if (j >= n || usadas > kMaxColunasGrade) {
                 celulas.resize(usadas);
                 return;
             }
@@ -126,6 +126,10 @@ void dividirCamposEm(std::string_view registro, const OpcoesDelimitado& opcoes,
             } else {
                 guardarCelulaMontada(celulas, usadas, atual);
                 i = j + d.size();
+                if (usadas > kMaxColunasGrade) {
+                    celulas.resize(usadas);
+                    return;
+                }
             }
         } else {
             std::size_t j = proximo(registro, i, q, {});
@@ -204,4 +208,9 @@ std::vector<std::string> nomesColunasPadrao(std::size_t n) {
     nomes.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) nomes.push_back("Coluna " + std::to_string(i));
     return nomes;
+}
+
+void nomearCabecalhosEmBranco(std::vector<std::string>& cabecalhos) {
+    for (std::size_t i = 0; i < cabecalhos.size(); ++i)
+        if (aparar(cabecalhos[i]).empty()) cabecalhos[i] = "Coluna " + std::to_string(i + 1);
 }

@@ -1,8 +1,10 @@
 #include "origem/texto_posicional.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "comum/texto.hpp"
+#include "origem/texto_delimitado.hpp"
 
 namespace {
 
@@ -15,21 +17,26 @@ bool soAscii(std::string_view s) {
 // Pedaço [inicio, inicio+tamanho) em unidades UTF-16, cortado no fim da linha.
 std::string_view pedaco(std::string_view linha, bool ascii, std::int64_t inicio1,
                         std::int64_t tamanho, std::string& guarda) {
-    std::int64_t ini = std::max<std::int64_t>(0, inicio1 - 1);
-    std::int64_t tam = std::max<std::int64_t>(0, tamanho);
+    // Sem estouro em nenhum extremo: inicio1 - 1 só quando inicio1 > 1, e o fim satura.
+    const std::int64_t ini = inicio1 > 1 ? inicio1 - 1 : 0;
+    const std::int64_t tam = std::max<std::int64_t>(0, tamanho);
+    const std::int64_t fim = tam > std::numeric_limits<std::int64_t>::max() - ini
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : ini + tam;
     if (ascii) {
         auto i = static_cast<std::size_t>(ini);
         if (i >= linha.size()) return {};
         return linha.substr(i, static_cast<std::size_t>(tam));
     }
-    guarda = fatiarUtf16(linha, static_cast<std::size_t>(ini), static_cast<std::size_t>(ini + tam));
+    guarda = fatiarUtf16(linha, static_cast<std::size_t>(ini), static_cast<std::size_t>(fim));
     return guarda;
 }
 
 }  // namespace
 
 std::string aplicarDecimaisImplicitas(std::string_view valor, std::int64_t decimais) {
-    if (decimais <= 0) return std::string(valor);
+    // Além do limite do layout o valor passa como está (o leitor recusa tal layout antes).
+    if (decimais <= 0 || decimais > kMaxDecimaisLayout) return std::string(valor);
     bool negativo = !valor.empty() && valor[0] == '-';
     std::string_view digitos = negativo ? valor.substr(1) : valor;
     if (digitos.empty()) return std::string(valor);
@@ -73,6 +80,21 @@ std::vector<std::string> cortarCamposPosicionais(std::string_view linha,
     std::vector<std::string> celulas;
     cortarCamposPosicionaisEm(linha, layout, celulas);
     return celulas;
+}
+
+std::optional<std::string> problemaLayoutPosicional(const std::vector<ColunaPosicional>& layout,
+                                                    const std::optional<FiltroRegistro>& filtro) {
+    if (layout.size() > kMaxColunasGrade) return std::string("O layout tem colunas demais (mais de 16.384).");
+    auto cabe = [](std::int64_t v) { return v >= -kMaxPosicaoLayout && v <= kMaxPosicaoLayout; };
+    for (const auto& c : layout) {
+        const std::int64_t d = c.decimaisImplicitas.value_or(0);
+        if (!cabe(c.inicio) || !cabe(c.tamanho) || d > kMaxDecimaisLayout)
+            return "A coluna \"" + c.nome + "\" do layout está fora dos limites: início e tamanho vão até "
+                   "1.000.000.000 e as decimais implícitas até 30.";
+    }
+    if (filtro && (!cabe(filtro->inicio) || !cabe(filtro->tamanho)))
+        return std::string("O filtro de registro está fora dos limites: início e tamanho vão até 1.000.000.000.");
+    return std::nullopt;
 }
 
 bool registroPassaFiltro(std::string_view linha, const std::optional<FiltroRegistro>& filtro) {

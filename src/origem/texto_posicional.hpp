@@ -2,7 +2,8 @@
 // Arquivos de largura fixa: corte de uma linha pelo layout (posições e
 // tamanhos contam unidades UTF-16), decimais implícitas com vírgula, filtro
 // por tipo de registro e layout automático pelas colunas em branco.
-// Nada aqui falha; funções puras, seguras entre threads.
+// Nada aqui falha; funções puras, seguras entre threads. Posições e tamanhos
+// de qualquer valor (até os limites do int64) nunca estouram a aritmética.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +19,16 @@ void cortarCamposPosicionaisEm(std::string_view linha, const std::vector<ColunaP
 
 // Aplica `decimaisImplicitas` a um valor já aparado: "0000012345", 2 -> "123,45".
 std::string aplicarDecimaisImplicitas(std::string_view valor, std::int64_t decimais);
+
+// Limites de um layout que o leitor aceita: posições e tamanhos até um bilhão
+// de caracteres (em módulo) e decimais implícitas até 30.
+inline constexpr std::int64_t kMaxPosicaoLayout = 1'000'000'000;
+inline constexpr std::int64_t kMaxDecimaisLayout = 30;
+
+// nullopt quando o layout e o filtro cabem nos limites; senão a mensagem para o
+// usuário que nomeia a primeira coluna fora deles.
+std::optional<std::string> problemaLayoutPosicional(const std::vector<ColunaPosicional>& layout,
+                                                    const std::optional<FiltroRegistro>& filtro);
 
 bool registroPassaFiltro(std::string_view linha, const std::optional<FiltroRegistro>& filtro);
 

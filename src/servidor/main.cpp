@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/interface_pt.hpp"
 #include "servidor/semear.hpp"
 #include "servidor/servidor.hpp"
 
@@ -31,40 +32,48 @@ std::string lerSenhaDeArquivo(const std::string& caminho) {
 
 }  // namespace
 
+constexpr const char* kRodape =
+    "Códigos de saída: 0 sucesso; 1 falha (a mensagem sai em stderr); 2 uso incorreto\n"
+    "(opção, valor ou argumento inválido).\n"
+    "A primeira linha da saída é \"Servidor em http://127.0.0.1:PORTA\".";
+
 int main(int argc, char** argv) {
     CLI::App app{"Servidor local de desenvolvimento do Velaro Rozidurevo", "rozidurevo-servidor"};
+    app.set_help_flag("-h,--help", "Mostra esta ajuda e sai");
+    app.option_defaults()->group("Opções");
+    app.group("Subcomandos");
     ConfigServidor cfg;
     std::string dados = "dados-servidor";
-    app.add_option("--porta", cfg.porta, "Porta em 127.0.0.1 (0: uma porta livre)")->check(CLI::Range(0, 65535));
+    app.add_option("--porta", cfg.porta, "Porta em 127.0.0.1 (0: uma porta livre)")->check(inteiroEntre(0, 65535));
     app.add_option("--dados", dados, "Pasta do banco do servidor");
     app.add_option("--limite-req-s", cfg.limiteReqPorSegundo, "Requisições por segundo antes de responder 429")
-        ->check(CLI::NonNegativeNumber);
+        ->check(numeroEntre(0, 1e9));
     app.add_option("--falhas", cfg.fracaoFalhas, "Fração das requisições de dados respondida com 500/503")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(numeroEntre(0.0, 1.0));
     app.add_option("--latencia", cfg.latenciaMs, "Atraso acrescentado a cada resposta, em ms")
-        ->check(CLI::NonNegativeNumber);
+        ->check(inteiroNaoNegativo());
     app.add_flag("--retry-after-data", cfg.retryAfterComoData, "Retry-After como data HTTP em vez de segundos");
     std::string feed;
     app.add_option("--feed", feed, "Pasta servida em /rozidurevo-updates/ (feed de atualizações)");
     app.add_option("--limite-corpo", cfg.limiteCorpoBytes, "Tamanho máximo do corpo de uma requisição, em bytes");
     app.add_option("--queda-apos-gravar", cfg.fracaoQuedaAposGravar,
                    "Fração das gravações aplicadas cuja conexão cai sem resposta")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(numeroEntre(0.0, 1.0));
     app.add_option("--erro-apos-gravar", cfg.fracaoErroAposGravar,
                    "Fração das gravações aplicadas respondidas com 500")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(numeroEntre(0.0, 1.0));
     app.add_option("--roteiro", cfg.roteiro,
                    "Respostas das próximas gravações, em ordem (ex.: 503,503,201 ou 429:2,cair,travar:40000)");
     app.add_option("--validade-chaves", cfg.validadeChavesS, "Vida de uma X-Import-Key guardada, em segundos")
-        ->check(CLI::PositiveNumber);
+        ->check(inteiroEntre(1, 1000000000000LL));
     app.add_option("--prazo-leitura", cfg.prazoLeituraS,
                    "Segundos de espera por cada leitura do socket e entre requisições de uma conexão")
-        ->check(CLI::Range(0.1, 600.0));
+        ->check(numeroEntre(0.1, 600.0));
     app.add_option("--conexoes-por-cliente", cfg.conexoesPorCliente,
                    "Conexões simultâneas de um mesmo endereço antes de responder 503")
-        ->check(CLI::Range(1, 100000));
+        ->check(inteiroEntre(1, 100000));
     app.add_option("--validade-token", cfg.validadeTokenS, "Segundos de validade de um token de acesso")
-        ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
+        ->check(inteiroEntre(1LL, 10LL * 365 * 24 * 3600));
 
     OpcoesSemear semearOpcoes;
     std::string senhaArquivo;
@@ -74,7 +83,15 @@ int main(int argc, char** argv) {
     cmdSemear->add_option("--senha-arquivo", senhaArquivo, "Arquivo cuja primeira linha é a senha");
     cmdSemear->add_option("--tenant", semearOpcoes.tenant, "Nome do tenant");
     cmdSemear->add_option("--sem-modulo", semearOpcoes.semModulos, "Módulo não instalado neste tenant (repetível)");
-    CLI11_PARSE(app, argc, argv);
+    prepararEmPortugues(app, kRodape);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << traduzirErroCli(app, e) << '\n' << dicaAjuda(app) << '\n';
+        return 2;
+    }
 
     try {
         if (*cmdSemear) {

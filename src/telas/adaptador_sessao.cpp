@@ -38,14 +38,17 @@ void AdaptadorSessao::chamar(QObject* ctx, F trabalho, std::function<void(Chamad
 
 void AdaptadorSessao::restaurar() {
     auto provedor = provedor_;
+    using Restauracao = std::pair<std::optional<Sessao>, std::optional<std::string>>;
     trabalho_.rodar(this, [provedor] {
         provedor->restaurar();
-        return provedor->sessao();
-    }, [this](std::optional<Sessao> s) {
-        sessao_ = std::move(s);
+        return Restauracao{provedor->sessao(), provedor->recusa()};
+    }, [this](Restauracao r) {
+        sessao_ = std::move(r.first);
         carregando_ = false;
         emit restaurada();
         emit sessaoMudou();
+        // Sessão de outro servidor: a tela de entrada aparece e diz por quê.
+        if (r.second) emit aviso(QString::fromStdString(*r.second));
     });
 }
 

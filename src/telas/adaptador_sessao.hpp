@@ -41,6 +41,7 @@ public:
     const std::optional<Sessao>& sessao() const { return sessao_; }
     bool carregando() const { return carregando_; }
     ClienteApi& cliente() const { return *cliente_; }
+    const std::shared_ptr<ClienteApi>& clienteCompartilhado() const { return cliente_; }
 
     void restaurar();
     void entrarComSenha(const QString& email, const QString& senha, QObject* ctx,

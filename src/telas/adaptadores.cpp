@@ -3,10 +3,11 @@
 #include "armazenamento/banco.hpp"
 #include "armazenamento/jobs.hpp"
 
-void AdaptadorArmazenamento::contarInterrompidos(QObject* ctx, std::function<void(int)> pronto) {
-    trabalho_.rodar(ctx, [] {
+void AdaptadorArmazenamento::contarInterrompidos(QObject* ctx, std::int64_t tenantId,
+                                                 std::function<void(int)> pronto) {
+    trabalho_.rodar(ctx, [tenantId] {
         try {
-            auto r = jobsInterrompidos(abrirBanco());
+            auto r = jobsInterrompidos(abrirBanco(), tenantId);
             return r ? static_cast<int>(r->size()) : 0;
         } catch (const std::exception&) {
             return 0;

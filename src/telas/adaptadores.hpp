@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Adaptadores pequenos das telas da moldura: armazenamento local (contagem
 // de execuções interrompidas) e diagnóstico do servidor. Como o da sessão,
 // cada um tem a sua thread de trabalho e devolve os resultados por retorno
@@ -15,8 +16,9 @@ class AdaptadorArmazenamento : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Execuções interrompidas no banco local; uma falha conta 0.
-    void contarInterrompidos(QObject* ctx, std::function<void(int)> pronto);
+    // Execuções interrompidas do tenant no banco local (as que rodam agora não
+    // contam); uma falha conta 0.
+    void contarInterrompidos(QObject* ctx, std::int64_t tenantId, std::function<void(int)> pronto);
 
 private:
     TrabalhoFora trabalho_{"armazenamento"};

@@ -1,6 +1,9 @@
 #include "telas/aplicativo.hpp"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "catalogo/embutido.hpp"
 #include "cofre/cofre_sistema.hpp"
 #include "comum/versao.hpp"
+#include "nativo/arquivos.hpp"
 #include "telas/icones.hpp"
 
 void prepararAplicacao(QApplication& app) {
@@ -24,14 +28,26 @@ void prepararAplicacao(QApplication& app) {
     app.setFont(f);
     iniciarRecursosTelas();
     app.setWindowIcon(iconeAplicativo());
+    // Os diálogos e botões do próprio Qt (arquivo, mensagens, Cancelar/OK)
+    // no português do Brasil; sem o pacote de traduções, ficam em inglês.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto* traducao = new QTranslator(&app);
+    if (traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(traducao);
+    else
+        delete traducao;
 }
 
 GerenciadorTema* prepararTema(QObject* dono) { return new GerenciadorTema(criarEsquemaSistema(dono), dono); }
 
 ServicosAplicativo servicosReais() {
     ServicosAplicativo s;
-    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+    s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                                             proxyExplicito());
     s.cofre = std::shared_ptr<CofreSegredos>(criarCofreSistema());
+    // Nenhum arquivo salvo pelo aplicativo cai sobre o banco local.
+    if (auto banco = caminhoBancoPadrao()) protegerArquivoDeBanco(*banco);
     s.catalogo = &catalogoEmbutido();
     if (chavePublicaAtualizacao().empty()) {
         std::fprintf(stderr, "aviso: 'plugins.updater' ausente no ROZIDUREVO_CHAVE_ATUALIZACAO  "

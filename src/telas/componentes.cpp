@@ -174,6 +174,7 @@ Alerta::Alerta(QWidget* pai) : QFrame(pai) {
     icone_ = new QLabel(this);
     icone_->setFixedSize(18, 18);
     texto_ = new QLabel(this);
+    texto_->setTextFormat(Qt::PlainText);  // mensagens trazem texto de arquivos e do servidor
     texto_->setWordWrap(true);
     texto_->setAccessibleName(QStringLiteral("Erro"));
     l->addWidget(icone_, 0, Qt::AlignTop);
@@ -263,7 +264,9 @@ void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
     aviso->setCursor(Qt::PointingHandCursor);
     auto* l = new QHBoxLayout(aviso);
     l->setContentsMargins(12, 10, 12, 10);
-    auto* t = new QLabel(texto, aviso);
+    auto* t = new QLabel(aviso);
+    t->setTextFormat(Qt::PlainText);  // o texto pode vir de arquivos e do servidor
+    t->setText(texto);
     t->setWordWrap(true);
     l->addWidget(t);
     aviso->installEventFilter(this);

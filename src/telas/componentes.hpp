@@ -14,10 +14,12 @@
 #include <QWidget>
 
 #include <string>
+#include <string_view>
 
 #include "telas/icones.hpp"
 
 inline QString qtexto(const std::string& s) { return QString::fromStdString(s); }
+inline QString qvista(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 QPushButton* botao(const QString& texto, const char* tipo = nullptr, QWidget* pai = nullptr);

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "nativo/atualizador.hpp"
+#include "atualizacao/atualizador.hpp"
 #include "telas/componentes.hpp"
 #include "telas/trabalho_fora.hpp"
 

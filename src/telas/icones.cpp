@@ -43,6 +43,9 @@ const char* tracos(Icone i) {
         case Icone::destino:
             return R"(<ellipse cx="12" cy="6" rx="8" ry="3"/><path d="M4 6v12c0 1.7 3.6 3 8 3s8-1.3 8-3V6M4 12c0 1.7 3.6 3 8 3s8-1.3 8-3"/>)";
         case Icone::ok: return R"(<path d="M5 12l5 5 9-11"/>)";
+        case Icone::enviar: return R"(<path d="M12 16V5M7 10l5-5 5 5M4 20h16"/>)";
+        case Icone::arquivo: return R"(<path d="M6 3h8l4 4v14H6zM14 3v4h4"/>)";
+        case Icone::modelo: return R"(<rect x="4" y="4" width="16" height="16" rx="2"/><path d="M4 9h16M9 9v11"/>)";
     }
     return "";
 }

@@ -64,6 +64,7 @@ JanelaPrincipal::~JanelaPrincipal() = default;
 bool JanelaPrincipal::naAbertura() const { return paginas_->currentWidget() == abertura_; }
 
 void JanelaPrincipal::iniciar() {
+    if (auto proxy = servicos_.cliente->avisoProxy()) notificar(QString::fromStdString(*proxy), TipoAviso::info);
     paginas_->setCurrentWidget(abertura_);
     sessao_->restaurar();
 }
@@ -107,6 +108,7 @@ void JanelaPrincipal::sessaoMudou() {
     if (s) {
         if (!quadro_) {
             quadro_ = new Quadro(sessao_, diagnostico_, armazenamento_, atualizacao_, *servicos_.catalogo, paginas_);
+            connect(quadro_, &Quadro::avisoPedido, this, &JanelaPrincipal::notificar);
             paginas_->addWidget(quadro_);
         }
         modoJanela(ModoJanela::app);

@@ -16,7 +16,7 @@
 #include "api/cliente_api.hpp"
 #include "api/cofre_segredos.hpp"
 #include "catalogo/modelo.hpp"
-#include "nativo/atualizador.hpp"
+#include "atualizacao/atualizador.hpp"
 #include "telas/adaptador_sessao.hpp"
 #include "telas/adaptadores.hpp"
 #include "telas/componentes.hpp"

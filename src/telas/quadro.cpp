@@ -10,6 +10,8 @@
 #include <QWidgetAction>
 
 #include "catalogo/consulta.hpp"
+#include "telas/adaptador_assistente.hpp"
+#include "telas/assistente/tela_assistente.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
 #include "telas/exibicao.hpp"
@@ -46,30 +48,32 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
 
     auto* barra = new QFrame(this);
     barra->setProperty("papel", "barra");
-    barra->setFixedHeight(56);
+    barra->setFixedHeight(medidas::alturaBarra);
     auto* lb = new QHBoxLayout(barra);
-    lb->setContentsMargins(16, 0, 8, 0);
-    lb->setSpacing(4);
-    marca_ = new MarcaNominativa(42, barra);
+    lb->setContentsMargins(medidas::esp16, 0, medidas::esp8, 0);
+    lb->setSpacing(2);
+    marca_ = new MarcaNominativa(medidas::alturaMarca, barra);
     lb->addWidget(marca_);
-    lb->addSpacing(12);
+    lb->addSpacing(medidas::esp8);
     auto* sep = new QFrame(barra);
     sep->setProperty("papel", "separador");
     sep->setFixedSize(1, 24);
     lb->addWidget(sep);
-    lb->addSpacing(12);
+    lb->addSpacing(medidas::esp8);
     const auto& s = sessao_->sessao();
     tenant = rotulo(s ? qtexto(campoTexto(s->tenant, "name")) : QString(), "secundario", barra);
     tenant->setMaximumWidth(150);
     tenant->setObjectName("tenant");
     lb->addWidget(tenant);
-    lb->addSpacing(16);
+    lb->addSpacing(medidas::esp8);
     for (const auto& secao : secoesQuadro()) {
         auto* b = botao(QString::fromUtf8(secao.rotulo), "secao", barra);
         b->setCheckable(true);
+        // O clique não deixa anel de foco numa seção que deixou de ser a atual.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(QString::fromUtf8(secao.rotulo));
         b->setToolTip(QString::fromUtf8(secao.rotulo));
-        b->setIconSize(QSize(16, 16));
+        b->setIconSize(QSize(medidas::icone16, medidas::icone16));
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QString chave = QString::fromLatin1(secao.chave);
         connect(b, &QPushButton::clicked, this, [this, chave] { irPara(chave); });
@@ -87,7 +91,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     lb->addWidget(meio, 1);
     busca = botao(QStringLiteral("Buscar destino ou ação"), "busca", barra);
     busca->setAccessibleName(QStringLiteral("Buscar destino ou ação"));
-    busca->setIconSize(QSize(16, 16));
+    busca->setIconSize(QSize(medidas::icone16, medidas::icone16));
     auto* lbusca = new QHBoxLayout(busca);
     lbusca->setContentsMargins(0, 0, 8, 0);
     lbusca->addStretch(1);
@@ -110,11 +114,12 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     paginas_ = new QStackedWidget(this);
     paginas_->setObjectName("paginas");
     paginas_->addWidget(telaInicio(catalogo));
-    auto* importar = marcador(QStringLiteral("Importar dados"),
-                              QStringLiteral("O assistente de importação (destino, arquivo, mapeamento, regras, "
-                                             "simulação e execução) aparece aqui."));
-    destinoEscolhido = importar->findChild<QLabel*>("destinoEscolhido");
-    paginas_->addWidget(importar);
+    adaptadorAssistente = new AdaptadorAssistente(sessao_->clienteCompartilhado(), catalogo, this);
+    assistente = new TelaAssistente(adaptadorAssistente, paginas_);
+    connect(adaptadorAssistente, &AdaptadorAssistente::avisar, this, [this](const QString& texto, TipoAviso tipo) {
+        emit avisoPedido(texto, tipo);
+    });
+    paginas_->addWidget(assistente);
     paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
                                  QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
     paginas_->addWidget(marcador(QStringLiteral("Histórico"),
@@ -154,7 +159,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     usuario->setToolTip(exibido);
     usuario->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     usuario->setAccessibleName(QStringLiteral("Menu do usuário: ") + exibido);
-    usuario->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
+    usuario->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 6px; } QPushButton:focus { padding: 3px 5px; }"
+                                          "QPushButton::menu-indicator { width: 0; }"));
     usuario->setProperty("iniciais", qtexto(iniciais(exibido.toStdString())));
 
     recolorir();
@@ -167,8 +173,8 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
     auto* w = new QWidget;
     w->setProperty("papel", "pagina");
     auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(32, 28, 32, 28);
-    l->setSpacing(20);
+    l->setContentsMargins(medidas::esp32, medidas::esp24, medidas::esp32, medidas::esp24);
+    l->setSpacing(medidas::esp20);
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
     titulos->setSpacing(4);
@@ -179,30 +185,33 @@ QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
     cabeca->addLayout(titulos, 1);
     auto* nova = botao(QStringLiteral(" Nova importação"), "primario", w);
     nova->setIcon(icone(Icone::novo, tokensAtuais().textoSobreAcento));
-    connect(nova, &QPushButton::clicked, this, [this] { irPara(QStringLiteral("importar")); });
+    connect(nova, &QPushButton::clicked, this, [this] {
+        adaptadorAssistente->novaImportacao();
+        irPara(QStringLiteral("importar"));
+    });
     cabeca->addWidget(nova, 0, Qt::AlignTop);
     l->addLayout(cabeca);
     auto* cartoes = new QHBoxLayout;
-    cartoes->setSpacing(16);
+    cartoes->setSpacing(medidas::esp16);
     auto cartao = [&](const QString& titulo, const QString& texto, const QString& destino) {
         auto* c = new QPushButton(w);
-        c->setProperty("tipo", "item-menu");
+        c->setProperty("tipo", "cartao-inicio");
         c->setMinimumHeight(120);
         auto* lc = new QVBoxLayout(c);
-        lc->setContentsMargins(16, 14, 16, 14);
+        lc->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp12);
         lc->addWidget(rotulo(titulo, "secao", c));
         auto* t = rotulo(texto, "secundario", c);
         t->setWordWrap(true);
         lc->addWidget(t);
         lc->addStretch(1);
-        c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: %2; }"
-                                        "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }")
-                             .arg(tokensAtuais().traco.name(), tokensAtuais().sup1.name(), tokensAtuais().acento.name()));
         if (destino.isEmpty()) {
             c->setFocusPolicy(Qt::NoFocus);
             c->setCursor(Qt::ArrowCursor);
         } else {
-            connect(c, &QPushButton::clicked, this, [this, destino] { irPara(destino); });
+            connect(c, &QPushButton::clicked, this, [this, destino] {
+                if (destino == QLatin1String("importar")) adaptadorAssistente->novaImportacao();
+                irPara(destino);
+            });
         }
         c->setAccessibleName(titulo);
         cartoes->addWidget(c, 1);
@@ -232,10 +241,6 @@ QWidget* Quadro::marcador(const QString& titulo, const QString& texto) {
     auto* t = rotulo(texto, "secundario", w);
     t->setWordWrap(true);
     l->addWidget(t);
-    auto* escolhido = rotulo(QString(), nullptr, w);
-    escolhido->setObjectName("destinoEscolhido");
-    escolhido->hide();
-    l->addWidget(escolhido);
     l->addStretch(1);
     return w;
 }
@@ -249,9 +254,15 @@ void Quadro::irPara(const QString& secao) {
     }
     bool mudou = secao != secao_;
     secao_ = secao;
+    // A disponibilidade dos módulos é perguntada uma vez, na primeira visita.
+    if (secao == QLatin1String("importar") && !disponibilidadePedida_) {
+        disponibilidadePedida_ = true;
+        adaptadorAssistente->buscarDisponibilidade();
+    }
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
-    if (mudou)
-        armazenamento_->contarInterrompidos(this, [this](int n) {
+    const auto& sessao = sessao_->sessao();
+    if (mudou && sessao)
+        armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
             selo->setText(QString::number(n));
             selo->adjustSize();
             selo->setMinimumWidth(16);
@@ -280,14 +291,16 @@ void Quadro::abrirConfiguracoes() {
 void Quadro::executar(const ItemPaleta& item) {
     switch (item.tipo) {
         case TipoItemPaleta::novaImportacao:
-            destinoEscolhido->hide();
+            adaptadorAssistente->novaImportacao();
             irPara(QStringLiteral("importar"));
             break;
         case TipoItemPaleta::secao: irPara(qtexto(item.alvo)); break;
         case TipoItemPaleta::destino:
-            destinoEscolhido->setText(QStringLiteral("Destino escolhido: <b>%1</b> (%2)")
-                                          .arg(qtexto(item.rotulo).toHtmlEscaped(), qtexto(item.descricao).toHtmlEscaped()));
-            destinoEscolhido->show();
+            if (const Destino* d = acharDestino(*adaptadorAssistente->estado().catalogo, item.alvo)) {
+                if (adaptadorAssistente->estado().passo != PassoAssistente::destino)
+                    adaptadorAssistente->irPara(PassoAssistente::destino);
+                adaptadorAssistente->escolherDestino(d);
+            }
             irPara(QStringLiteral("importar"));
             break;
     }
@@ -315,42 +328,55 @@ void Quadro::resizeEvent(QResizeEvent* e) {
     ajustarBarra();
 }
 
-// Em janelas estreitas a busca mostra só o ícone e o atalho, e depois as
-// seções só os ícones (o nome continua na dica e no nome acessível).
+// Quando a barra não cabe, cede nesta ordem: o nome do usuário (fica o
+// avatar; o nome segue na dica e no nome acessível), o tenant longo, o rótulo
+// da busca (fica o ícone e o atalho) e, por último, os nomes das seções.
 void Quadro::ajustarBarra() {
     const int w = width();
-    const bool buscaCompacta = w < 1440;
-    const bool secoesCompactas = w < 1280;
-    busca->setText(buscaCompacta ? QString() : QStringLiteral("Buscar destino ou ação"));
-    busca->setMinimumWidth(buscaCompacta ? 96 : 250);
-    const auto& secoes = secoesQuadro();
-    for (std::size_t i = 0; i < secoes.size(); ++i)
-        botoesSecao_[i]->setText(secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
-    // O nome do tenant e o do usuário ficam com a sobra da barra: a 1280 px,
-    // seções com nome, busca compacta e botões da janela ocupam quase tudo, e
-    // um layout sem espaço espremeria os botões das seções por cima do texto.
     const auto& s = sessao_->sessao();
     const QString nomeTenant = s ? qtexto(campoTexto(s->tenant, "name")) : QString();
     const QString nomeUsuario = usuario->property("nomeCompleto").toString();
     QFontMetrics fm(tenant->font());
     QFontMetrics fmu(usuario->font());
     QLayout* barra = tenant->parentWidget()->layout();
-    int larguraTenant = buscaCompacta ? 110 : 150;
-    int larguraUsuario = buscaCompacta ? 96 : 160;
-    auto aplicar = [&] {
-        tenant->setMaximumWidth(larguraTenant);
-        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, larguraTenant));
-        usuario->setText(larguraUsuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, larguraUsuario) : QString());
+    // A busca com rótulo: ícone, texto, o atalho à direita e as margens.
+    const QString rotuloBusca = QStringLiteral("Buscar destino ou ação");
+    const int buscaInteira = QFontMetrics(busca->font()).horizontalAdvance(rotuloBusca) + busca->iconSize().width() +
+                             atalho_->sizeHint().width() + medidas::esp12 + 2 * medidas::esp8 + medidas::esp4;
+    const int tenantInteiro = std::min(240, fm.horizontalAdvance(nomeTenant) + 2);
+    const int usuarioInteiro = std::min(160, fmu.horizontalAdvance(nomeUsuario) + 2);
+    struct Arranjo {
+        int tenant, usuario;
+        bool buscaCompacta, secoesCompactas;
+    };
+    const Arranjo arranjos[] = {
+        {tenantInteiro, usuarioInteiro, false, false},
+        {tenantInteiro, 0, false, false},
+        {std::min(tenantInteiro, 150), 0, false, false},
+        {tenantInteiro, 0, true, false},
+        {std::min(tenantInteiro, 150), 0, true, false},
+        {std::min(tenantInteiro, 110), 0, true, false},
+        {std::min(tenantInteiro, 110), 0, true, true},
+    };
+    const auto& secoes = secoesQuadro();
+    auto aplicar = [&](const Arranjo& a) {
+        busca->setText(a.buscaCompacta ? QString() : rotuloBusca);
+        busca->setMinimumWidth(a.buscaCompacta ? 96 : buscaInteira);
+        for (std::size_t i = 0; i < secoes.size(); ++i)
+            botoesSecao_[i]->setText(a.secoesCompactas ? QString() : QString::fromUtf8(secoes[i].rotulo));
+        tenant->setMaximumWidth(std::max(48, a.tenant));
+        tenant->setText(fm.elidedText(nomeTenant, Qt::ElideRight, std::max(48, a.tenant)));
+        usuario->setText(a.usuario > 0 ? fmu.elidedText(nomeUsuario, Qt::ElideRight, a.usuario) : QString());
         barra->invalidate();
         return barra->minimumSize().width() - w;
     };
-    if (int excesso = aplicar(); excesso > 0) {
-        larguraUsuario -= excesso;
-        if (larguraUsuario < 48) larguraUsuario = 0;  // só o avatar
-        if (excesso = aplicar(); excesso > 0) {
-            larguraTenant = std::max(48, larguraTenant - excesso);
-            aplicar();
-        }
+    int excesso = 0;
+    for (const auto& a : arranjos)
+        if ((excesso = aplicar(a)) <= 0) break;
+    if (excesso > 0) {
+        Arranjo ultimo = arranjos[std::size(arranjos) - 1];
+        ultimo.tenant = std::max(48, ultimo.tenant - excesso);
+        aplicar(ultimo);
     }
     tenant->setToolTip(nomeTenant);
     if (selo->isVisible()) selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);

@@ -16,7 +16,9 @@
 #include "telas/adaptadores.hpp"
 #include "telas/componentes.hpp"
 
+class AdaptadorAssistente;
 class ControleAtualizacao;
+class TelaAssistente;
 class DialogoConfiguracoes;
 class PaletaComandos;
 class TelaDiagnostico;
@@ -49,10 +51,13 @@ public:
     QLabel* tenant;
     QPushButton* busca;
     QPushButton* usuario;
-    QLabel* destinoEscolhido;  // marcador da tela de importação até o assistente chegar
+    AdaptadorAssistente* adaptadorAssistente;  // o assistente desta sessão
+    TelaAssistente* assistente;               // a seção "importar"
 
 signals:
     void contagemAtualizada(int interrompidos);
+    // Um aviso para o canto da janela (texto, tipo).
+    void avisoPedido(const QString& texto, TipoAviso tipo);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -72,4 +77,5 @@ private:
     std::vector<QPushButton*> botoesSecao_;
     QLabel* atalho_;
     MarcaNominativa* marca_;
+    bool disponibilidadePedida_ = false;
 };

@@ -135,6 +135,8 @@ QLabel[papel="alertaTexto"] { color: %alertaCor; }
 QLabel[papel="tag-ok"] { color: %okCor; background: %okSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
 QLabel[papel="tag-alerta"] { color: %alertaCor; background: %alertaSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
 QLabel[papel="tag-erro"] { color: %tagErro; background: %erroSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
+QLabel[papel="tag-info"] { color: %infoCor; background: %infoSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
+QLabel[papel="tag-neutro"] { color: %tx2; background: %sup3; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
 QLabel[papel="selo"] { color: %textoAcento; background: %acento; border-radius: 8px; padding: 0px 5px; font-size: %11px; font-weight: 700; }
 QLabel[papel="tecla"] { color: %tx2; background: %sup3; border: 1px solid %tracoForte; border-radius: %r5px; padding: 0px %4px; font-size: %11px; }
 QFrame[papel="alerta"] { background: %erroSuave; border: 1px solid %erroCor; border-radius: %r7px; }
@@ -167,7 +169,7 @@ QToolButton { background: transparent; border: 1px solid transparent; border-rad
 QToolButton:hover { background: %sup3; }
 QToolButton:focus { border: 2px solid %acento; }
 QToolButton[tipo="fechar"]:hover { background: #c42b1c; }
-QPushButton[tipo="secao"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 6px %12px; font-weight: 600; }
+QPushButton[tipo="secao"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 6px 6px; font-weight: 600; }
 QPushButton[tipo="secao"]:hover { background: %sup3; color: %tx1; }
 QPushButton[tipo="secao"]:checked { background: %acentoSuave; color: %tx1; }
 QPushButton[tipo="secao"]:focus { border: 2px solid %acento; }
@@ -203,6 +205,26 @@ QFrame[papel="aviso-success"] { border-left: 4px solid %okCor; }
 QFrame[papel="aviso-error"] { border-left: 4px solid %erroCor; }
 QFrame[papel="aviso-info"] { border-left: 4px solid %acento; }
 QFrame[papel="flutuante"] { background: %sup1; border: 1px solid %tracoForte; border-radius: %r10px; }
+QFrame[papel="barra-passos"] { background: %sup1; border-bottom: 1px solid %traco; }
+QFrame[papel="rodape"] { background: %sup1; border-top: 1px solid %traco; }
+QPushButton[tipo="passo"] { background: transparent; border: 1px solid transparent; color: %tx2; padding: 5px %12px; font-weight: 600; }
+QPushButton[tipo="passo"][feito="true"] { color: %okCor; }
+QPushButton[tipo="passo"][atual="true"] { background: %acentoSuave; color: %tx1; }
+QPushButton[tipo="passo"]:disabled { color: %tx3; }
+QPushButton[tipo="passo"]:focus { border: 2px solid %acento; padding: 4px 11px; }
+QPushButton[tipo="soltar"] { background: transparent; border: none; }
+QLabel[papel="erroTexto"] { color: %erroTexto; font-weight: 600; }
+QFrame[papel="aviso-alerta"] { background: %alertaSuave; border: 1px solid %alertaCor; border-radius: %r7px; }
+QFrame[papel="aviso-caixa-info"] { background: %infoSuave; border: 1px solid %infoCor; border-radius: %r7px; }
+QListView, QTableView {
+  background: %sup1; border: 1px solid %traco; border-radius: %r7px; outline: none;
+  alternate-background-color: %sup2; gridline-color: %traco;
+}
+QTableView::item:selected { background: %acentoSuave; color: %tx1; }
+QTableView QLineEdit { padding: 0px %4px; border-radius: 0; }
+QComboBox QAbstractItemView { background: %sup1; border: 1px solid %tracoForte; selection-background-color: %acentoSuave; selection-color: %tx1; }
+QPushButton[tipo="cartao-inicio"] { background: %sup1; border: 1px solid %traco; border-radius: %r10px; text-align: left; }
+QPushButton[tipo="cartao-inicio"]:hover, QPushButton[tipo="cartao-inicio"]:focus { border: 2px solid %acento; }
 QPushButton[tipo="item-menu"] { background: transparent; border: 1px solid transparent; text-align: left; padding: 7px %12px; }
 QPushButton[tipo="item-menu"]:hover, QPushButton[tipo="item-menu"]:focus { background: %sup3; border-color: %sup3; }
 )");
@@ -219,6 +241,8 @@ QPushButton[tipo="item-menu"]:hover, QPushButton[tipo="item-menu"]:focus { backg
         {"%okSuave", n(t.okSuave)}, {"%okCor", n(t.okCor)},
         {"%alertaSuave", n(t.alertaSuave)}, {"%alertaCor", n(t.alertaCor)},
         {"%erroSuave", n(t.erroSuave)}, {"%erroCor", n(t.erroCor)},
+        {"%erroTexto", n(t.escuro ? t.erroCor.lighter(130) : t.erroCor)},
+        {"%infoSuave", n(t.infoSuave)}, {"%infoCor", n(t.infoCor)},
         {"%sup0", n(t.sup0)}, {"%sup1", n(t.sup1)}, {"%sup2", n(t.sup2)}, {"%sup3", n(t.sup3)},
         {"%tx1", n(t.tx1)}, {"%tx2", n(t.tx2)}, {"%tx3", n(t.tx3)},
         {"%r10", QString::number(raio10)}, {"%r7", QString::number(raio7)}, {"%r5", QString::number(raio5)},

@@ -36,6 +36,12 @@ namespace medidas {
 inline constexpr int letra11 = 11, letra12 = 12, letra13 = 13, letra15 = 15, letra19 = 19, letra25 = 25;
 inline constexpr int esp4 = 4, esp8 = 8, esp12 = 12, esp16 = 16, esp20 = 20, esp24 = 24, esp32 = 32, esp40 = 40;
 inline constexpr int raio5 = 5, raio7 = 7, raio10 = 10;
+// Peças com tamanho próprio.
+inline constexpr int alturaBarra = 56, alturaMarca = 42;
+inline constexpr int larguraCartaoMin = 300;   // cartões de destino
+inline constexpr int alturaTabelaMax = 260;    // prévia e layout posicional
+inline constexpr int alturaAreaSoltar = 160;
+inline constexpr int icone16 = 16, icone24 = 24, icone32 = 32;
 }  // namespace medidas
 
 QPalette paletaDe(const Tokens& t);

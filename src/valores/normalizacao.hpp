@@ -13,8 +13,10 @@
 // `escrita` diz como um número foi escrito (SeparadorDecimal, comum/numero_texto.hpp)
 // e vale para os tipos inteiro, decimal, moeda e percentual. Quem prepara as linhas
 // passa a marca da célula da grade (BlocoGrade::separador, origem/grade.hpp) quando o
-// valor é o texto da célula tal como veio; um valor montado ou mudado por tratativa,
-// fórmula ou constante é texto de pessoa e vai com Adivinhar.
+// valor é o texto da célula tal como veio, e a escrita que a cadeia de tratativas
+// devolve (CadeiaTratativas::aplicar com escrita: Ponto depois de uma regra de
+// número); um valor montado por fórmula, constante ou concatenação, ou mudado por
+// uma tratativa de texto, é texto de pessoa e vai com Adivinhar.
 std::string normalizarPorTipo(std::string_view texto, const CampoDestino& campo,
                               SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);
 

@@ -1,6 +1,7 @@
 #include "valores/perfil_colunas.hpp"
 
 #include <array>
+#include <cmath>
 #include <unordered_set>
 
 #include "comum/texto.hpp"
@@ -60,9 +61,15 @@ std::string_view rotuloTipoConteudo(TipoConteudo t) {
     return "texto";
 }
 
-TipoConteudo tipoDoValor(std::string_view bruto) {
+TipoConteudo tipoDoValor(std::string_view bruto, SeparadorDecimal escrita) {
     const std::string_view v = aparar(bruto);
     if (v.empty()) return TipoConteudo::vazio;
+    if (escrita != SeparadorDecimal::Adivinhar)
+        if (const std::optional<double> x = numeroInterpretado(v, escrita)) {
+            const char decimal = escrita == SeparadorDecimal::Ponto ? '.' : ',';
+            const bool inteiro = *x == std::trunc(*x) && v.find(decimal) == std::string_view::npos;
+            return inteiro ? TipoConteudo::inteiro : TipoConteudo::numero;
+        }
     if (pareceEmail(v)) return TipoConteudo::email;
     const std::size_t digitos = contarDigitos(v);
     const bool pontuacaoDocumento = v.find_first_not_of("0123456789.-/ ") == std::string_view::npos;
@@ -96,10 +103,11 @@ Resultado<PerfilGrade> perfilarGrade(GradeOrigem& grade, std::stop_token parar,
             p.interrompido = true;
             break;
         }
-        auto bloco = grade.lerBloco(inicio, kBloco);
+        auto bloco = grade.lerBlocoMarcado(inicio, kBloco);
         if (!bloco) return std::unexpected(bloco.error());
-        if (bloco->empty()) break;
-        for (const auto& linha : *bloco) {
+        if (bloco->linhas.empty()) break;
+        for (std::size_t l = 0; l < bloco->linhas.size(); ++l) {
+            const auto& linha = bloco->linhas[l];
             ++p.linhas;
             for (std::size_t c = 0; c < p.colunas.size(); ++c) {
                 const std::string_view valor = c < linha.size() ? aparar(linha[c]) : std::string_view();
@@ -109,7 +117,7 @@ Resultado<PerfilGrade> perfilarGrade(GradeOrigem& grade, std::stop_token parar,
                     continue;
                 }
                 ++col.preenchidas;
-                ++acc[c].porTipo[static_cast<std::size_t>(tipoDoValor(valor))];
+                ++acc[c].porTipo[static_cast<std::size_t>(tipoDoValor(valor, bloco->separador(l, c)))];
                 if (col.distintasNoLimite) continue;
                 auto [it, novo] = acc[c].distintos.emplace(valor.substr(0, kBytesGuardados));
                 if (!novo) continue;

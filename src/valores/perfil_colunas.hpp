@@ -25,8 +25,11 @@ inline constexpr std::size_t kExemplos = 3;
 
 enum class TipoConteudo { vazio, inteiro, numero, data, cpf, cnpj, email, cep, telefone, booleano, texto };
 std::string_view rotuloTipoConteudo(TipoConteudo t);
-// O tipo de um valor não vazio, pelas regras de leitura de valores.
-TipoConteudo tipoDoValor(std::string_view valor);
+// O tipo de um valor não vazio, pelas regras de leitura de valores. Uma célula de
+// número de escrita conhecida (a marca da grade, origem/grade.hpp) é número, ou
+// número inteiro quando vale um inteiro e não mostra separador decimal ("1,234"
+// sob Ponto), sem adivinhar separadores.
+TipoConteudo tipoDoValor(std::string_view valor, SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);
 
 struct PerfilColuna {
     std::string nome;

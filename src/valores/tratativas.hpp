@@ -11,6 +11,7 @@
 
 #include "comum/erro.hpp"
 #include "comum/json.hpp"
+#include "comum/numero_texto.hpp"
 
 // Um passo da cadeia de um mapeamento.
 struct Tratativa {
@@ -60,6 +61,9 @@ Tratativa novaTratativa(const DefinicaoTratativa& definicao);
 
 // Cadeia pronta para ser aplicada a muitos valores: as regras são resolvidas
 // uma vez; passos inativos ou de chave desconhecida ficam de fora.
+// Um valor vazio (ou só de espaço em branco) continua vazio: os passos antes do
+// primeiro "padrao_se_vazio" não o transformam ("booleano" não faz de uma célula
+// em branco um false); com "padrao_se_vazio" a cadeia segue dali com o padrão.
 class CadeiaTratativas {
 public:
     explicit CadeiaTratativas(const std::vector<Tratativa>& cadeia);
@@ -69,17 +73,29 @@ public:
     // Como aplicar(), mas um passo que passaria de 1 MB faz a cadeia falhar com
     // "Valor longo demais (mais de 1 MB)", o problema da linha.
     Resultado<std::string> aplicarComLimite(std::string_view texto) const;
+    // As mesmas, para um valor de escrita conhecida (SeparadorDecimal, a marca da
+    // célula): as regras que leem número ("numero_br", "multiplicar"...) o leem
+    // pela escrita. Na volta `escrita` diz como ficou o resultado: Ponto depois de
+    // um passo de número que mudou o valor (texto de textoDeNumero), a mesma depois
+    // de "trim", "remover_moeda" e "parenteses_negativo", Adivinhar depois de
+    // qualquer outro passo que mudou o valor.
+    std::string aplicar(std::string_view texto, SeparadorDecimal& escrita) const;
+    Resultado<std::string> aplicarComLimite(std::string_view texto, SeparadorDecimal& escrita) const;
     bool vazia() const { return passos_.empty(); }
 
     using Regra = std::string (*)(std::string_view valor, const Json& params);
+    using RegraNumerica = std::string (*)(std::string_view valor, const Json& params, SeparadorDecimal escrita);
 
 private:
-    std::string aplicarPassos(std::string_view texto, bool& longo) const;
+    std::string aplicarPassos(std::string_view texto, SeparadorDecimal& escrita, bool& longo) const;
     struct Passo {
         Regra regra;
         Json params;
+        RegraNumerica numerica = nullptr;  // regras que leem número
+        bool mantemEscrita = false;        // regras que só tiram símbolos e espaços
     };
     std::vector<Passo> passos_;
+    std::size_t inicioNoVazio_ = 0;  // primeiro "padrao_se_vazio" (passos_.size() sem nenhum)
 };
 
 // Aplica os passos em ordem; equivale a CadeiaTratativas(cadeia).aplicar(texto).

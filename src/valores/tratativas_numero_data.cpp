@@ -14,43 +14,48 @@ namespace {
 constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr double kMaxDiasDeslocamento = 1e8;
 
-std::string numeroBr(std::string_view v, const Json&) { return numeroPadraoBr(v); }
-std::string numeroUs(std::string_view v, const Json&) { return numeroPadraoUs(v); }
+// Cada regra de número recebe a escrita do valor (Adivinhar para texto de pessoa).
+std::string numeroBr(std::string_view v, const Json&, SeparadorDecimal e) {
+    return e == SeparadorDecimal::Adivinhar ? numeroPadraoBr(v) : interpretarNumero(v, e);
+}
+std::string numeroUs(std::string_view v, const Json&, SeparadorDecimal e) {
+    return e == SeparadorDecimal::Adivinhar ? numeroPadraoUs(v) : interpretarNumero(v, e);
+}
 std::string removerMoeda(std::string_view v, const Json&) { return limparMoeda(v); }
 std::string parenteses(std::string_view v, const Json&) { return parentesesNegativo(v); }
-std::string percentual(std::string_view v, const Json&) { return percentualParaDecimal(v); }
+std::string percentual(std::string_view v, const Json&, SeparadorDecimal e) { return percentualParaDecimal(v, e); }
 
 // Aplica `conta` ao número x lido do valor; sem número o valor fica.
 template <class Conta>
-std::string comNumero(std::string_view v, Conta&& conta) {
-    const std::optional<double> x = numeroInterpretado(v);
+std::string comNumero(std::string_view v, SeparadorDecimal e, Conta&& conta) {
+    const std::optional<double> x = numeroInterpretado(v, e);
     if (!x) return std::string(v);
     const std::optional<double> r = conta(*x);
     return r ? textoDeNumero(*r) : std::string(v);
 }
 
-std::string multiplicar(std::string_view v, const Json& p) {
+std::string multiplicar(std::string_view v, const Json& p, SeparadorDecimal e) {
     const double fator = paramNumero(p, "fator", 1);
-    return comNumero(v, [&](double x) -> std::optional<double> { return x * fator; });
+    return comNumero(v, e, [&](double x) -> std::optional<double> { return x * fator; });
 }
 
-std::string dividir(std::string_view v, const Json& p) {
+std::string dividir(std::string_view v, const Json& p, SeparadorDecimal e) {
     const double divisor = paramNumero(p, "divisor", 1);
-    return comNumero(v, [&](double x) -> std::optional<double> {
+    return comNumero(v, e, [&](double x) -> std::optional<double> {
         if (divisor == 0) return std::nullopt;
         return x / divisor;
     });
 }
 
-std::string arredondar(std::string_view v, const Json& p) {
+std::string arredondar(std::string_view v, const Json& p, SeparadorDecimal e) {
     const double fator = std::pow(10.0, paramNumero(p, "casas", 2));
-    return comNumero(v, [&](double x) -> std::optional<double> {
+    return comNumero(v, e, [&](double x) -> std::optional<double> {
         return arredondarMeioParaCima((x + kEpsilon) * fator) / fator;
     });
 }
 
-std::string absoluto(std::string_view v, const Json&) {
-    return comNumero(v, [](double x) -> std::optional<double> { return std::fabs(x); });
+std::string absoluto(std::string_view v, const Json&, SeparadorDecimal e) {
+    return comNumero(v, e, [](double x) -> std::optional<double> { return std::fabs(x); });
 }
 
 std::optional<double> fatorDeConversao(std::string_view chave) {
@@ -67,11 +72,11 @@ std::optional<double> fatorDeConversao(std::string_view chave) {
     return std::nullopt;
 }
 
-std::string converterUnidade(std::string_view v, const Json& p) {
+std::string converterUnidade(std::string_view v, const Json& p, SeparadorDecimal e) {
     const std::optional<std::string> chave = paramTextoOpcional(p, "conversao");
     const std::optional<double> fator = chave ? fatorDeConversao(*chave) : std::nullopt;
     if (!fator) return std::string(v);
-    return comNumero(v, [&](double x) -> std::optional<double> {
+    return comNumero(v, e, [&](double x) -> std::optional<double> {
         return arredondarMeioParaCima(x * *fator * 1e6) / 1e6;
     });
 }
@@ -149,17 +154,34 @@ std::string competencia(std::string_view v, const Json&) {
     return std::to_string(d->ano) + "-" + mesComDoisDigitos(std::to_string(d->mes));
 }
 
-constexpr RegraNomeada kRegras[] = {
+// A regra de número lida como texto de pessoa (a forma do catálogo).
+template <RegraNumerica R>
+std::string comoTexto(std::string_view v, const Json& p) {
+    return R(v, p, SeparadorDecimal::Adivinhar);
+}
+
+constexpr RegraNumericaNomeada kRegrasNumericas[] = {
     {"numero_br", numeroBr},
     {"numero_us", numeroUs},
-    {"remover_moeda", removerMoeda},
     {"multiplicar", multiplicar},
     {"dividir", dividir},
     {"arredondar", arredondar},
     {"absoluto", absoluto},
-    {"parenteses_negativo", parenteses},
     {"percentual_para_decimal", percentual},
     {"converter_unidade", converterUnidade},
+};
+
+constexpr RegraNomeada kRegras[] = {
+    {"numero_br", comoTexto<numeroBr>},
+    {"numero_us", comoTexto<numeroUs>},
+    {"remover_moeda", removerMoeda},
+    {"multiplicar", comoTexto<multiplicar>},
+    {"dividir", comoTexto<dividir>},
+    {"arredondar", comoTexto<arredondar>},
+    {"absoluto", comoTexto<absoluto>},
+    {"parenteses_negativo", parenteses},
+    {"percentual_para_decimal", comoTexto<percentual>},
+    {"converter_unidade", comoTexto<converterUnidade>},
     {"data_formato", dataFormatoRegra},
     {"data_somar_dias", somarDias},
     {"data_primeiro_dia_mes", primeiroDiaMes},
@@ -172,3 +194,15 @@ constexpr RegraNomeada kRegras[] = {
 }  // namespace
 
 std::span<const RegraNomeada> regrasDeNumeroEData() { return kRegras; }
+
+std::span<const RegraNumericaNomeada> regrasNumericas() { return kRegrasNumericas; }
+
+RegraNumerica regraNumericaDaTratativa(std::string_view tipo) {
+    for (const RegraNumericaNomeada& r : kRegrasNumericas)
+        if (r.tipo == tipo) return r.regra;
+    return nullptr;
+}
+
+bool tratativaMantemEscrita(std::string_view tipo) {
+    return tipo == "trim" || tipo == "remover_moeda" || tipo == "parenteses_negativo";
+}

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api/acompanhamento_qr.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "api/cliente_api.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 
@@ -313,4 +313,65 @@ TEST(EscopoHttp, EnderecoDeDesenvolvimentoPeloAmbiente) {
     unsetenv("ROZIDUREVO_API_URL");
     EXPECT_EQ(enderecoBaseApi(), "http://127.0.0.1:6206");
     EXPECT_EQ(ambienteApi(), "producao");
+}
+
+// O proxy só leva https para fora deste computador, e só quando o escopo
+// também permite o endereço dele; sem isso, nada sai do processo.
+TEST(ClienteApi, ProxySoParaHttpsForaDoComputadorEDentroDoEscopo) {
+    const std::string api(hostApiProducao());
+    const std::optional<std::string> proxy = "http://127.0.0.1:3128";
+    const struct {
+        std::string base;
+        bool proxyNoEscopo;
+        bool enviada;
+        std::optional<std::string> proxyUsado;
+        std::string aviso;
+    } casos[] = {
+        {"https://" + api, true, true, proxy,
+         "Usando o proxy http://127.0.0.1:3128 (túnel HTTPS até https://" + api + ")."},
+        {"https://" + api, false, false, std::nullopt,
+         "Proxy http://127.0.0.1:3128 fora dos endereços permitidos: nenhuma requisição sai por ele."},
+        {"http://127.0.0.1:6206", true, true, std::nullopt,
+         "Proxy http://127.0.0.1:3128 não usado: o servidor http://127.0.0.1:6206 é acessado direto (proxy só "
+         "para https fora deste computador)."},
+        {"https://localhost:6206", true, true, std::nullopt,
+         "Proxy http://127.0.0.1:3128 não usado: o servidor https://localhost:6206 é acessado direto (proxy só "
+         "para https fora deste computador)."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.base + (c.proxyNoEscopo ? " com" : " sem") + " o proxy no escopo");
+        auto transporte = std::make_shared<TransporteFalso>();
+        auto o = analisarUrl(c.base);
+        ASSERT_TRUE(o);
+        EscopoHttp escopo({{o->esquema, o->host, o->porta}});
+        if (c.proxyNoEscopo) escopo.acrescentar({"http", "127.0.0.1", 3128});
+        ClienteApi cliente(transporte, c.base, escopo, proxy);
+        cliente.definirSessao(SessaoApi{"segredo", 1});
+        cliente.chamar("/api/x");
+        ASSERT_EQ(transporte->enviadas.size(), c.enviada ? 1u : 0u);
+        if (c.enviada) {
+            EXPECT_EQ(transporte->enviadas[0].proxy, c.proxyUsado);
+        }
+        EXPECT_EQ(cliente.avisoProxy(), c.aviso);
+    }
+    ClienteApi semProxy(std::make_shared<TransporteFalso>(), "https://" + api, EscopoHttp());
+    EXPECT_FALSE(semProxy.avisoProxy());
+}
+
+TEST(EscopoHttp, ProxyExplicitoDoComputadorEntraNoEscopo) {
+    unsetenv("ROZIDUREVO_API_URL");
+    setenv("ROZIDUREVO_PROXY", " http://127.0.0.1:3128 ", 1);
+    EXPECT_EQ(proxyExplicito(), "http://127.0.0.1:3128");
+    EXPECT_TRUE(escopoPadrao().permite("http://127.0.0.1:3128"));
+    setenv("ROZIDUREVO_PROXY", "http://proxy.empresa.example:3128", 1);
+    EXPECT_FALSE(escopoPadrao().permite("http://proxy.empresa.example:3128"));
+    setenv("ROZIDUREVO_PROXY", "", 1);
+    EXPECT_FALSE(proxyExplicito());
+    unsetenv("ROZIDUREVO_PROXY");
+    // O próprio computador, para o proxy nunca ser usado até ele.
+    for (const char* url : {"https://127.0.0.1/", "https://127.1.2.3:8443/", "https://localhost/", "https://a.localhost/",
+                            "https://[::1]:9/"})
+        EXPECT_TRUE(enderecoLocal(url)) << url;
+    for (const char* url : {"https://127.0.0.1.example/", "https://10.0.0.1/", "https://localhost.example/"})
+        EXPECT_FALSE(enderecoLocal(url)) << url;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "api/cliente_api.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 #include "api/catalogo_servidor.hpp"
 #include "api/entrada.hpp"
 #include "api/sessao.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "api/diagnostico.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 

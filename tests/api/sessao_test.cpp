@@ -2,7 +2,7 @@
 
 #include "api/entrada.hpp"
 #include "api/sessao.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST(Sessao, EntrarGuardaESairApaga) {
     auto guardada = a.cofre.ler("velaro_rozidurevo_session");
     ASSERT_TRUE(guardada && *guardada);
     EXPECT_EQ(Json::parse(**guardada),
-              Json::parse(R"({"token":"tok-1","user":{"name":"Ana Lima","email":"ana@demo.test"},
+              Json::parse(R"({"token":"tok-1","servidor":"http://127.0.0.1:6206",
+                              "user":{"name":"Ana Lima","email":"ana@demo.test"},
                               "tenant":{"id":3,"name":"Formaturas Demo"}})"));
     EXPECT_EQ(a.cliente.sessao()->token, "tok-1");
     EXPECT_EQ(a.cliente.sessao()->tenantId, 3);
@@ -71,8 +72,10 @@ TEST(Sessao, SessaoGuardadaIlegivelContaComoNenhuma) {
         EXPECT_FALSE(a.provedor.carregando());
     }
     Ambiente a;
-    ASSERT_TRUE(a.cofre.gravar("velaro_rozidurevo_session", R"({"token":"t","user":{},"tenant":{"id":"12"}})"));
+    ASSERT_TRUE(a.cofre.gravar("velaro_rozidurevo_session",
+                               R"({"token":"t","servidor":"http://127.0.0.1:6206","user":{},"tenant":{"id":"12"}})"));
     a.provedor.restaurar();
+    ASSERT_TRUE(a.cliente.sessao());
     EXPECT_EQ(a.cliente.sessao()->tenantId, 12);
 }
 

@@ -5,8 +5,6 @@
 // versões novas trouxeram e os scripts usam ganha um substituto no preâmbulo.
 // Sem node no PATH, EXIGIR_NODE() pula o teste — e o reprova sob CI=true, para
 // que uma máquina sem node não passe calada pelos testes diferenciais.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,8 +18,8 @@
 #include <vector>
 
 #include "comum/json.hpp"
-
-extern char** environ;
+#include "pasta_temporaria.hpp"
+#include "processo.hpp"
 
 namespace apoio_teste {
 
@@ -78,42 +76,27 @@ inline std::optional<Json> rodarNode(const std::string& script, const Json& entr
         "const escrever = (v) => fs.writeFileSync(process.argv[3], JSON.stringify(v));\n";
     const auto node = acharNode();
     if (!node) return std::nullopt;
-    std::string modelo = (fs::temp_directory_path() / "rozidurevo_node_XXXXXX").string();
-    if (!::mkdtemp(modelo.data())) return std::nullopt;
-    const fs::path pasta(modelo);
+    const PastaTemporaria temporaria("rozidurevo_node");
+    const fs::path& pasta = temporaria.caminho();
     const fs::path arqScript = pasta / "script.js", arqEntrada = pasta / "entrada.json",
                    arqSaida = pasta / "saida.json";
     std::ofstream(arqScript) << kPreambuloNode18 << kPreambulo << script;
     std::ofstream(arqEntrada) << entradas.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     std::vector<std::string> variaveis;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        if (!ambiente.contains(std::string(v.substr(0, v.find('='))))) variaveis.emplace_back(v);
-    }
     for (const auto& [nome, valor] : ambiente) variaveis.push_back(nome + "=" + valor);
-    std::vector<char*> envp;
-    for (auto& v : variaveis) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args{node->string(), arqScript.string(), arqEntrada.string(),
-                                  arqSaida.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     std::optional<Json> resposta;
-    pid_t pid;
-    int estado = 0;
-    if (::posix_spawn(&pid, node->c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 &&
-        ::waitpid(pid, &estado, 0) == pid && WIFEXITED(estado) && WEXITSTATUS(estado) == 0) {
+    const auto r = rodarProcesso({node->string(), arqScript.string(), arqEntrada.string(), arqSaida.string()},
+                                 {.ambiente = variaveis,
+                                  .saida = DestinoSaida::Herdar,
+                                  .erros = DestinoSaida::Herdar});
+    if (r.codigo == 0) {
         std::ifstream in(arqSaida);
         std::stringstream texto;
         texto << in.rdbuf();
         Json j = Json::parse(texto.str(), nullptr, false);
         if (!j.is_discarded()) resposta = std::move(j);
     }
-    std::error_code ignorado;
-    fs::remove_all(pasta, ignorado);
     return resposta;
 }
 

@@ -33,24 +33,28 @@ std::string objetoCriado(const std::string& sql) {
 
 }  // namespace
 
-TEST(Abertura, RodaAsOpcoesEAsDezesseteInstrucoesNaOrdem) {
+TEST(Abertura, RodaAsOpcoesEAsInstrucoesDoEsquemaNaOrdem) {
     PastaTemporaria pasta;
     auto vistas = instrucoesDaAbertura(pasta.caminho() / "rozidurevo.db");
-    ASSERT_EQ(vistas.size(), 20u);
+    ASSERT_EQ(vistas.size(), 24u);
     EXPECT_EQ(vistas[0], "PRAGMA journal_mode = WAL");
     EXPECT_EQ(vistas[1], "PRAGMA foreign_keys = ON");
     EXPECT_EQ(vistas[2], "PRAGMA synchronous = NORMAL");
     const std::vector<std::string> esperados{
         "templates",          "ix_templates_destino",         "jobs",
         "ix_jobs_status",     "ix_jobs_destino",              "job_linhas",
-        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_log",
+        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_linhas_origem", "job_log",
         "ix_job_log_job",     "conciliacoes",                 "ix_conciliacoes_tenant",
         "conciliacao_cargas", "ix_conciliacao_cargas_ordem",  "conciliacao_vinculos",
-        "ix_conciliacao_vinculos_lote", "aliases_aprendidos"};
+        "ix_conciliacao_vinculos_lote", "aliases_aprendidos", "job_execucoes"};
     for (std::size_t i = 0; i < esperados.size(); ++i) {
         EXPECT_TRUE(vistas[3 + i].starts_with("CREATE ")) << vistas[3 + i];
         EXPECT_EQ(objetoCriado(vistas[3 + i]), esperados[i]);
     }
+    // Num banco novo a coluna acrescentada já vem no CREATE TABLE: só se confere.
+    // (o SQLite relata também a pragma interna da consulta).
+    EXPECT_EQ(vistas[22], "SELECT 1 FROM pragma_table_info('job_linhas') WHERE name = 'envios'");
+    EXPECT_EQ(vistas[23], "-- PRAGMA table_info='job_linhas'");
 }
 
 TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
@@ -62,7 +66,7 @@ TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
     EXPECT_EQ((*banco.consultarUm("PRAGMA synchronous"))->at("synchronous"), 1);
     auto objetos = banco.consultarSql("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     ASSERT_TRUE(objetos);
-    EXPECT_EQ(objetos->size(), 17u);
+    EXPECT_EQ(objetos->size(), 19u);
     // Colunas com padrão declarado.
     auto colunas = banco.consultarSql("SELECT name, dflt_value, \"notnull\" FROM pragma_table_info('jobs')");
     ASSERT_TRUE(colunas);
@@ -86,11 +90,33 @@ TEST(Abertura, ReabrirNaoMudaNemPerdeNada) {
     }
     Banco banco(arquivo);
     ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
-    auto jobs = listarJobs(banco);
+    auto jobs = listarJobs(banco, 7);
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
     EXPECT_EQ((*jobs)[0]["destino"], "formandos");
     EXPECT_EQ(banco.consultarSql(esquemaDump).value(), esquemaAntes);
+}
+
+TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "rozidurevo.db";
+    {
+        Banco banco(arquivo);
+        ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = "ok"}}));
+        // O banco como a versão anterior o deixava: sem a tabela de execuções e sem envios nas linhas.
+        ASSERT_TRUE(banco.executarSql("DROP TABLE job_execucoes"));
+        ASSERT_TRUE(banco.executarSql("ALTER TABLE job_linhas DROP COLUMN envios"));
+    }
+    Banco banco(arquivo);
+    ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
+    EXPECT_EQ(listarJobs(banco, 7)->size(), 1u);
+    EXPECT_TRUE(banco.executarSql("INSERT INTO job_execucoes VALUES (1, 'd', 1, 'm', '2026-03-01T10:00:00.000Z')"));
+    auto linha = banco.consultarUm("SELECT status, envios FROM job_linhas WHERE job_id = 1 AND linha = 4");
+    ASSERT_TRUE(linha && *linha);
+    EXPECT_EQ((**linha)["status"], "ok");
+    EXPECT_EQ((**linha)["envios"], 0);
+    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, "envio"}}));  // a linha não é "pendente": nada muda
 }
 
 TEST(Abertura, CriaAPastaQueFalta) {
@@ -116,7 +142,7 @@ TEST(Abertura, ArquivoQueNaoEBancoFalhaEAFalhaSeRepeteEmTodaOperacao) {
     EXPECT_EQ(banco.executarSql("SELECT 1").error().mensagem, mensagem);
     EXPECT_EQ(banco.consultarSql("SELECT 1").error().mensagem, mensagem);
     EXPECT_EQ(criarJob(banco, {{"destino", "x"}, {"tenant_id", 1}}).error().mensagem, mensagem);
-    EXPECT_EQ(listarJobs(banco).error().mensagem, mensagem);
+    EXPECT_EQ(listarJobs(banco, 1).error().mensagem, mensagem);
     EXPECT_EQ(inserirLinhasJob(banco, 1, {LinhaPreparada{.linha = 1}}).error().mensagem, mensagem);
     EXPECT_EQ(banco.emTransacao([]() -> Resultado<void> { return {}; }).error().mensagem, mensagem);
 
@@ -181,13 +207,9 @@ TEST(Abertura, CaminhoPadraoPelasVariaveisDeAmbiente) {
 TEST(Abertura, BancoDoProcessoEhUmSoMesmoComChamadasSimultaneas) {
     // A pasta sai no fim do processo: registrada antes da abertura, a limpeza
     // roda depois que o banco do processo (estático) é fechado.
-    static const auto* pastaProcesso =
-        new fs::path(fs::temp_directory_path() / fmt::format("rozidurevo-processo-{}", ::getpid()));
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(*pastaProcesso, ec);
-    });
-    const fs::path pasta = *pastaProcesso;
+    static const PastaTemporaria* pastaProcesso = new PastaTemporaria("rozidurevo-processo");
+    std::atexit([] { delete pastaProcesso; });
+    const fs::path pasta = pastaProcesso->caminho() / "dados";
     ::setenv("ROZIDUREVO_DADOS", pasta.c_str(), 1);
     std::vector<Banco*> vistos(8, nullptr);
     {

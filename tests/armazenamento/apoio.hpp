@@ -6,33 +6,12 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "armazenamento/banco.hpp"
-
-class PastaTemporaria {
-public:
-    PastaTemporaria() {
-        std::random_device rd;
-        caminho_ = std::filesystem::temp_directory_path() / fmt::format("rozidurevo-teste-{:016x}",
-                                                                       (std::uint64_t{rd()} << 32) | rd());
-        std::filesystem::create_directories(caminho_);
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        std::filesystem::permissions(caminho_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(caminho_, ec);
-    }
-    PastaTemporaria(const PastaTemporaria&) = delete;
-    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-    const std::filesystem::path& caminho() const { return caminho_; }
-
-private:
-    std::filesystem::path caminho_;
-};
 
 // Instantes crescentes a partir de 2026-03-01T10:00:00.000Z, 1 ms por leitura.
 inline Banco::Relogio relogioDeTeste() {

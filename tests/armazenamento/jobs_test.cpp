@@ -9,8 +9,8 @@ namespace {
 
 class Jobs : public BancoTeste {
 protected:
-    std::int64_t novoJob(const std::string& status = "rascunho") {
-        auto id = criarJob(banco_, {{"destino", "formandos"}, {"tenant_id", 3}, {"status", status}});
+    std::int64_t novoJob(const std::string& status = "rascunho", std::int64_t tenant = 3) {
+        auto id = criarJob(banco_, {{"destino", "formandos"}, {"tenant_id", tenant}, {"status", status}});
         EXPECT_TRUE(id) << id.error().mensagem;
         return id.value_or(0);
     }
@@ -69,8 +69,19 @@ TEST_F(Jobs, AtualizarGravaSoColunasDaListaFixa) {
 
 TEST_F(Jobs, ListarDoMaisNovoParaOMaisAntigoComLimite) {
     for (int i = 0; i < 5; ++i) novoJob();
-    EXPECT_EQ(ids(listarJobs(banco_)), (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
-    EXPECT_EQ(ids(listarJobs(banco_, 2)), (std::vector<std::int64_t>{5, 4}));
+    EXPECT_EQ(ids(listarJobs(banco_, 3)), (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(ids(listarJobs(banco_, 3, 2)), (std::vector<std::int64_t>{5, 4}));
+}
+
+TEST_F(Jobs, ListagensMostramSoOsJobsDoTenant) {
+    const auto meu = novoJob("pausado", 3);
+    const auto outro = novoJob("pausado", 4);
+    for (auto id : {meu, outro}) ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}}));
+    EXPECT_EQ(ids(listarJobs(banco_, 3)), (std::vector<std::int64_t>{meu}));
+    EXPECT_EQ(ids(listarJobs(banco_, 4)), (std::vector<std::int64_t>{outro}));
+    EXPECT_EQ(ids(jobsInterrompidos(banco_, 3)), (std::vector<std::int64_t>{meu}));
+    EXPECT_EQ(ids(jobsInterrompidos(banco_, 4)), (std::vector<std::int64_t>{outro}));
+    EXPECT_TRUE(ids(listarJobs(banco_, 5)).empty());
 }
 
 TEST_F(Jobs, InterrompidosSaoPausadosOuExecutandoComLinhaPendente) {
@@ -81,7 +92,7 @@ TEST_F(Jobs, InterrompidosSaoPausadosOuExecutandoComLinhaPendente) {
     for (auto id : {pausadoComPendente, executando, cancelado})
         ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}, {.linha = 2, .status = "ok"}}));
     ASSERT_TRUE(inserirLinhasJob(banco_, pausadoTerminado, {{.linha = 1, .status = "ok"}, {.linha = 2, .status = "erro"}}));
-    EXPECT_EQ(ids(jobsInterrompidos(banco_)), (std::vector<std::int64_t>{executando, pausadoComPendente}));
+    EXPECT_EQ(ids(jobsInterrompidos(banco_, 3)), (std::vector<std::int64_t>{executando, pausadoComPendente}));
 }
 
 TEST_F(Jobs, ExcluirLevaLinhasLogCargasEVinculos) {

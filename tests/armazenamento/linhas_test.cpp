@@ -225,3 +225,60 @@ TEST_F(Linhas, OitoThreadsAtualizamLinhasDistintas) {
     EXPECT_EQ(valor("SELECT COUNT(*) FROM job_linhas WHERE registro_id = CAST(linha AS TEXT) AND tentativas = 1"),
               8 * porThread);
 }
+
+TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
+    struct Caso {
+        std::int64_t linha;
+        const char* descricao;
+        int marcas;  // envios da criação antes do desfecho
+        std::optional<AtualizacaoLinha> desfecho;
+        bool incerta;
+    };
+    const Caso casos[] = {
+        {1, "pendente nunca mandada", 0, std::nullopt, false},
+        {2, "pendente em voo (processo morto)", 1, std::nullopt, true},
+        {3, "ok com id", 1, AtualizacaoLinha{"ok", "30", std::nullopt, "gravacao", true}, false},
+        {4, "erro no envio sem resposta", 1, AtualizacaoLinha{"erro", std::nullopt, "Erro 500", "gravacao", true},
+         true},
+        {5, "erro no envio de uma atualização (nunca criou)", 0,
+         AtualizacaoLinha{"erro", std::nullopt, "Erro 500", "gravacao", true}, false},
+        {6, "erro de validação na preparação", 0, AtualizacaoLinha{"erro", std::nullopt, "cpf", "validacao", false},
+         false},
+        {7, "duplicado no único envio (409): já existia", 1,
+         AtualizacaoLinha{"duplicado", "70", std::nullopt, "gravacao", true}, false},
+        {8, "duplicado achado antes de mandar: já existia", 0,
+         AtualizacaoLinha{"duplicado", "80", std::nullopt, "gravacao", false}, false},
+        {9, "duplicado depois de um envio perdido (409 de si mesma)", 2,
+         AtualizacaoLinha{"duplicado", "90", std::nullopt, "gravacao", true}, true},
+        {11, "repetida na própria planilha", 0,
+         AtualizacaoLinha{"duplicado", std::nullopt, "Registro repetido", "validacao", false}, false},
+    };
+    std::vector<LinhaPreparada> linhas;
+    for (const auto& c : casos) linhas.push_back({.linha = c.linha});
+    inserir(linhas);
+    V esperadas;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        for (int i = 0; i < c.marcas; ++i) ASSERT_TRUE(marcarEnvio(banco_, job_, {{c.linha, "envio"}}));
+        if (c.desfecho) {
+            ASSERT_TRUE(atualizarLinhaJob(banco_, job_, c.linha, *c.desfecho));
+        }
+        EXPECT_EQ(linha(c.linha)["envios"], c.marcas);
+        if (c.incerta) esperadas.push_back(c.linha);
+    }
+    EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), esperadas);
+}
+
+TEST_F(Linhas, ReabrirUmaCriacaoQueFalhouNoEnvioRepeteAMesmaCriacao) {
+    inserir({{.linha = 1}, {.linha = 2}});
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio:lote:1"}}));
+    for (std::int64_t n : {1, 2})
+        ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n, {.status = "erro", .erro = "Erro 503", .estagio = "gravacao"}));
+    EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 2);
+    EXPECT_EQ(linha(1)["estagio"], "envio");  // a criação mandada volta marcada
+    EXPECT_TRUE(linha(2)["estagio"].is_null());  // nunca foi mandada como criação (uma atualização, por exemplo)
+    // Reenviada, ouve 409: a criação foi mandada duas vezes e o registro pode ser o dela.
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio"}}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10", .estagio = "gravacao"}));
+    EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), (V{1}));
+}

@@ -100,3 +100,46 @@ TEST_F(Templates, AliasVazioNaoGravaNada) {
     EXPECT_EQ(valor("SELECT COUNT(*) FROM aliases_aprendidos"), 0);
     EXPECT_TRUE(carregarAliasesAprendidos(banco_, "formandos")->empty());
 }
+
+TEST_F(Templates, AliasesListadosEEsquecidos) {
+    ASSERT_TRUE(registrarAliasAprendido(banco_, "formandos", "Documento", "cpf"));
+    ASSERT_TRUE(registrarAliasAprendido(banco_, "formandos", "documento", "cpf"));
+    ASSERT_TRUE(registrarAliasAprendido(banco_, "formandos", "Celular", "telefone"));
+    ASSERT_TRUE(registrarAliasAprendido(banco_, "eventos", "Documento", "codigo"));
+
+    auto todos = listarAliasesAprendidos(banco_);
+    ASSERT_TRUE(todos);
+    ASSERT_EQ(todos->size(), 3u);  // por destino, depois coluna
+    EXPECT_EQ((*todos)[0].destino, "eventos");
+    EXPECT_EQ((*todos)[1].coluna, "celular");
+    EXPECT_EQ((*todos)[2].coluna, "documento");
+    EXPECT_EQ((*todos)[2].ocorrencias, 2);
+    EXPECT_FALSE((*todos)[2].atualizadoEm.empty());
+    EXPECT_EQ(listarAliasesAprendidos(banco_, std::string("formandos"))->size(), 2u);
+
+    // Esquecer compara na forma guardada e só no destino dado.
+    struct Caso {
+        const char* destino;
+        const char* coluna;
+        bool havia;
+    };
+    for (const Caso& c : {Caso{"formandos", "  DOCUMENTO ", true}, Caso{"formandos", "documento", false},
+                          Caso{"turmas", "celular", false}}) {
+        SCOPED_TRACE(std::string(c.destino) + "/" + c.coluna);
+        auto r = esquecerAliasAprendido(banco_, c.destino, c.coluna);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, c.havia);
+    }
+    EXPECT_EQ(*carregarAliasesAprendidos(banco_, "formandos"), (std::map<std::string, std::string>{{"celular", "telefone"}}));
+    EXPECT_EQ(carregarAliasesAprendidos(banco_, "eventos")->size(), 1u);
+}
+
+TEST_F(Templates, BuscarPorId) {
+    const auto id = salvar("Mensal", "eventos");
+    auto achado = buscarTemplate(banco_, id);
+    ASSERT_TRUE(achado && *achado);
+    EXPECT_EQ((**achado)["destino"], "eventos");
+    auto nenhum = buscarTemplate(banco_, id + 1);
+    ASSERT_TRUE(nenhum);
+    EXPECT_FALSE(*nenhum);
+}

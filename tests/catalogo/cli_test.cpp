@@ -5,7 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/json.hpp"
 
 namespace {
@@ -105,8 +106,8 @@ TEST(CliCatalogo, UmDestinoEDestinoDesconhecido) {
 }
 
 TEST(CliModelo, GravaAPlanilha) {
-    const auto dir = std::filesystem::temp_directory_path() / ("catalogo_cli_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const PastaTemporaria temporaria("catalogo_cli");
+    const auto& dir = temporaria.caminho();
     const auto arquivo = dir / "m.xlsx";
     const auto s = rodar("modelo parcelas --saida '" + arquivo.string() + "'");
     ASSERT_EQ(s.codigo, 0) << s.texto;
@@ -119,5 +120,4 @@ TEST(CliModelo, GravaAPlanilha) {
 
     const auto falha = rodar("modelo parcelas --saida '" + (dir / "nao" / "existe.xlsx").string() + "'");
     EXPECT_EQ(falha.codigo, 1);
-    std::filesystem::remove_all(dir);
 }

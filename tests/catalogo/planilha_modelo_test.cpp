@@ -245,3 +245,28 @@ TEST(PlanilhaModelo, BytesDoXlsx) {
     EXPECT_NE(aba1.find(R"(<col min="1" max="1" width="18.)"), std::string::npos);
     EXPECT_NE(aba2.find(R"(<col min="5" max="5" width="70.)"), std::string::npos);
 }
+
+// A linha de exemplo do modelo é reconhecida pelas colunas do modelo que o arquivo
+// tem (com ou sem " *"), todas com o valor de exemplo; colunas a mais não contam.
+TEST(PlanilhaModelo, ReconheceALinhaDeExemploDeixadaComoVeio) {
+    const Destino& d = *acharDestino(catalogoEmbutido(), "formandos");
+    const CampoDestino& nome = *acharCampo(d, "nome_completo");
+    const CampoDestino& email = *acharCampo(d, "email_pessoal");
+    const std::string exNome = exemploCampo(nome), exEmail = exemploCampo(email);
+    const struct {
+        const char* caso;
+        std::vector<std::string> cabecalhos;
+        std::vector<std::string> celulas;
+        bool exemplo;
+    } casos[] = {
+        {"como veio", {nome.rotulo + " *", email.rotulo + " *"}, {exNome, exEmail}, true},
+        {"sem o asterisco e com coluna a mais", {"Extra", nome.rotulo, email.rotulo}, {"x", exNome, exEmail}, true},
+        {"um valor trocado", {nome.rotulo + " *", email.rotulo + " *"}, {"Ana Souza", exEmail}, false},
+        {"uma coluna do modelo só", {nome.rotulo + " *", "Extra"}, {exNome, "x"}, false},
+        {"cabeçalhos que não são do modelo", {"Nome", "Email"}, {exNome, exEmail}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ehLinhaDeExemplo(exemplosDoModelo(d, c.cabecalhos), c.celulas), c.exemplo);
+    }
+}

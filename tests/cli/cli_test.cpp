@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
 #include "comum/json.hpp"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(CliInspecionar, FatosEPrimeirasLinhasDecodificadas) {
     auto s = executar({"inspecionar", kFormandos});
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_NE(s.out.find("Arquivo:  formandos-windows1252.csv\n"), std::string::npos) << s.out;
-    EXPECT_NE(s.out.find("Tamanho:  5.1 KB (5.212 bytes)\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Tamanho:  5,1 KB (5.212 bytes)\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("Encoding: windows-1252\n"), std::string::npos);
     EXPECT_NE(s.out.find("BOM:      não\n"), std::string::npos);
     EXPECT_NE(s.out.find("Linhas:   50\n"), std::string::npos);
@@ -84,7 +84,7 @@ TEST(CliInspecionar, JsonPlanilhaEErro) {
     auto saida = Json::parse(j.out);
     std::vector<std::string> campos;
     for (auto it = saida.begin(); it != saida.end(); ++it) campos.push_back(it.key());
-    EXPECT_EQ(campos, (std::vector<std::string>{"config", "info", "cabecalhos", "linhas"}));
+    EXPECT_EQ(campos, (std::vector<std::string>{"config", "info", "cabecalhos", "dicaLeitura", "linhas"}));
     EXPECT_EQ(saida["info"]["encoding"], "UTF-8");
     EXPECT_EQ(saida["config"]["delimitador"], ",");
     EXPECT_FALSE(saida["cabecalhos"].empty());

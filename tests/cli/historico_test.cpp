@@ -1,15 +1,22 @@
 // rozidurevo-cli historico: roda o programa de verdade sobre um banco em pasta
-// temporária (ROZIDUREVO_DADOS) e confere saída, erros e código de saída.
+// temporária (ROZIDUREVO_DADOS), com a entrada no servidor local (--email e a
+// senha pela entrada padrão), e confere saída, erros e código de saída.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
 
 #include <fmt/format.h>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/processo.hpp"
+#include "apoio/servidor_local.hpp"
+#include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/jobs.hpp"
+#include "apoio/executar_cli.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,29 +35,18 @@ std::string lerArquivo(const fs::path& p) {
 
 class Historico : public ::testing::Test {
 protected:
-    Historico() {
-        std::random_device rd;
-        pasta_ = fs::temp_directory_path() / fmt::format("rozidurevo-cli-{:08x}{:08x}", rd(), rd());
-        fs::create_directories(pasta_);
-    }
-    ~Historico() override {
-        std::error_code ec;
-        fs::remove_all(pasta_, ec);
-    }
-
-    Execucao rodar(const std::string& argumentos) {
-        const auto arquivoErros = pasta_ / "stderr.txt";
-        const std::string comando = fmt::format("ROZIDUREVO_DADOS='{}' TZ=UTC '{}' historico {} 2>'{}'", pasta_.string(),
-                                                ROZIDUREVO_CLI, argumentos, arquivoErros.string());
-        Execucao e;
-        FILE* p = ::popen(comando.c_str(), "r");
-        if (!p) return e;
-        char bloco[4096];
-        for (std::size_t n; (n = std::fread(bloco, 1, sizeof bloco, p)) > 0;) e.saida.append(bloco, n);
-        const int status = ::pclose(p);
-        e.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        e.erros = lerArquivo(arquivoErros);
-        return e;
+    // `argumentos` separados por espaços, depois de "historico". Sem cofre: a
+    // sessão vem de --email, com a senha pela entrada padrão.
+    Execucao rodar(const std::string& argumentos, const char* email = teste::emailDemo) {
+        std::vector<std::string> args{ROZIDUREVO_CLI, "historico"};
+        std::istringstream palavras(argumentos);
+        for (std::string p; palavras >> p;) args.push_back(p);
+        args.insert(args.end(), {"--email", email});
+        auto r = apoio_teste::rodarProcesso(
+            args, {.entrada = std::string(teste::senhaDemo) + "\n",
+                   .ambiente = {"ROZIDUREVO_DADOS=" + pasta_.string(), "ROZIDUREVO_API_URL=" + servidor_.url(),
+                                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "TZ=UTC"}});
+        return {r.codigo, std::move(r.out), std::move(r.err)};
     }
 
     // Três jobs; o segundo com 301 linhas em erro, 2 pendentes e 105 entradas de log.
@@ -69,7 +65,9 @@ protected:
         for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
     }
 
-    fs::path pasta_;
+    teste::ServidorLocal servidor_;
+    PastaTemporaria temporaria_{"rozidurevo-cli"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 }  // namespace
@@ -124,11 +122,36 @@ TEST_F(Historico, DetalheTrazContagensErrosELogLimitados) {
     EXPECT_EQ(texto.saida.find("evento 5\n"), std::string::npos);  // fora das 100 mais novas
 }
 
+TEST_F(Historico, OutroTenantNaoVeNemDetalhaOsJobs) {
+    semear();
+    {
+        Banco banco(pasta_ / "rozidurevo.db");
+        ASSERT_TRUE(criarJob(banco, {{"destino", "eventos"}, {"destino_nome", "Da outra escola"}, {"tenant_id", 2},
+                                     {"arquivo_nome", "outra.csv"}, {"status", "concluido"}}));
+    }
+    auto meus = rodar("--json");
+    ASSERT_EQ(meus.codigo, 0) << meus.erros;
+    EXPECT_EQ(Json::parse(meus.saida).size(), 3u);
+
+    auto outra = rodar("--json", teste::emailOutro);
+    ASSERT_EQ(outra.codigo, 0) << outra.erros;
+    const Json lista = Json::parse(outra.saida);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["id"], 4);
+    auto texto = rodar("", teste::emailOutro);
+    EXPECT_EQ(texto.saida.find("Nome turmas"), std::string::npos) << texto.saida;
+
+    auto detalhe = rodar("2", teste::emailOutro);
+    EXPECT_EQ(detalhe.codigo, 1);
+    EXPECT_EQ(detalhe.saida, "");
+    EXPECT_NE(detalhe.erros.find("A importação 2 é de outro tenant"), std::string::npos) << detalhe.erros;
+}
+
 TEST_F(Historico, ImportacaoInexistenteFalha) {
     semear();
     auto r = rodar("99");
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_EQ(r.erros, "Importação 99 não encontrada.\n");
+    EXPECT_TRUE(r.erros.ends_with("\nImportação 99 não encontrada.\n")) << r.erros;
     EXPECT_EQ(r.saida, "");
 }
 
@@ -142,4 +165,77 @@ TEST_F(Historico, BancoQueNaoEhBancoFalhaComAMensagemEFicaIntacto) {
         EXPECT_EQ(r.saida, "");
     }
     EXPECT_EQ(lerArquivo(pasta_ / "rozidurevo.db"), conteudo);
+}
+
+// historico remover: pergunta como a tela do histórico; só "s" ou "sim" remove
+// (linhas, log e o job); --sim confirma sem perguntar.
+TEST_F(Historico, RemoverPedeConfirmacao) {
+    semear();
+    const std::vector<std::string> ambiente{"ROZIDUREVO_DADOS=" + pasta_.string()};
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> args;
+        std::optional<std::string> entrada;
+        int codigo;
+        bool removido;
+    };
+    const Caso casos[] = {
+        {"resposta não", {"historico", "remover", "2"}, "n\n", 1, false},
+        {"sem resposta", {"historico", "remover", "2"}, std::nullopt, 1, false},
+        {"inexistente", {"historico", "remover", "99", "--sim"}, std::nullopt, 1, false},
+        {"sim", {"historico", "remover", "2"}, "Sim\n", 0, true},
+        {"--sim", {"historico", "remover", "3", "--sim"}, std::nullopt, 0, true},
+        {"em andamento", {"historico", "remover", "1", "--sim"}, std::nullopt, 1, false},
+    };
+    {
+        // O job 1 tem uma execução viva (deste processo de teste).
+        Banco banco(pasta_ / "rozidurevo.db");
+        ASSERT_TRUE(tomarExecucao(banco, 1, novoDonoExecucao()).value_or(false));
+    }
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto s = cli_teste::executar(c.args, {.entrada = c.entrada, .ambiente = ambiente});
+        EXPECT_EQ(s.codigo, c.codigo) << s.err;
+        if (c.args.size() == 3) {
+            EXPECT_NE(s.err.find("Remover o registro local desta importação? Os dados já gravados no sistema não são "
+                                 "afetados. [s/N]"),
+                      std::string::npos)
+                << s.err;
+        }
+        if (std::string_view(c.nome) == "em andamento") {
+            EXPECT_EQ(s.err, "A importação 1 está em andamento neste computador: pause-a antes de remover o "
+                             "registro.\n");
+        }
+        if (c.removido) {
+            EXPECT_EQ(s.out, "Registro removido do histórico: importação " + c.args[2] + ".\n");
+        } else {
+            EXPECT_EQ(s.out, "");
+        }
+    }
+    const Json lista = Json::parse(rodar("--json").saida);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["id"], 1);
+    Banco banco(pasta_ / "rozidurevo.db");
+    EXPECT_EQ((*banco.consultarUm("SELECT COUNT(*) AS n FROM job_linhas"))->at("n"), 0);
+    EXPECT_EQ((*banco.consultarUm("SELECT COUNT(*) AS n FROM job_log"))->at("n"), 0);
+}
+
+// relatorio não troca um arquivo que já existe sem --sobrescrever.
+TEST_F(Historico, RelatorioNaoSobrescreveSemPedir) {
+    semear();
+    const std::vector<std::string> ambiente{"ROZIDUREVO_DADOS=" + pasta_.string(),
+                                            "ROZIDUREVO_API_URL=" + servidor_.url(), "DBUS_SESSION_BUS_ADDRESS=",
+                                            "XDG_RUNTIME_DIR="};
+    const std::string senha = std::string(teste::senhaDemo) + "\n";
+    const auto destino = pasta_ / "job-2.xlsx";
+    std::ofstream(destino) << "planilha de antes";
+    auto s = cli_teste::executar({"relatorio", "2", "--saida", destino.string()}, {.ambiente = ambiente});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "O arquivo " + destino.string() + " já existe. Use --sobrescrever para substituí-lo.\n");
+    EXPECT_EQ(lerArquivo(destino), "planilha de antes");
+    s = cli_teste::executar({"relatorio", "2", "--saida", destino.string(), "--sobrescrever", "--email",
+                             teste::emailDemo},
+                            {.entrada = senha, .ambiente = ambiente});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(lerArquivo(destino).rfind("PK", 0), 0u);  // um XLSX é um zip
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/servidor_local.hpp"
+#include "apoio/executar_cli.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/json.hpp"
 #include "origem/planilha_escrita.hpp"
 
@@ -23,13 +25,6 @@ const std::string kDez = kDados + "/dez_linhas.csv";
 
 bool contem(const std::string& texto, const std::string& trecho) { return texto.find(trecho) != std::string::npos; }
 
-// Pasta temporária própria do teste, apagada no fim.
-struct PastaTemporaria {
-    fs::path caminho = fs::temp_directory_path() / ("cli_interface_" + std::to_string(::getpid()));
-    PastaTemporaria() { fs::create_directories(caminho); }
-    ~PastaTemporaria() { fs::remove_all(caminho); }
-    std::string operator/(const std::string& nome) const { return (caminho / nome).string(); }
-};
 
 }  // namespace
 
@@ -287,4 +282,100 @@ TEST(CliCatalogo, BuscaDobradaESugestaoDeChave) {
     auto quase = executar({"catalogo", "formando"});
     EXPECT_EQ(quase.codigo, 1);
     EXPECT_TRUE(contem(quase.err, "Destino não encontrado: formando\nVocê quis dizer: formandos")) << quase.err;
+}
+
+// Um argumento obrigatório não mostra o valor inicial da variável como padrão.
+TEST(CliInterface, ArgumentoObrigatorioSemPadrao) {
+    for (const char* comando : {"retomar", "reprocessar", "desfazer", "relatorio"}) {
+        SCOPED_TRACE(comando);
+        auto s = executar({comando, "--help"});
+        ASSERT_EQ(s.codigo, 0);
+        EXPECT_TRUE(contem(s.out, "JOB INTEIRO OBRIGATÓRIO")) << s.out;
+        EXPECT_FALSE(contem(s.out, "(padrão: 0)")) << s.out;
+    }
+    // Uma opção com padrão de verdade continua a mostrá-lo.
+    EXPECT_TRUE(contem(executar({"inspecionar", "--help"}).out, "(padrão: 10)"));
+}
+
+// O servidor local também fala português na ajuda e nos erros de uso.
+TEST(CliInterface, ServidorLocalEmPortugues) {
+    const auto rodarServidor = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ROZIDUREVO_SERVIDOR);
+        return teste::rodar(args);
+    };
+    auto [codigo, ajuda] = rodarServidor({"--help"});
+    EXPECT_EQ(codigo, 0);
+    for (const char* trecho : {"Uso: rozidurevo-servidor [OPÇÕES] [SUBCOMANDO]", "Opções:", "Subcomandos:",
+                               "Mostra esta ajuda e sai", "--porta INTEIRO", "2 uso incorreto"})
+        EXPECT_TRUE(contem(ajuda, trecho)) << trecho << "\n" << ajuda;
+    for (const char* ingles : {"Usage", "Options:", "Print this help", "Subcommands:", "TEXT ", "FLOAT", "in ["})
+        EXPECT_FALSE(contem(ajuda, ingles)) << ingles << "\n" << ajuda;
+    auto [codigoSemear, ajudaSemear] = rodarServidor({"semear", "--help"});
+    EXPECT_EQ(codigoSemear, 0);
+    EXPECT_TRUE(contem(ajudaSemear, "--dados TEXTO OBRIGATÓRIO")) << ajudaSemear;
+
+    const std::pair<std::vector<std::string>, const char*> erros[] = {
+        {{"--porta", "70000"}, "--porta: \"70000\" está fora do intervalo: use de 0 a 65535."},
+        {{"--falhas", "2"}, "--falhas: \"2\" está fora do intervalo: use de 0 a 1."},
+        {{"--nao-ha"}, "Opção desconhecida: --nao-ha."},
+        {{"semear"}, "Falta a opção obrigatória --dados."},
+    };
+    for (const auto& [args, mensagem] : erros) {
+        SCOPED_TRACE(mensagem);
+        auto [c, saida] = rodarServidor(args);
+        EXPECT_EQ(c, 2);
+        EXPECT_TRUE(contem(saida, mensagem)) << saida;
+        EXPECT_TRUE(contem(saida, "Para ver as opções: rozidurevo-servidor")) << saida;
+    }
+}
+
+// Uma linha com milhões de colunas para na coluna 16.385 em todo comando que
+// lê o arquivo: a mensagem diz a linha, e a memória fica perto da de um
+// arquivo comum (antes, cada coluna virava um texto guardado).
+TEST(CliOrigem, ColunasDemaisEmTodoComando) {
+    PastaTemporaria pasta;
+    const auto csv = pasta / "largo.csv";
+    {
+        std::ofstream f(csv);
+        f << "a;b\n";
+        for (int i = 0; i < 2'000'000; ++i) f << "x;";
+        f << "\n";
+    }
+    const std::vector<std::vector<std::string>> comandos = {
+        {"ler", csv}, {"inspecionar", csv}, {"simular", "formandos", csv, "--turma", "1"}, {"mapear", "formandos", csv}};
+    for (const auto& args : comandos) {
+        SCOPED_TRACE(args[0]);
+        cli_teste::Opcoes o;
+        o.ambiente = {"ROZIDUREVO_DADOS=" + pasta / "dados"};
+        auto s = executar(args, o);
+        EXPECT_EQ(s.codigo, 1) << s.err;
+        EXPECT_TRUE(contem(s.err, "O arquivo tem colunas demais (mais de 16.384) na linha 2")) << s.err;
+        EXPECT_LT(s.picoKb, 120'000) << "pico de memória em KB";
+    }
+}
+
+// O relatório da simulação nunca cai sobre o banco local, nem antes de ele
+// existir, nem com --sobrescrever.
+TEST(CliSimular, RelatorioNuncaSobreOBancoLocal) {
+    PastaTemporaria pasta;
+    const fs::path dados = pasta / "dados";
+    const std::string banco = (dados / "rozidurevo.db").string();
+    fs::create_directories(dados);
+    for (const std::string& alvo : {banco, banco + "-wal"}) {
+        for (bool sobrescrever : {false, true}) {
+            SCOPED_TRACE(alvo + (sobrescrever ? " --sobrescrever" : ""));
+            std::vector<std::string> args{"simular", "formandos", kDez, "--turma", "1", "--relatorio", alvo};
+            if (sobrescrever) args.push_back("--sobrescrever");
+            cli_teste::Opcoes o;
+            o.ambiente = {"ROZIDUREVO_DADOS=" + dados.string()};
+            auto s = executar(args, o);
+            EXPECT_EQ(s.codigo, 1) << s.err;
+            EXPECT_TRUE(contem(s.err, "Não é possível salvar sobre um banco de dados (" + alvo + "): escolha outro arquivo."))
+                << s.err;
+            // O banco (que a simulação abre) segue sendo um banco.
+            if (fs::exists(banco)) {
+                EXPECT_EQ(cli_teste::lerArquivo(banco).substr(0, 15), "SQLite format 3");
+            }
+        }
+    }
 }

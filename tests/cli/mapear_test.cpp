@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
-#include <random>
 
-#include <fmt/format.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "armazenamento/banco.hpp"
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
 #include "comum/json.hpp"
+#include "origem/planilha_escrita.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,24 +20,16 @@ namespace {
 
 class Mapear : public ::testing::Test {
 protected:
-    Mapear() {
-        std::random_device rd;
-        pasta_ = fs::temp_directory_path() / fmt::format("rozidurevo-mapear-{:08x}{:08x}", rd(), rd());
-        fs::create_directories(pasta_);
-        ::setenv("ROZIDUREVO_DADOS", pasta_.c_str(), 1);
-    }
-    ~Mapear() override {
-        ::unsetenv("ROZIDUREVO_DADOS");
-        std::error_code ec;
-        fs::remove_all(pasta_, ec);
-    }
+    Mapear() { ::setenv("ROZIDUREVO_DADOS", pasta_.c_str(), 1); }
+    ~Mapear() override { ::unsetenv("ROZIDUREVO_DADOS"); }
     static std::string dados(const char* nome) { return std::string(DIR_DADOS_TESTE) + "/" + nome; }
     Json json(const cli_teste::Saida& s) {
         EXPECT_EQ(s.codigo, 0) << s.err;
         return Json::parse(s.out, nullptr, false);
     }
 
-    fs::path pasta_;
+    PastaTemporaria temporaria_{"rozidurevo-mapear"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 const Json* entrada(const Json& saida, const std::string& campo) {
@@ -174,4 +166,182 @@ TEST_F(Mapear, CabecalhosHostis) {
     EXPECT_EQ((*entrada(j, "nome_completo"))["origem"]["indice"], 0);
     EXPECT_EQ((*entrada(j, "cpf"))["origem"]["indice"], 4);
     EXPECT_GT(j["naoMapeadas"].size(), 2000u);
+}
+
+// Template salvo de um arquivo e aplicado a uma cópia reordenada, com uma
+// coluna renomeada, uma a menos e duas a mais: o aviso diz o que mudou antes
+// do mapeamento, no texto e no JSON, e o comando para aceitar a parecida.
+TEST_F(Mapear, TemplateEmArquivoQueMudouAvisaAntesDeMapear) {
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--delimitador", ";",
+                                   "--salvar-template", "Mensal"})
+                  .codigo,
+              0);
+    const std::string aviso = "Aviso: O arquivo mudou desde o template: 2 colunas novas (Curso, Cidade), 1 ausente "
+                              "(Obs), 1 parecida (E-mail → Email)\n";
+    const auto texto = cli_teste::executar({"mapear", "formandos", dados("formandos_mudou.csv"), "--template", "Mensal"});
+    EXPECT_EQ(texto.codigo, 0) << texto.err;
+    EXPECT_NE(texto.err.find(aviso), std::string::npos) << texto.err;
+    EXPECT_NE(texto.err.find("Para ler \"Email\" no lugar de \"E-mail\": rozidurevo-cli mapear … --aprender "
+                             "\"email_pessoal=Email\""),
+              std::string::npos)
+        << texto.err;
+
+    const Json j = json(cli_teste::executar({"mapear", "formandos", dados("formandos_mudou.csv"), "--template",
+                                             "Mensal", "--json"}));
+    EXPECT_EQ(j["mudancaLayout"]["novas"], (Json{"Curso", "Cidade"}));
+    EXPECT_EQ(j["mudancaLayout"]["ausentes"], (Json{"Obs"}));
+    EXPECT_EQ(j["mudancaLayout"]["parecidas"], (Json{{{"doTemplate", "E-mail"}, {"doArquivo", "Email"}}}));
+
+    // O mesmo arquivo do template, só que reordenado: nada a dizer.
+    const auto igual = cli_teste::executar({"mapear", "formandos", dados("formandos_reordenado.csv"), "--template",
+                                            "Mensal"});
+    EXPECT_EQ(igual.err.find("O arquivo mudou"), std::string::npos) << igual.err;
+}
+
+// Uma escolha errada de --aprender não fica para sempre: `aliases` mostra o
+// que foi aprendido e `aliases esquecer` devolve a coluna à proposta automática.
+TEST_F(Mapear, AliasesListadosEEsquecidos) {
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--aprender",
+                                   "observacoes=Celular"})
+                  .codigo,
+              0);
+    Json j = json(cli_teste::executar({"mapear", "formandos", dados("formandos_reordenado.csv"), "--json"}));
+    EXPECT_EQ(j["casamentos"]["observacoes"], "aprendido");
+
+    const auto lista = cli_teste::executar({"aliases", "formandos"});
+    ASSERT_EQ(lista.codigo, 0) << lista.err;
+    EXPECT_NE(lista.out.find("Formandos (formandos)\n  \"celular\" → observacoes · 1 vez(es)"), std::string::npos)
+        << lista.out;
+    const Json comoJson = json(cli_teste::executar({"aliases", "--json"}));
+    ASSERT_EQ(comoJson.size(), 1u);
+    EXPECT_EQ(comoJson[0]["coluna"], "celular");
+
+    struct Caso {
+        std::vector<std::string> args;
+        int codigo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{"aliases", "esquecer", "formandos", "Fax"}, 1, "Não há alias aprendido para \"Fax\" no destino formandos.\n"},
+        {{"aliases", "esquecer", "nao_existe", "Celular"}, 2, "O destino \"nao_existe\" não existe no catálogo"},
+        {{"aliases", "nao_existe"}, 2, "O destino \"nao_existe\" não existe no catálogo"},
+        {{"aliases", "esquecer", "formandos"}, 2, "Falta o argumento obrigatório: cabecalho."},
+        {{"aliases", "esquecer", "formandos", " CELULAR "}, 0, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.args.back());
+        const auto r = cli_teste::executar(c.args);
+        EXPECT_EQ(r.codigo, c.codigo) << r.err;
+        EXPECT_EQ(r.err.rfind(c.mensagem, 0), 0u) << r.err;
+    }
+    EXPECT_EQ(cli_teste::executar({"aliases"}).out, "Nenhum alias aprendido.\n");
+    j = json(cli_teste::executar({"mapear", "formandos", dados("formandos_reordenado.csv"), "--json"}));
+    EXPECT_NE(j["casamentos"].value("observacoes", ""), "aprendido");
+    EXPECT_NE(j["casamentos"].value("telefone_celular", ""), "");  // Celular volta à proposta
+}
+
+// Corrigir uma proposta sem escrever JSON: --sem tira um campo, e o resultado
+// (ou uma configuração lida com --config-importacao) vira template; salvar de
+// novo com o mesmo nome atualiza o mesmo template.
+TEST_F(Mapear, SemCampoEConfiguracaoViramTemplate) {
+    auto s = cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--sem", "observacoes",
+                                  "--sem", "email_pessoal", "--salvar-template", "Sem obs", "--json"});
+    Json j = json(s);
+    EXPECT_FALSE(entrada(j, "observacoes"));
+    EXPECT_FALSE(entrada(j, "email_pessoal"));
+    EXPECT_TRUE(entrada(j, "cpf"));
+    EXPECT_EQ(j["templateId"], 1);
+
+    // A configuração do template, editada à mão, volta por --config-importacao e atualiza o mesmo template.
+    const fs::path config = pasta_ / "config.json";
+    std::ofstream(config) << R"({"mapeamentos":[{"campo":"nome_completo","origem":{"tipo":"coluna","indice":0}},)"
+                          << R"({"campo":"cpf","origem":{"tipo":"coluna","indice":2}}],"regras":{"modo":"upsert"}})";
+    s = cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--config-importacao",
+                             config.string(), "--salvar-template", "Sem obs", "--json"});
+    j = json(s);
+    EXPECT_EQ(j["mapeamentos"].size(), 2u);
+    EXPECT_EQ(j["templateId"], 1);
+    const Json lista = json(cli_teste::executar({"templates", "--json"}));
+    ASSERT_EQ(lista.size(), 1u);
+    Banco banco(pasta_ / "rozidurevo.db");
+    const Json guardado = Json::parse(banco.consultarUm("SELECT config_json FROM templates").value().value()["config_json"]
+                                          .get<std::string>());
+    EXPECT_EQ(guardado["regras"]["modo"], "upsert");
+    EXPECT_EQ(guardado["mapeamentos"].size(), 2u);
+    EXPECT_EQ(guardado["mapeamentos"][1]["nomeColuna"], "CPF do aluno");
+
+    for (const auto& [args, codigo] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--sem", "nao_existe"}, 2},
+             {{"--config-importacao", config.string(), "--template", "Sem obs"}, 2}}) {
+        std::vector<std::string> todos{"mapear", "formandos", dados("formandos_mapear.csv")};
+        todos.insert(todos.end(), args.begin(), args.end());
+        const auto r = cli_teste::executar(todos);
+        EXPECT_EQ(r.codigo, codigo) << r.err;
+    }
+}
+
+// As opções de leitura de um template salvo de um CSV não valem para uma
+// planilha: ela é lida pelo que a detecção acha, com um aviso.
+TEST_F(Mapear, TemplateDeCsvEmPlanilhaAvisaEDetecta) {
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--delimitador", ";",
+                                   "--cabecalho", "1", "--salvar-template", "Do CSV"})
+                  .codigo,
+              0);
+    AbaPlanilha aba{"Alunos",
+                    {{std::string("Nome"), std::string("CPF do aluno")},
+                     {std::string("Ana Souza"), std::string("529.982.247-25")}},
+                    std::nullopt};
+    const auto bytes = gerarPlanilha({aba});
+    ASSERT_TRUE(bytes);
+    const fs::path planilha = pasta_ / "alunos.xlsx";
+    std::ofstream(planilha, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                     static_cast<std::streamsize>(bytes->size()));
+    const auto r = cli_teste::executar({"mapear", "formandos", planilha.string(), "--template", "Do CSV", "--json"});
+    EXPECT_EQ(r.codigo, 0) << r.err;
+    EXPECT_NE(r.err.find("Aviso: O template foi salvo de um arquivo no formato CSV e este está no formato Planilha"),
+              std::string::npos)
+        << r.err;
+    const Json j = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ((*entrada(j, "cpf"))["origem"]["indice"], 1);  // religado pelo nome na planilha
+}
+
+// Um filtro do template segue a sua coluna pelo nome quando o próximo arquivo
+// traz as colunas em outra ordem (simular e importar usam a mesma preparação).
+TEST_F(Mapear, FiltroDoTemplateSegueAColunaPeloNome) {
+    const fs::path config = pasta_ / "filtro.json";
+    // Descarta as linhas cuja coluna 5 (Obs) é "x".
+    std::ofstream(config) << R"({"mapeamentos":[{"campo":"nome_completo","origem":{"tipo":"coluna","indice":0}}],)"
+                          << R"("filtros":[{"indice":5,"operador":"igual","valor":"x","acao":"descartar"}]})";
+    ASSERT_EQ(cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv"), "--config-importacao",
+                                   config.string(), "--salvar-template", "Sem x"})
+                  .codigo,
+              0);
+    const std::vector<std::string> semCofre{"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="};
+    const auto s = cli_teste::executar(
+        {"simular", "formandos", dados("formandos_reordenado.csv"), "--template", "Sem x", "--json"},
+        {.ambiente = semCofre});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const Json j = Json::parse(s.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << s.out;
+    EXPECT_EQ(j["total"], 1);
+    EXPECT_EQ(j["ignoradas"], 1) << s.out;  // "Obs" agora é a coluna 0, e a linha de Ana tem "x" nela
+}
+
+// O mesmo nome de template em dois destinos: --destino diz de qual se fala.
+TEST_F(Mapear, TemplatesDeMesmoNomeEmDestinosDiferentes) {
+    for (const char* destino : {"formandos", "eventos"})
+        ASSERT_EQ(cli_teste::executar({"mapear", destino, dados("formandos_mapear.csv"), "--salvar-template", "Mensal"})
+                      .codigo,
+                  0)
+            << destino;
+    ASSERT_EQ(json(cli_teste::executar({"templates", "--json"})).size(), 2u);
+    auto s = cli_teste::executar({"templates", "remover", "Mensal", "--destino", "turmas"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "Não há template chamado \"Mensal\" no destino turmas.\n");
+    s = cli_teste::executar({"templates", "remover", "Mensal", "--destino", "eventos"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    const Json lista = json(cli_teste::executar({"templates", "--json"}));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0]["destino"], "formandos");
 }

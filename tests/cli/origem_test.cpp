@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/executar_cli.hpp"
+#include "apoio/executar_cli.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/json.hpp"
 
 namespace {
@@ -104,16 +105,12 @@ TEST(CliOrigem, PlanilhaPorAbaEIntervalo) {
 
 namespace {
 
-// Arquivo temporário com o conteúdo dado, apagado no fim do teste.
+// Arquivo temporário com o conteúdo dado, apagado (com a pasta) no fim do teste.
 struct ArquivoTemporario {
+    PastaTemporaria pasta{"rozidurevo-cli"};
     std::string caminho;
     ArquivoTemporario(const std::string& nome, const std::string& conteudo)
-        : caminho((std::filesystem::temp_directory_path() /
-                   ("rozidurevo-cli-" + std::to_string(::getpid()) + "-" + nome))
-                      .string()) {
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-    }
-    ~ArquivoTemporario() { std::filesystem::remove(caminho); }
+        : caminho(pasta.escrever(nome, conteudo)) {}
 };
 
 }  // namespace
@@ -182,4 +179,71 @@ TEST(CliOrigem, InspecionarLinhaEnormeNaoMultiplicaAMemoria) {
             EXPECT_LE(s.picoKb, static_cast<long>((kRegistroMb * 5 / 2 + 40) * 1024));
         }
     }
+}
+
+// A dica de separador ou de cabeçalho vira uma linha de `inspecionar` e de
+// `simular`; aceitar as opções que ela propõe a faz sumir, e um arquivo bem
+// lido não tem dica.
+TEST(CliOrigem, DicaDeSeparadorECabecalhoEmInspecionarESimular) {
+    const std::string dados = std::string(DIR_RAIZ) + "/tests/origem/dados/dica/";
+    struct Caso {
+        std::vector<std::string> args;
+        std::string dica;  // vazia: nenhuma linha "Dica:"
+    };
+    const std::vector<Caso> casos{
+        {{"inspecionar", dados + "extrato-com-titulo.csv"},
+         "Dica: O separador parece ser ; e o cabeçalho parece estar na linha 3 (use --delimitador \";\" --cabecalho 3)"},
+        {{"inspecionar", dados + "extrato-com-titulo.csv", "--delimitador", ";", "--cabecalho", "3"}, ""},
+        {{"inspecionar", dados + "cabecalho-na-linha-3.csv"},
+         "Dica: O cabeçalho parece estar na linha 3 (use --cabecalho 3)"},
+        {{"inspecionar", dados + "certo-titulo-e-decimais.csv"}, ""},
+        {{"simular", "formandos", dados + "extrato-com-titulo.csv"},
+         "Dica: O separador parece ser ; e o cabeçalho parece estar na linha 3 (use --delimitador \";\" --cabecalho 3)"},
+        {{"simular", "formandos", dados + "certo-ponto-e-virgula.csv"}, ""},
+    };
+    const auto pastaDados =
+        std::filesystem::temp_directory_path() / ("rozidurevo-dica-cli-" + std::to_string(::getpid()));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() > 2 && c.args[0] == "simular" ? 2 : 1]);
+        auto s = executar(c.args, {.ambiente = {"ROZIDUREVO_DADOS=" + pastaDados.string()}});
+        EXPECT_NE(s.codigo, 2) << s.err;
+        const std::string tudo = s.out + s.err;
+        if (c.dica.empty())
+            EXPECT_EQ(tudo.find("Dica:"), std::string::npos) << tudo;
+        else
+            EXPECT_NE(tudo.find(c.dica + "\n"), std::string::npos) << tudo;
+    }
+    // Em JSON, a dica vem com o ajuste que um clique aplicaria.
+    const auto j = Json::parse(executar({"inspecionar", dados + "cabecalho-na-linha-3.csv", "--json"}).out);
+    EXPECT_EQ(j["dicaLeitura"]["tipo"], "cabecalho");
+    EXPECT_EQ(j["dicaLeitura"]["ajuste"], (Json{{"linhaCabecalho", 3}}));
+    EXPECT_TRUE(Json::parse(executar({"inspecionar", dados + "certo-virgula.csv", "--json"}).out)["dicaLeitura"]
+                    .is_null());
+    std::filesystem::remove_all(pastaDados);
+}
+
+// O exemplo de largura fixa do README (`ler exemplos/parcelas-largura-fixa.txt`)
+// é lido como largura fixa: as linhas do arquivo têm todas o mesmo tamanho.
+TEST(CliOrigem, ExemploDeLarguraFixaDoReadme) {
+    auto s = executar({"inspecionar", kExemplos + "parcelas-largura-fixa.txt", "--json", "--linhas", "2"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const auto saida = Json::parse(s.out);
+    EXPECT_EQ(saida["config"]["formato"], "txt_posicional");
+    EXPECT_EQ(saida["cabecalhos"].size(), 6u);
+
+    auto ler = executar({"ler", kExemplos + "parcelas-largura-fixa.txt"});
+    ASSERT_EQ(ler.codigo, 0) << ler.err;
+    const auto linhas = linhasDe(ler.out);
+    ASSERT_GE(linhas.size(), 3u);
+    EXPECT_EQ(linhas[1], "CONTRATO,PARC,VENCIMENTO,VALOR,SITUACAO,FORMANDO");
+    EXPECT_EQ(linhas[2], "CT19587,01,10/04/2026,\"1.280,75\",ABERTA,João Vítor D'Ávila");
+}
+
+// Contagens grandes de colunas na notação brasileira.
+TEST(CliOrigem, ContagensGrandesNaNotacaoBrasileira) {
+    auto s = executar({"inspecionar", std::string(DIR_RAIZ) + "/tests/origem/dados/planilhas/esparsa.xlsx",
+                       "--linhas", "1"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("1.048.576 linhas × 16.384 colunas"), std::string::npos) << s.out.substr(0, 400);
+    EXPECT_NE(s.out.find("Colunas (16.384): Nome | Valor"), std::string::npos) << s.out.substr(0, 400);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Apoio aos testes diferenciais: roda um script do Node.js uma vez sobre um
 // lote de casos (JSON em arquivo temporário) e devolve a saída JSON.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -9,29 +8,23 @@
 #include <unistd.h>
 
 #include "apoio/node.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/processo.hpp"
 #include "comum/json.hpp"
 
 // Escreve `script` e `entrada` em arquivos temporários, roda
 // `node script entrada` e interpreta a saída padrão como JSON.
 inline std::optional<Json> rodarNode(const std::string& script, const Json& entrada) {
     namespace fs = std::filesystem;
-    static int contador = 0;
-    const fs::path base = fs::temp_directory_path() /
-                          ("rozidurevo_node_" + std::to_string(::getpid()) + "_" + std::to_string(++contador));
-    const fs::path js = base.string() + ".js", dados = base.string() + ".json";
+    const PastaTemporaria pasta("rozidurevo_node");
+    const fs::path js = pasta.caminho() / "script.js", dados = pasta.caminho() / "entrada.json";
     std::ofstream(js) << apoio_teste::kPreambuloNode18 << script;
     std::ofstream(dados) << entrada.dump();
-    std::string comando = "node '" + js.string() + "' '" + dados.string() + "'";
+    const auto node = apoio_teste::acharNode();
     std::string saida;
-    if (FILE* p = ::popen(comando.c_str(), "r")) {
-        char buf[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
-        ::pclose(p);
-    }
-    std::error_code ec;
-    fs::remove(js, ec);
-    fs::remove(dados, ec);
+    if (node) saida = apoio_teste::rodarProcesso({node->string(), js.string(), dados.string()},
+                                                 {.erros = apoio_teste::DestinoSaida::Herdar})
+                          .out;
     try {
         return Json::parse(saida);
     } catch (const Json::exception&) {

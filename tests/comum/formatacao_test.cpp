@@ -51,18 +51,18 @@ TEST(FormatarBytes, RegraDasUnidades) {
         {std::numeric_limits<double>::quiet_NaN(), "-"},
         {1, "1 B"},
         {512, "512 B"},
-        {1023, "1023 B"},
-        {1024, "1.0 KB"},
-        {1280, "1.3 KB"},  // 1.25: o empate sobe, como toFixed
-        {1536, "1.5 KB"},
-        {10239, "10.0 KB"},  // 9.999…: uma casa abaixo de 10
+        {1023, "1.023 B"},
+        {1024, "1,0 KB"},
+        {1280, "1,3 KB"},  // 1,25: o empate sobe, como toFixed
+        {1536, "1,5 KB"},
+        {10239, "10,0 KB"},  // 9,999…: uma casa abaixo de 10
         {10240, "10 KB"},
-        {10752, "11 KB"},  // 10.5 sobe
-        {1048575, "1024 KB"},
-        {1048576, "1.0 MB"},
-        {5.5 * 1024 * 1024 * 1024, "5.5 GB"},
-        {1099511627776.0, "1.0 TB"},
-        {2048 * 1099511627776.0, "2048 TB"},  // não há unidade acima de TB
+        {10752, "11 KB"},  // 10,5 sobe
+        {1048575, "1.024 KB"},
+        {1048576, "1,0 MB"},
+        {5.5 * 1024 * 1024 * 1024, "5,5 GB"},
+        {1099511627776.0, "1,0 TB"},
+        {2048 * 1099511627776.0, "2.048 TB"},  // não há unidade acima de TB
     };
     for (const auto& [bytes, esperado] : casos) EXPECT_EQ(formatarBytes(bytes), esperado) << bytes;
 }

@@ -35,9 +35,9 @@ TEST(TextoBasico, Numeros) {
 
 TEST(TextoBasico, Formatos) {
     EXPECT_EQ(formatarBytes(0), "-");
-    EXPECT_EQ(formatarBytes(1536), "1.5 KB");
+    EXPECT_EQ(formatarBytes(1536), "1,5 KB");
     EXPECT_EQ(formatarBytes(10240), "10 KB");
-    EXPECT_EQ(formatarBytes(1023), "1023 B");
+    EXPECT_EQ(formatarBytes(1023), "1.023 B");
     EXPECT_EQ(formatarDataCurta(""), "-");
     EXPECT_EQ(formatarDataCurta("2026-12-15T12:00:00.000Z").substr(2), " de dez. de 2026");
     EXPECT_EQ(instanteIso(0), "1970-01-01T00:00:00.000Z");

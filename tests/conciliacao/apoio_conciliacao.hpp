@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/servidor_local.hpp"
+#include "apoio/registros_servidor.hpp"
+#include "apoio/servidor_local.hpp"
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "importacao/apoio_executor.hpp"
@@ -104,34 +105,7 @@ inline std::string parcela(int cpfDe, int n) {
         .dump();
 }
 
-// Registros gravados no servidor para o destino (id, dados), por id; os da
-// semeadura (turmas de demonstração) ficam de fora pela marca "T" + número no
-// código ou por não serem turmas.
-inline std::vector<std::pair<std::int64_t, Json>> registrosNoServidor(const teste::ServidorLocal& s,
-                                                                     const std::string& destino) {
-    std::vector<std::pair<std::int64_t, Json>> r;
-    sqlite3* db = nullptr;
-    const auto arquivo = (s.pasta() / "dados" / "servidor.db").string();
-    if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "não abriu " << arquivo;
-        return r;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, dados_json FROM registros WHERE destino = ? AND tenant_id = 1 ORDER BY id",
-                       -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, destino.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(q) == SQLITE_ROW) {
-        Json dados = Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
-        const std::string codigo = dados.value("codigo", std::string());
-        if (destino == "turmas" && !(codigo.size() > 1 && codigo[0] == 'T' && std::isdigit(codigo[1]))) continue;
-        r.emplace_back(sqlite3_column_int64(q, 0), std::move(dados));
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return r;
-}
+using teste::registrosNoServidor;
 
 // Faz o servidor gerar ids a partir de `proximo` (o servidor é dono do banco;
 // o teste só mexe na sequência).

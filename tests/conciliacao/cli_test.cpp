@@ -224,3 +224,80 @@ TEST(CliConciliacao, ProcessoMortoNoMeioDaImportacaoFinal) {
     auto ok = e.banco.consultarUm("SELECT COUNT(*) AS n FROM job_linhas WHERE status = 'ok'");
     EXPECT_EQ((**ok)["n"], kTurmas + kFormandos);
 }
+
+// Um registro corrigido pelo `conciliacao corrigir` com o CPF escrito com
+// pontuação é gravado e chaveado na forma normal: a checagem acha a mesma pessoa
+// na outra carga e a importação não cria dois registros dela no servidor.
+TEST(CliConciliacao, CorrecaoNormalizadaAchaARepetidaEntreCargas) {
+    teste::ServidorLocal servidor;
+    Pasta pasta;
+    const auto dados = pasta.caminho() / "dados";
+    const auto primeira = pasta.caminho() / "primeira.csv";
+    const auto segunda = pasta.caminho() / "segunda.csv";
+    std::ofstream(primeira) << "cpf;nome_completo;email_pessoal\n286.091.350-55;Ana Souza;ana@x.com\n";
+    std::ofstream(segunda) << "cpf;nome_completo;email_pessoal\n286.091.350-00;Ana Souza;ana.souza@y.com\n";
+    auto roda = [&](std::vector<std::string> args) { return cli(servidor, dados, std::move(args)); };
+    const std::string email = teste::emailDemo;
+
+    auto [c1, s1] = roda({"conciliacao", "criar", "Ana duas vezes", "--email", email, "--json"});
+    ASSERT_EQ(c1, 0) << s1;
+    const std::string id = std::to_string(jsonFinal(s1).at("id").get<std::int64_t>());
+    std::string jobs[2];
+    for (int i = 0; i < 2; ++i) {
+        auto [c, s] = roda({"conciliacao", "adicionar", id, "formandos", (i ? segunda : primeira).string(), "--turma",
+                            "1", "--email", email, "--json"});
+        ASSERT_EQ(c, 0) << s;
+        jobs[i] = std::to_string(jsonFinal(s).at("jobId").get<std::int64_t>());
+    }
+    // Um CPF inválido na correção é recusado e a linha segue com erro.
+    auto [c2, s2] = roda({"conciliacao", "corrigir", id, jobs[1], "2", "cpf=111.111.111-11"});
+    EXPECT_EQ(c2, 1) << s2;
+    EXPECT_NE(s2.find("CPF com dígito verificador inválido"), std::string::npos) << s2;
+
+    auto [c3, s3] = roda({"conciliacao", "corrigir", id, jobs[1], "2", "cpf=286.091.350-55"});
+    ASSERT_EQ(c3, 0) << s3;
+    {
+        Banco banco(dados / "rozidurevo.db");
+        const auto linha = **banco.consultarUm(
+            "SELECT chave_dedupe, payload_json FROM job_linhas WHERE job_id = ? AND linha = 2", {std::stoll(jobs[1])});
+        EXPECT_EQ(linha.at("chave_dedupe"), "cpf:28609135055");
+        EXPECT_EQ(Json::parse(linha.at("payload_json").get<std::string>())["cpf"], "28609135055");
+    }
+    auto [c4, s4] = roda({"conciliacao", "analisar", id, "--json"});
+    ASSERT_EQ(c4, 0) << s4;
+    EXPECT_EQ(jsonFinal(s4)["duplicadosEntreCargas"], 1) << s4;
+    EXPECT_EQ(jsonFinal(s4)["pronta"], false) << s4;
+
+    auto [c5, s5] = roda({"conciliacao", "importar", id, "--email", email});
+    EXPECT_NE(c5, 0) << s5;
+    EXPECT_TRUE(registrosNoServidor(servidor, "formandos").empty()) << s5;
+}
+
+// Uma carga de conciliação preparada de uma pasta de trabalho lê as células de
+// número pela marca, como a importação: "12,800.75" sob "#,##0.00" é 12800.75.
+TEST(CliConciliacao, CargaDePlanilhaLeNumerosPelaMarca) {
+    teste::ServidorLocal servidor;
+    Pasta pasta;
+    const auto dados = pasta.caminho() / "dados";
+    auto roda = [&](std::vector<std::string> args) { return cli(servidor, dados, std::move(args)); };
+    auto [c1, s1] = roda({"conciliacao", "criar", "Regras", "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(c1, 0) << s1;
+    const std::string id = std::to_string(jsonFinal(s1).at("id").get<std::int64_t>());
+    const std::string xlsx = std::string(DIR_RAIZ) + "/tests/importacao/dados/numeros/regras.xlsx";
+    auto [c2, s2] = roda({"conciliacao", "adicionar", id, "regras_fiscais", xlsx, "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(c2, 0) << s2;
+    const auto job = jsonFinal(s2).at("jobId").get<std::int64_t>();
+    Banco banco(dados / "rozidurevo.db");
+    std::map<std::string, Json> faturamento;
+    const auto linhas = banco.consultarSql("SELECT payload_json FROM job_linhas WHERE job_id = ?", {job});
+    ASSERT_TRUE(linhas);
+    for (const auto& l : *linhas) {
+        const Json p = Json::parse(l.at("payload_json").get<std::string>());
+        faturamento[p.at("nome").get<std::string>()] = p.at("faturamento_12_meses");
+    }
+    EXPECT_EQ(faturamento, (std::map<std::string, Json>{{"Milhar", 12800.75},
+                                                         {"Geral", 2500.5},
+                                                         {"DuasCasas", 72.5},
+                                                         {"Embutido4", 1234567.89},
+                                                         {"Moeda", 1234.5}}));
+}

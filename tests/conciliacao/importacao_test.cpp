@@ -3,6 +3,8 @@
 // recusas que não mudam nada e uma falha no meio seguida de nova importação.
 #include <gtest/gtest.h>
 
+#include "importacao/reserva_execucao.hpp"
+
 #include <map>
 
 #include "conciliacao/apoio_conciliacao.hpp"
@@ -116,6 +118,7 @@ TEST(ImportacaoConciliacao, TresCargasComIdsAcimaDe2a53) {
 TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
     teste::ServidorLocal servidor;
     teste::Conectado c(servidor);
+    std::shared_ptr<ReservaExecucao> outraExecucao;  // a carga já rodando em outra janela ou processo
     struct Caso {
         const char* nome;
         std::function<void(Espaco&)> montar;
@@ -146,6 +149,12 @@ TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
         {"destino fora do catálogo",
          [](Espaco& e) { e.carga("destino_que_nao_existe", {{turma(1)}}); },
          "Destino “destino_que_nao_existe” não existe no catálogo atual.", "erro"},
+        {"carga em andamento em outra execução",
+         [&outraExecucao](Espaco& e) {
+             const auto t = e.carga("turmas", {{turma(1), "codigo:t1"}});
+             outraExecucao = *reservarExecucao(e.banco, t);
+         },
+         std::string(kMensagemJobEmAndamento), "erro"},
     };
     for (const auto& caso : casos) {
         Espaco e;
@@ -156,6 +165,7 @@ TEST(ImportacaoConciliacao, RecusasAntesDeEnviar) {
         ASSERT_FALSE(r) << caso.nome;
         EXPECT_EQ(r.error().mensagem, caso.mensagem) << caso.nome;
         EXPECT_EQ(e.status(), caso.statusDepois.empty() ? antes : caso.statusDepois) << caso.nome;
+        outraExecucao.reset();
     }
     // O espaço de um tenant não é importado com a sessão de outro.
     teste::Conectado outro(servidor, teste::emailOutro);
@@ -178,6 +188,7 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     // As turmas vão num lote; o lote dos formandos é recusado e, reenviado
     // linha a linha, a primeira linha é recusada de novo.
     teste::ServidorLocal servidor({"--roteiro", "ok,422,422"});
+    const std::string cpfCorrigido = teste_executor::cpfValido(1);
     teste::Conectado c(servidor);
     Espaco e;
     const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}}, kUmaRequisicaoPorVez);
@@ -202,7 +213,10 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     EXPECT_EQ(recusada.error().mensagem, kMensagemPendencias);
     EXPECT_EQ(e.status(), "erro");
 
-    ASSERT_TRUE(corrigirRegistro(e.banco, teste::destino("formandos"), formandos, 2, e.payload(formandos, 2)));
+    // A linha recusada pelo servidor é corrigida (o CPF do formando 1 passa a ser válido).
+    Json corrigido = e.payload(formandos, 2);
+    corrigido["cpf"] = cpfCorrigido;
+    ASSERT_TRUE(corrigirRegistro(e.banco, teste::destino("formandos"), formandos, 2, corrigido));
     r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
     ASSERT_TRUE(r) << r.error().mensagem;
     EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
@@ -220,7 +234,7 @@ TEST(ImportacaoConciliacao, FalhaNoMeioEContinuacao) {
     EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
     const auto turmaDoFormando = porCampo(registrosNoServidor(servidor, "formandos"), "cpf", "codigo_turma_id");
     ASSERT_EQ(registrosNoServidor(servidor, "formandos").size(), 3u);
-    EXPECT_EQ(turmaDoFormando.at(cpf(1)), idTurma.at("T1"));
+    EXPECT_EQ(turmaDoFormando.at(cpfCorrigido), idTurma.at("T1"));
     EXPECT_EQ(turmaDoFormando.at(cpf(2)), idTurma.at("T2"));
     EXPECT_EQ(turmaDoFormando.at(cpf(3)), idTurma.at("T2"));
 }

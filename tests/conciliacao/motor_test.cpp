@@ -188,30 +188,76 @@ TEST(Analise, StatusAcompanhaAChecagemSoEmRascunhoEPronta) {
 // Um registro corrigido no campo da chave natural passa a ser visto pela
 // chave nova: a checagem entre cargas acha o repetido que antes escapava.
 TEST(Correcao, RecalculaAChaveDeDedupe) {
+    const std::string cpf1 = teste_executor::cpfValido(1);
     Espaco e;
-    e.carga("formandos", {{formando(1, 1), "cpf:10000000001"}});
+    e.carga("formandos", {{formando(1, 1), "cpf:" + cpf1}});
     const auto job = e.carga("formandos", {{formando(2, 1), "cpf:10000000002", "erro"}});
     ASSERT_TRUE(e.banco.executarSql("UPDATE job_linhas SET erro = 'CPF inválido' WHERE job_id = ?", {job}));
     EXPECT_EQ(analisarConciliacao(e.banco, e.id)->duplicadosEntreCargas, 0);
 
     Json corrigido = e.payload(job, 2);
-    corrigido["cpf"] = "10000000001";
+    corrigido["cpf"] = cpf1;
+    corrigido["codigo_turma_id"] = 1;
     ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), job, 2, corrigido));
     const Registro linha = e.linha(job, 2);
     EXPECT_EQ(linha["status"], "pendente");
     EXPECT_TRUE(linha["erro"].is_null());
-    EXPECT_EQ(linha["chave_dedupe"], "cpf:10000000001");
-    EXPECT_EQ(e.payload(job, 2)["cpf"], "10000000001");
+    EXPECT_EQ(linha["chave_dedupe"], "cpf:" + cpf1);
+    EXPECT_EQ(e.payload(job, 2)["cpf"], cpf1);
     EXPECT_EQ(analisarConciliacao(e.banco, e.id)->duplicadosEntreCargas, 1);
 
     // Sem nenhuma chave natural completa, a chave vira NULL.
-    corrigido.erase("cpf");
-    corrigido.erase("email_pessoal");
-    ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), job, 2, corrigido));
-    EXPECT_TRUE(e.linha(job, 2)["chave_dedupe"].is_null());
+    const auto funcionarios = e.carga("funcionarios", {{R"({"nome":"Ana","data_admissao":"2026-03-01"})", "cpf:x"}});
+    ASSERT_TRUE(corrigirRegistro(e.banco, destino("funcionarios"), funcionarios, 2,
+                                 Json{{"nome", "Ana"}, {"data_admissao", "2026-03-01"}}));
+    EXPECT_TRUE(e.linha(funcionarios, 2)["chave_dedupe"].is_null());
 
     EXPECT_FALSE(corrigirRegistro(e.banco, destino("formandos"), job, 2, Json::array()));
     EXPECT_FALSE(corrigirRegistro(e.banco, destino("formandos"), job, 99, corrigido));
+}
+
+// O registro corrigido é conferido campo a campo como na preparação e gravado na
+// forma normal, tipado: a chave sai da forma normal, e a checagem entre cargas acha
+// o formando repetido escrito com pontuação.
+TEST(Correcao, ValidaNormalizaETipaComoAPreparacao) {
+    Espaco e;
+    e.carga("formandos", {{Json{{"nome_completo", "Ana"}, {"email_pessoal", "ana@x.com"}, {"cpf", "28609135055"},
+                                {"codigo_turma_id", 1}}.dump(),
+                           "cpf:28609135055"}});
+    const auto job = e.carga("formandos", {{formando(2, 1), "cpf:10000000002", "erro"}});
+    const Json base{{"nome_completo", "Ana  Souza"}, {"email_pessoal", "ANA@X.COM"}, {"cpf", "286.091.350-55"},
+                    {"codigo_turma_id", "1"}, {"altura_cm", "170"}, {"camisa_personalizada", "Sim"},
+                    {"turma_codigo", "T1"}};
+    const struct {
+        const char* caso;
+        Json mudancas;
+        const char* erro;  // nullptr: corrige
+    } casos[] = {
+        {"CPF inválido", {{"cpf", "111.111.111-11"}}, "CPF com dígito verificador inválido"},
+        {"obrigatórios vazios", {{"nome_completo", ""}, {"email_pessoal", nullptr}},
+         "Nome completo é obrigatório | Email pessoal é obrigatório"},
+        {"e-mail inválido", {{"email_pessoal", "ana@"}}, "E-mail inválido: ana@"},
+        {"como a preparação", Json::object(), nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Json registro = base;
+        for (const auto& [k, v] : c.mudancas.items()) registro[k] = v;
+        const auto r = corrigirRegistro(e.banco, destino("formandos"), job, 2, registro);
+        if (c.erro) {
+            ASSERT_FALSE(r);
+            EXPECT_NE(r.error().mensagem.find(c.erro), std::string::npos) << r.error().mensagem;
+            EXPECT_EQ(e.linha(job, 2)["status"], "erro");  // nada muda
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().mensagem;
+        EXPECT_EQ(e.linha(job, 2)["chave_dedupe"], "cpf:28609135055");
+        const Json gravado = e.payload(job, 2);
+        EXPECT_EQ(gravado, (Json{{"nome_completo", "Ana Souza"}, {"email_pessoal", "ana@x.com"}, {"cpf", "28609135055"},
+                                 {"codigo_turma_id", 1}, {"altura_cm", 170}, {"camisa_personalizada", true},
+                                 {"turma_codigo", "T1"}}));
+        EXPECT_EQ(analisarConciliacao(e.banco, e.id)->duplicadosEntreCargas, 1);
+    }
 }
 
 TEST(Propagacao, EscreveOIdUnicoComoNumeroOuTexto) {

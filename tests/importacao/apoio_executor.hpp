@@ -8,32 +8,17 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 
-#include "api/transporte_falso.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/transporte_falso.hpp"
 #include "armazenamento/jobs.hpp"
 #include "catalogo/embutido.hpp"
 #include "importacao/executor.hpp"
 
 namespace teste_executor {
 
-class Pasta {
-public:
-    Pasta() {
-        std::random_device rd;
-        caminho_ = std::filesystem::temp_directory_path() /
-                   fmt::format("rozidurevo-executor-{:016x}", (std::uint64_t{rd()} << 32) | rd());
-        std::filesystem::create_directories(caminho_);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        std::filesystem::remove_all(caminho_, ec);
-    }
-    const std::filesystem::path& caminho() const { return caminho_; }
-
-private:
-    std::filesystem::path caminho_;
-};
+// A pasta temporária de cada teste do executor.
+using Pasta = PastaTemporaria;
 
 inline Json formando(int i) {
     return Json{{"codigo_turma_id", 1},

@@ -1,18 +1,19 @@
 #pragma once
 // Para testes do motor de importação: um cliente da API já autenticado no
-// servidor local de verdade (tests/api/servidor_local.hpp).
-#include <sqlite3.h>
-
+// servidor local de verdade (tests/apoio/servidor_local.hpp) e o ambiente de
+// quem roda o rozidurevo-cli de verdade contra ele, com um banco local próprio.
+#include <chrono>
+#include <filesystem>
 #include <memory>
-#include <stdexcept>
-#include <vector>
+#include <thread>
 
 #include "api/cliente_api.hpp"
 #include "api/cofre_segredos.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
+#include "importacao/apoio_executor.hpp"
 
 namespace teste {
 
@@ -33,24 +34,60 @@ inline const Destino& destino(std::string_view chave) {
     return *d;
 }
 
-// Os registros de execução que o servidor guardou (o corpo da abertura com o
-// do fechamento por cima), por id, lidos no próprio banco dele.
-inline std::vector<Json> jobsNoServidor(const ServidorLocal& s) {
-    std::vector<Json> r;
-    sqlite3* db = nullptr;
-    const auto arquivo = (s.pasta() / "dados" / "servidor.db").string();
-    if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("não abriu " + arquivo);
+// O servidor local (com as opções dadas), uma pasta de dados própria e o
+// rozidurevo-cli rodando sobre os dois, entrando com --email e a senha pela
+// entrada padrão (sem cofre).
+struct AmbienteCli {
+    explicit AmbienteCli(std::vector<std::string> opcoesServidor = {}) : servidor(std::move(opcoesServidor)) {}
+
+    ServidorLocal servidor;
+    teste_executor::Pasta pasta;
+    std::filesystem::path dados = pasta.caminho() / "dados";
+    std::filesystem::path arquivoBanco = dados / "rozidurevo.db";
+
+    // Job de formandos pronto para enviar, do tenant dado, com o config_json dado.
+    // No modo "criar" o envio é em lotes (a rota de lote existe); nos outros, linha a linha.
+    std::int64_t criarJobLocal(std::vector<LinhaPreparada> linhas, std::int64_t tenant = 1,
+                               const Json& config = Json::object(), const std::string& status = "pausado",
+                               const std::string& modo = "criar") {
+        Banco banco(arquivoBanco);
+        auto id = *criarJob(banco, Json{{"destino", "formandos"}, {"tenant_id", tenant}, {"modo", modo},
+                                        {"status", status}, {"arquivo_hash", "00bb00bb00bb00bb"},
+                                        {"config_json", config.dump()}});
+        EXPECT_TRUE(inserirLinhasJob(banco, id, linhas));
+        return id;
     }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT dados_json FROM jobs ORDER BY id", -1, &q, nullptr);
-    while (sqlite3_step(q) == SQLITE_ROW)
-        r.push_back(Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return r;
+    std::vector<std::string> ambiente() const {
+        return {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
+                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    }
+    std::vector<std::string> comando(std::vector<std::string> args, const char* email = emailDemo) const {
+        args.insert(args.begin(), ROZIDUREVO_CLI);
+        args.insert(args.end(), {"--email", email});
+        return args;
+    }
+    std::pair<int, std::string> cli(std::vector<std::string> args, const char* email = emailDemo) {
+        return rodar(comando(std::move(args), email), std::string(senhaDemo) + "\n", ambiente());
+    }
+    // Formandos que o servidor guarda para a conta dada.
+    std::size_t noServidor(const char* email = emailDemo) {
+        Conectado c(servidor, email);
+        auto lista = c.cliente.chamar("/api/admin/rozidurevo/lookups/formandos");
+        EXPECT_TRUE(lista.ok);
+        return lista.dados["itens"].size();
+    }
+};
+
+// Espera (no máximo 20 s) até a condição valer; devolve se ela valeu.
+template <class F>
+bool aguardar(F&& condicao) {
+    using namespace std::chrono_literals;
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limite) {
+        if (condicao()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condicao();
 }
 
 }  // namespace teste

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "armazenamento/apoio.hpp"
+#include "catalogo/embutido.hpp"
 #include "importacao/assistente.hpp"
 #include "importacao/configuracao_regras.hpp"
 
@@ -54,7 +55,10 @@ TEST(Assistente, NavegacaoEPassoMaximo) {
     e.voltar();
     EXPECT_EQ(e.passo, PassoAssistente::arquivo);
     EXPECT_EQ(e.passoMaximo, PassoAssistente::tratativas);
-    EXPECT_TRUE(e.passoClicavel(PassoAssistente::tratativas));
+    // Sem arquivo, o passo Arquivo bloqueia: a barra não o deixa ser pulado
+    // (voltar continua livre).
+    EXPECT_FALSE(e.passoClicavel(PassoAssistente::tratativas));
+    EXPECT_TRUE(e.passoClicavel(PassoAssistente::destino));
     EXPECT_FALSE(e.passoClicavel(PassoAssistente::regras));
     e.irPara(PassoAssistente::tratativas);
     EXPECT_EQ(e.passo, PassoAssistente::tratativas);
@@ -307,4 +311,150 @@ TEST(ConfiguracaoRegras, AlertasNaOrdem) {
     const Destino& ev = *acharDestino(catalogo(), "eventos");
     const auto semChave = gerarAlertas(ev, {}, ConfiguracaoImportacao{}, {}, 0);
     EXPECT_EQ(semChave.back().tipo, "sem_chave_dedupe");
+    // Contagens grandes na notação brasileira.
+    const auto muitos = gerarAlertas(f, cab, c, colunasLidas(c.mapeamentos), 99967);
+    EXPECT_EQ(muitos.back().mensagem, "99.967 linha(s) repetida(s) dentro da própria planilha");
+}
+
+// Salvar com um nome que o destino já tem atualiza aquele template (favorito e
+// usos ficam); o template aplicado só é atualizado se for do mesmo destino.
+TEST_F(AssistenteTemplates, SalvarComONomeDoDestinoAtualizaNoLugar) {
+    const auto novoEstado = [](const char* destino) {
+        auto e = std::make_unique<EstadoAssistente>(catalogo());
+        e->selecionarDestino(acharDestino(catalogo(), destino));
+        e->setOrigem(grade({"Nome", "CPF"}, {{"Ana", "1"}}));
+        return e;
+    };
+    auto primeiro = novoEstado("formandos");
+    primeiro->escolherColuna("nome", 0);
+    const auto id = salvarComoTemplate(*primeiro, banco_, "Mensal", "", std::nullopt).value();
+    ASSERT_TRUE(marcarFavorito(banco_, id, true));
+
+    // Outro arquivo, nenhum template aplicado, mesmo nome e destino: o mesmo id.
+    auto segundo = novoEstado("formandos");
+    segundo->escolherColuna("cpf", 1);
+    EXPECT_EQ(salvarComoTemplate(*segundo, banco_, " Mensal ", "nova", std::nullopt).value(), id);
+    // O mesmo nome noutro destino é outro template.
+    auto eventos = novoEstado("eventos");
+    const auto idEventos = salvarComoTemplate(*eventos, banco_, "Mensal", "", std::nullopt).value();
+    EXPECT_NE(idEventos, id);
+
+    // Aplicado o de formandos e trocado o destino, salvar cria um novo em vez de mudar o aplicado.
+    auto lista = listarTemplatesGuardados(banco_, std::string("formandos")).value();
+    ASSERT_EQ(lista.size(), 1u);
+    EstadoAssistente trocado(catalogo());
+    ASSERT_TRUE(aplicarTemplate(trocado, lista[0], nullptr).aplicado);
+    trocado.selecionarDestino(acharDestino(catalogo(), "eventos"));
+    const auto idTrocado = salvarComoTemplate(trocado, banco_, "Eventos do mês", "", std::nullopt).value();
+    EXPECT_NE(idTrocado, id);
+    EXPECT_NE(idTrocado, idEventos);
+
+    lista = listarTemplatesGuardados(banco_, std::string("formandos")).value();
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].nome, "Mensal");
+    EXPECT_EQ(lista[0].descricao, "nova");
+    EXPECT_TRUE(lista[0].favorito);
+    EXPECT_EQ(Json::parse(lista[0].configJson)["mapeamentos"][0]["campo"], "cpf");  // a configuração nova
+    EXPECT_EQ(listarTemplatesGuardados(banco_).value().size(), 3u);
+}
+
+// O template guarda todas as opções de leitura e, com cada filtro, o nome da
+// sua coluna; aplicado a um arquivo com as colunas em outra ordem, os filtros
+// voltam à coluna de mesmo nome, e o de uma coluna que sumiu sai com aviso.
+TEST_F(AssistenteTemplates, OpcoesDeLeituraEFiltrosPeloNomeDaColuna) {
+    EstadoAssistente e(catalogo());
+    e.selecionarDestino(acharDestino(catalogo(), "formandos"));
+    ConfigOrigem co;
+    co.formato = "txt_posicional";
+    co.caminho = "/tmp/alunos.txt";
+    co.aspas = "'";
+    co.aspasDobradas = false;
+    co.ignorarVazias = false;
+    co.filtroRegistro = FiltroRegistro{1, 2, "01"};
+    co.colunasPosicionais = std::vector<ColunaPosicional>{{"nome", 1, 10, {}, {}}};
+    e.setConfigOrigem(co);
+    e.setOrigem(grade({"Nome", "CPF", "Obs", "Turma"}, {{"Ana", "1", "x", "A"}}));
+    e.escolherColuna("nome", 0);
+    e.setFiltros({FiltroLinha{.indice = 2, .operador = "preenchido", .acao = AcaoFiltro::manter},
+                  FiltroLinha{.indice = 3, .operador = "igual", .valor = "B"},
+                  FiltroLinha{.indice = 9, .operador = "vazio"}});  // além dos cabeçalhos: fica pela posição
+    const auto id = salvarComoTemplate(e, banco_, "Posicional", "", std::nullopt).value();
+
+    const TemplateGuardado t = listarTemplatesGuardados(banco_).value().at(0);
+    const Json config = Json::parse(t.configJson);
+    EXPECT_EQ(config["origem"]["aspas"], "'");
+    EXPECT_EQ(config["origem"]["aspasDobradas"], false);
+    EXPECT_EQ(config["origem"]["ignorarVazias"], false);
+    EXPECT_EQ(config["origem"]["filtroRegistro"]["valor"], "01");
+    EXPECT_FALSE(config["origem"].contains("caminho"));
+    EXPECT_EQ(config["filtros"][0]["nomeColuna"], "Obs");
+    EXPECT_FALSE(config["filtros"][2].contains("nomeColuna"));
+
+    EstadoAssistente outro(catalogo());
+    ASSERT_TRUE(aplicarTemplate(outro, t, nullptr).aplicado);
+    EXPECT_EQ(outro.templateId, id);
+    ASSERT_TRUE(outro.leituraTemplate);
+    EXPECT_EQ(outro.leituraTemplate->ignorarVazias, false);
+    EXPECT_EQ(outro.leituraTemplate->formato, "txt_posicional");
+    outro.setOrigem(grade({"obs ", "Nome", "CPF"}, {{"x", "Ana", "1"}}));
+    const auto religado = outro.consumirPendentes();
+    ASSERT_TRUE(religado);
+    EXPECT_EQ(religado->filtrosSemColuna, (std::vector<std::string>{"Turma"}));
+    ASSERT_EQ(outro.filtros.size(), 2u);
+    EXPECT_EQ(outro.filtros[0].indice, 0);  // "Obs" agora é a primeira coluna
+    EXPECT_FALSE(outro.filtros[0].nomeColuna);
+    EXPECT_EQ(outro.filtros[1].indice, 9);
+    // Trocar de destino esquece as opções de leitura do template.
+    outro.selecionarDestino(acharDestino(catalogo(), "eventos"));
+    EXPECT_FALSE(outro.leituraTemplate);
+}
+
+// O campo da turma de um destino ligado a turma vem da turma escolhida: "Falta
+// mapear" só o pede quando nenhuma turma foi escolhida.
+TEST(Assistente, FaltaMapearNaoPedeOCampoDaTurmaEscolhida) {
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "formandos"));
+    e.setOrigem(grade({"CPF", "Nome", "Email"}, {{"529.982.247-25", "Ana", "ana@x.com"}}));
+    e.irPara(PassoAssistente::mapeamento);
+    e.escolherColuna("cpf", 0);
+    e.escolherColuna("nome_completo", 1);
+    e.escolherColuna("email_pessoal", 2);
+    const std::string rotuloTurma = acharCampo(*e.destino, "codigo_turma_id")->rotulo;
+    EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: " + rotuloTurma);
+    e.definirTurma("1", "Medicina 2026");
+    EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
+}
+
+// A prévia do editor de campo lê cada célula de número pela sua marca, com a
+// cadeia padrão do campo (moeda: "remover_moeda" + "numero_br"), como a preparação;
+// e um texto digitado por brasileiro continua adivinhado.
+TEST(Assistente, PreviaDoCampoLeAsCelulasDeNumeroPelaMarca) {
+    ConfigOrigem config;
+    config.caminho = std::string(DIR_DADOS_TESTE) + "/numeros/regras.xlsx";
+    config.formato = "planilha";
+    auto aberta = abrirOrigem(config);
+    ASSERT_TRUE(aberta) << aberta.error().mensagem;
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "regras_fiscais"));
+    e.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*aberta)));
+    e.setAmostra(*e.origem->lerBlocoMarcado(0, 200));
+    e.escolherColuna("faturamento_12_meses", 2);
+    e.escolherColuna("aliquota_iss", 3);
+    using V = EstadoAssistente::ValorPrevia;
+    auto pares = [](const std::vector<V>& v) {
+        std::vector<std::pair<std::string, std::string>> r;
+        for (const auto& x : v) r.emplace_back(x.origem, x.resultado);
+        return r;
+    };
+    using Pares = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(pares(e.previaDoCampo("faturamento_12_meses")),
+              (Pares{{"12,800.75", "12800.75"}, {"2500.5", "2500.5"}, {"72.50", "72.5"}, {"1,234,567.89", "1234567.89"}}));
+    EXPECT_EQ(pares(e.previaDoCampo("aliquota_iss")),
+              (Pares{{"12.50%", "0.125"}, {"5.00%", "0.05"}, {"3.25%", "0.0325"}, {"100.00%", "1"}}));
+    EXPECT_TRUE(e.previaDoCampo("nome").empty());  // sem entrada
+
+    // O mesmo campo sobre um CSV brasileiro.
+    e.setOrigem(grade({"Nome", "Regime", "Faturamento"}, {{"a", "s", "1.234,56"}, {"b", "s", "72,5"}}));
+    e.setAmostra(LinhasGrade{{"a", "s", "1.234,56"}, {"b", "s", "72,5"}});
+    EXPECT_EQ(pares(e.previaDoCampo("faturamento_12_meses")), (Pares{{"1.234,56", "1234.56"}, {"72,5", "72.5"}}));
 }

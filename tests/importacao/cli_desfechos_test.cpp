@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/cofre_segredos.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"

@@ -3,7 +3,9 @@
 // entrada padrão, sem cofre): códigos de saída, recusas e nenhum segredo na saída.
 #include <gtest/gtest.h>
 
-#include "api/servidor_local.hpp"
+#include <fstream>
+
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 
 using namespace teste_executor;
@@ -55,7 +57,7 @@ TEST(CliExecucao, RetomarReprocessarRelatorioEDesfazer) {
     EXPECT_NE(saidaR.find("1 linha(s) com erro reaberta(s)."), std::string::npos) << saidaR;
 
     const auto xlsx = a.pasta.caminho() / "relatorio.xlsx";
-    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", xlsx.string()}, false);
+    auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", xlsx.string(), "--email", teste::emailDemo});
     EXPECT_EQ(codigoX, 0) << saidaX;
     EXPECT_GT(std::filesystem::file_size(xlsx), 100u);
 
@@ -81,4 +83,44 @@ TEST(CliExecucao, RetomarJobIncompletoRecusa) {
     auto [codigoN, saidaN] = a.cli({"retomar", "999", "--email", teste::emailDemo});
     EXPECT_EQ(codigoN, 1);
     EXPECT_NE(saidaN.find("Job 999 não encontrado."), std::string::npos) << saidaN;
+}
+
+// O relatório nunca cai sobre o banco local nem sobre os arquivos -wal e -shm
+// dele (os comandos seguintes continuam funcionando), e um arquivo existente só
+// é substituído com --sobrescrever.
+TEST(CliExecucao, RelatorioNuncaSobreOBancoNemSemSobrescrever) {
+    Ambiente a;
+    const std::string id = std::to_string(a.criarJobLocal(linhasFormandos(2)));
+    const auto banco = a.dados / "rozidurevo.db";
+    for (const auto& alvo : {banco, a.dados / "rozidurevo.db-wal", a.dados / "rozidurevo.db-shm"}) {
+        SCOPED_TRACE(alvo.string());
+        for (bool sobrescrever : {false, true}) {
+            std::vector<std::string> args{"relatorio", id, "--saida", alvo.string()};
+            if (sobrescrever) args.push_back("--sobrescrever");
+            auto [codigo, saida] = a.cli(args, false);
+            EXPECT_EQ(codigo, 1) << saida;
+            EXPECT_NE(saida.find("Não é possível salvar sobre um banco de dados (" + alvo.string() +
+                                 "): escolha outro arquivo."),
+                      std::string::npos)
+                << saida;
+        }
+    }
+    auto [codigoH, saidaH] = a.cli({"historico", "--email", teste::emailDemo});
+    EXPECT_EQ(codigoH, 0) << saidaH;
+
+    const auto xlsx = a.pasta.caminho() / "antigo.xlsx";
+    std::ofstream(xlsx) << "antigo";
+    auto [codigo, saida] = a.cli({"relatorio", id, "--saida", xlsx.string()}, false);
+    EXPECT_EQ(codigo, 1) << saida;
+    EXPECT_NE(saida.find("O arquivo " + xlsx.string() + " já existe. Use --sobrescrever para substituí-lo."),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(std::filesystem::file_size(xlsx), 6u);
+    auto [codigoS, saidaS] =
+        a.cli({"relatorio", id, "--saida", xlsx.string(), "--sobrescrever", "--email", teste::emailDemo});
+    EXPECT_EQ(codigoS, 0) << saidaS;
+    EXPECT_GT(std::filesystem::file_size(xlsx), 100u);
+    // Nenhum temporário ficou para trás.
+    for (const auto& e : std::filesystem::directory_iterator(a.pasta.caminho()))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
 }

@@ -4,9 +4,12 @@
 // registros já existentes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <regex>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "origem/planilha.hpp"
 
@@ -211,4 +214,131 @@ TEST(CliImportar, CtrlCNaLeituraENoEnvio) {
         EXPECT_EQ(a.job(r["jobId"].get<std::int64_t>())["status"], c.estado);
         EXPECT_LT(r["ok"].get<int>(), c.linhas) << saida;
     }
+}
+
+// --turma é conferida nas turmas que o servidor lista, pelo id ou pelo nome,
+// antes de ler o arquivo: uma turma que não existe é uso incorreto (saída 2)
+// com a lista das que há, e nada é gravado.
+TEST(CliImportar, TurmaConferidaNoServidor) {
+    Ambiente a;
+    const auto boas = a.arquivo("boas.csv", "CPF;Nome completo;Email pessoal\n529.982.247-25;Ana Souza;ana@x.com\n");
+    struct Caso {
+        const char* turma;
+        int codigo;
+        std::optional<std::int64_t> turmaId;  // gravada no job; nullopt: nenhum job
+    };
+    const Caso casos[] = {
+        {"MED2026", 2, std::nullopt},                   // o código da turma não é o id nem o nome
+        {"99", 2, std::nullopt},                        // id que o servidor não lista
+        {"medicina 2026", 0, 1},                        // nome, sem diferença de maiúsculas
+        {"Direito – Noturno  2025", 0, 2},              // nome como o servidor o guarda (travessão, dois espaços)
+        {"3", 0, 3},                                    // id
+    };
+    std::int64_t jobs = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.turma);
+        auto [codigo, saida] = a.cli({"importar", "formandos", boas, "--turma", c.turma, "--email", teste::emailDemo,
+                                      "--json"});
+        EXPECT_EQ(codigo, c.codigo) << saida;
+        if (!c.turmaId) {
+            EXPECT_NE(saida.find(std::string("--turma ") + c.turma + ": o servidor não tem essa turma."),
+                      std::string::npos)
+                << saida;
+            EXPECT_NE(saida.find("1  Medicina 2026  2026 (Universidade Estadual do Cerrado)"), std::string::npos)
+                << saida;
+            EXPECT_NE(saida.find("2  Direito Noturno 2025  2025"), std::string::npos) << saida;
+            EXPECT_EQ(saida.find("Simulação:"), std::string::npos) << saida;  // o arquivo nem foi lido
+            continue;
+        }
+        ++jobs;
+        const Json r = resumoJson(saida);
+        ASSERT_TRUE(r.is_object()) << saida;
+        const Json job = a.job(r["jobId"].get<std::int64_t>());
+        EXPECT_EQ(job["turma_id"], *c.turmaId);
+    }
+    Banco banco(a.dados / "rozidurevo.db");
+    EXPECT_EQ((*banco.consultarUm("SELECT COUNT(*) AS n FROM jobs"))->at("n"), jobs);
+
+    // A simulação com sessão confere do mesmo jeito.
+    auto [codigoS, saidaS] = a.cli({"simular", "formandos", boas, "--turma", "MED2026", "--email", teste::emailDemo});
+    EXPECT_EQ(codigoS, 2) << saidaS;
+    EXPECT_NE(saidaS.find("o servidor não tem essa turma"), std::string::npos) << saidaS;
+
+    // `turmas` lista o que --turma aceita, com o nome limpo.
+    auto [codigoT, saidaT] = a.cli({"turmas", "--email", teste::emailDemo, "--json"});
+    ASSERT_EQ(codigoT, 0) << saidaT;
+    const Json turmas = Json::parse(saidaT.substr(std::min(saidaT.find('['), saidaT.size())), nullptr, false);
+    ASSERT_TRUE(turmas.is_array()) << saidaT;
+    ASSERT_EQ(turmas.size(), 3u) << saidaT;
+    EXPECT_EQ(turmas[1]["id"], 2);
+    EXPECT_EQ(turmas[1]["nome"], "Direito Noturno 2025");
+    EXPECT_EQ(turmas[1]["ano"], 2025);
+    EXPECT_EQ(turmas[1]["instituicao"], "Faculdade de Direito do Vale");
+}
+
+// Num terminal, o andamento sai na notação brasileira: "1.200" linhas e a
+// velocidade com vírgula ("202,6 linhas/s"). O `script` dá ao CLI um terminal
+// de verdade para a saída de erros; a senha vem de um arquivo.
+TEST(CliImportar, AndamentoNaNotacaoBrasileira) {
+    Ambiente a;
+    a.servidor.parar();
+    teste::ServidorLocal lento({"--latencia", "100"});  // 12 lotes de 100 ms: o envio dura mais que um quadro
+    const auto arquivo = a.arquivo("mil.csv", csvFormandos(1200));
+    const auto senha = a.arquivo("senha.txt", std::string(teste::senhaDemo) + "\n");
+    const std::string comando =
+        fmt::format("{} importar formandos {} --turma 1 --paralelismo 1 --lote 100 --email {} < {}", ROZIDUREVO_CLI,
+                    arquivo, teste::emailDemo, senha);
+    auto [codigo, saida] = teste::rodar({"/usr/bin/script", "-qec", comando, "/dev/null"}, {},
+                                        {"ROZIDUREVO_API_URL=" + lento.url(),
+                                         "ROZIDUREVO_DADOS=" + a.dados.string(), "DBUS_SESSION_BUS_ADDRESS=",
+                                         "XDG_RUNTIME_DIR=", "TERM=dumb"});
+    ASSERT_EQ(codigo, 0) << saida;
+    EXPECT_NE(saida.find("1.200/1.200 linhas · simulando"), std::string::npos) << saida;
+    EXPECT_TRUE(std::regex_search(saida, std::regex(R"(/1\.200 linhas · [0-9.]+,[0-9] linhas/s)"))) << saida;
+    EXPECT_NE(saida.find("Importados: 1.200 · Duplicados: 0 · Erros: 0"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("1200"), std::string::npos) << saida;
+}
+
+// Uma linha de JSON Lines quebrada não some: simular e importar dão o mesmo
+// aviso de ler, ela conta como linha com erro da execução (saída 3), e o
+// relatório do job a lista com a linha do arquivo.
+TEST(CliImportar, LinhaQuebradaDeJsonLinesContaComoErro) {
+    Ambiente a;
+    const auto jsonl = a.arquivo("f.jsonl",
+                                 "{\"CPF\":\"529.982.247-25\",\"Nome completo\":\"Ana Souza\",\"Email pessoal\":\"a@x.com\"}\n"
+                                 "{quebrado\n"
+                                 "{\"CPF\":\"111.444.777-35\",\"Nome completo\":\"Bia Lima\",\"Email pessoal\":\"b@x.com\"}\n");
+    const std::string aviso = "1 linha inválida de JSON Lines foi ignorada: 2.";
+    auto [codigoL, saidaL] = a.cli({"ler", jsonl}, false);
+    EXPECT_NE(saidaL.find(aviso), std::string::npos) << saidaL;
+
+    auto [codigoS, saidaS] = a.cli({"simular", "formandos", jsonl, "--turma", "1", "--json"}, false);
+    EXPECT_EQ(codigoS, 0) << saidaS;
+    const Json s = resumoJson(saidaS);
+    EXPECT_EQ(s["total"], 3) << saidaS;
+    EXPECT_EQ(s["validas"], 2);
+    EXPECT_EQ(s["comErro"], 1);
+    EXPECT_NE(s.dump().find(aviso), std::string::npos) << saidaS;
+    EXPECT_NE(s.dump().find("A linha 2 do arquivo não é um JSON válido"), std::string::npos) << saidaS;
+
+    auto [codigo, saida] = a.cli({"importar", "formandos", jsonl, "--turma", "1", "--email", teste::emailDemo, "--json"});
+    EXPECT_EQ(codigo, 3) << saida;
+    EXPECT_NE(saida.find("Aviso: " + aviso), std::string::npos) << saida;
+    const Json r = resumoJson(saida);
+    EXPECT_EQ(r["ok"], 2) << saida;
+    EXPECT_EQ(r["erro"], 1);
+    const auto id = std::to_string(r["jobId"].get<std::int64_t>());
+    EXPECT_EQ(a.job(r["jobId"].get<std::int64_t>())["total_linhas"], 3);
+
+    const auto xlsx = (a.pasta.caminho() / "job.xlsx").string();
+    auto [codigoR, saidaR] = a.cli({"relatorio", id, "--saida", xlsx, "--email", teste::emailDemo});
+    ASSERT_EQ(codigoR, 0) << saidaR;
+    std::ifstream f(xlsx, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto erros = lerPlanilha(bytes, std::string("Erros"));
+    ASSERT_TRUE(erros);
+    ASSERT_EQ(erros->matriz.linhas(), 2u);
+    bool achou = false;
+    for (const auto& celula : erros->matriz.linha(1)) achou |= celula.find("A linha 2 do arquivo") != std::string::npos;
+    EXPECT_TRUE(achou);
 }

@@ -115,3 +115,41 @@ TEST(ConfiguracaoTemplate, IdaEVoltaComOpcoesDeLeituraENomesDeColunas) {
     const auto semOrigem = montarConfiguracaoTemplate("formandos", std::nullopt, c, {});
     EXPECT_TRUE(paraJson(semOrigem)["origem"].is_null());
 }
+
+// Filtros de um template voltam à coluna de mesmo nome (aparado, sem caixa);
+// sem nome guardado ficam na posição; com um nome que sumiu saem da lista.
+TEST(ConfiguracaoTemplate, FiltrosReligadosPeloNomeDaColuna) {
+    const auto filtro = [](std::int64_t indice, std::optional<std::string> nome) {
+        FiltroLinha f;
+        f.indice = indice;
+        f.nomeColuna = std::move(nome);
+        return f;
+    };
+    struct Caso {
+        const char* nome;
+        FiltroLinha salvo;
+        std::optional<std::int64_t> indice;  // nullopt: retirado
+    };
+    const std::vector<std::string> cabecalhos{"CPF", " Situação ", "Nome", "nome"};
+    const Caso casos[] = {
+        {"mudou de lugar", filtro(0, "Nome"), 2},          // o primeiro de nomes repetidos
+        {"caixa e espaços", filtro(5, "SITUAÇÃO"), 1},
+        {"sem nome guardado", filtro(7, std::nullopt), 7},
+        {"coluna sumiu", filtro(1, "Turma"), std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto r = religarFiltros({c.salvo}, cabecalhos);
+        ASSERT_EQ(r.filtros.size(), c.indice ? 1u : 0u);
+        if (c.indice) {
+            EXPECT_EQ(r.filtros[0].indice, *c.indice);
+            EXPECT_FALSE(r.filtros[0].nomeColuna);
+            EXPECT_TRUE(r.semColuna.empty());
+        } else {
+            EXPECT_EQ(r.semColuna, (std::vector<std::string>{"Turma"}));
+        }
+    }
+    // O nome só vai para o JSON quando existe: a configuração de um job não muda.
+    EXPECT_FALSE(paraJson(FiltroLinha{}).contains("nomeColuna"));
+    EXPECT_EQ(filtroLinhaDeJson(paraJson(filtro(3, "CPF"))).nomeColuna, "CPF");
+}

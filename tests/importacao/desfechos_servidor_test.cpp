@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "importacao/apoio_servidor.hpp"
 #include "importacao/ciclo_job.hpp"

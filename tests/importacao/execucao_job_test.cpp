@@ -10,6 +10,7 @@
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "apoio/registros_servidor.hpp"
 #include "importacao/apoio_servidor.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "importacao/execucao_job.hpp"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "importacao/apoio_executor.hpp"

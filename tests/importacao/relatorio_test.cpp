@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "importacao/apoio_executor.hpp"
+#include "importacao/planilha_corrigir.hpp"
 #include "importacao/relatorio.hpp"
 #include "origem/planilha.hpp"
 
@@ -25,7 +26,9 @@ Matriz aba(const std::vector<unsigned char>& bytes, const std::string& nome) {
 
 TEST(Relatorios, SimulacaoTemErrosPorLinhaEResumoPorGrupo) {
     Simulacao s;
-    s.linhasComErro = {{2, {"CPF inválido", "E-mail inválido"}}, {7, {"=HYPERLINK(\"x\")"}}};
+    s.cabecalhos = {"CPF", "Nome", "E-mail"};
+    s.linhasComErro = {{2, {"CPF inválido", "E-mail inválido"}, {"012.345", "Ana  Maria", "ana@"}},
+                       {7, {"=HYPERLINK(\"x\")"}, {"=1+1", "", "b@x.com"}}};
     GrupoProblema cpf{.codigo = "cpf_invalido", .campo = "cpf", .rotulo = "CPF", .severidade = Severidade::erro,
                       .mensagem = "CPF inválido", .ocorrencias = 1234};
     GrupoProblema tel{.codigo = "telefone", .campo = "telefone", .rotulo = "Telefone",
@@ -33,13 +36,18 @@ TEST(Relatorios, SimulacaoTemErrosPorLinhaEResumoPorGrupo) {
     s.grupos = {cpf, tel};
     auto bytes = gerarRelatorioSimulacao(s);
     ASSERT_TRUE(bytes) << bytes.error().mensagem;
-    EXPECT_EQ(*listarAbas(*bytes), (std::vector<std::string>{"Erros", "Resumo"}));
+    EXPECT_EQ(*listarAbas(*bytes), (std::vector<std::string>{"Erros", "Resumo", "Corrigir"}));
     EXPECT_EQ(aba(*bytes, "Erros"), (Matriz{{"Linha", "Erros"},
                                            {"2", "CPF inválido | E-mail inválido"},
                                            {"7", "=HYPERLINK(\"x\")"}}));  // texto, nunca fórmula
     EXPECT_EQ(aba(*bytes, "Resumo"), (Matriz{{"Tipo", "Campo", "Ocorrências", "Mensagem"},
                                             {"erro", "CPF", "1234", "CPF inválido"},
                                             {"aviso", "Telefone", "3", "Telefone sem DDD"}}));
+    // As células exatamente como lidas (espaços por dentro, zeros, "=" inicial) entre "Linha" e "Problemas".
+    EXPECT_EQ(aba(*bytes, "Corrigir"), (Matriz{{kInstrucaoCorrigir, "", "", "", ""},
+                                              {"Linha", "CPF", "Nome", "E-mail", "Problemas"},
+                                              {"2", "012.345", "Ana  Maria", "ana@", "CPF inválido | E-mail inválido"},
+                                              {"7", "=1+1", "", "b@x.com", "=HYPERLINK(\"x\")"}}));
     EXPECT_EQ(nomeRelatorioSimulacao("formandos"), "erros-formandos.xlsx");
     EXPECT_EQ(nomeRelatorioSimulacao(""), "erros-importacao.xlsx");
 

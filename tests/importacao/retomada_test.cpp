@@ -14,7 +14,7 @@
 #include <random>
 #include <set>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "armazenamento/preparacao_completa.hpp"

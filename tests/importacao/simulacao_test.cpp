@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio_preparacao.hpp"
 #include "importacao/simulacao.hpp"
 
@@ -85,20 +86,17 @@ TEST(Simulacao, PrimeiraLinhaDeDadosELinha2MesmoComTituloAntesDoCabecalho) {
 class SimulacaoArquivo : public ::testing::Test {
 protected:
     void SetUp() override {
-        caminho_ = std::filesystem::temp_directory_path() /
-                   ("rozidurevo-sim-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
         std::ofstream f(caminho_);
         f << "cpf;nome;email\n";
         for (int i = 0; i < 5000; ++i) f << 10000000000LL + i << ";Pessoa " << i << ";p" << i << "@x.com\n";
     }
-    void TearDown() override { std::filesystem::remove(caminho_); }
     std::unique_ptr<GradeOrigem> abrir() {
         auto g = abrirOrigem(configInicial(caminho_.string(), static_cast<std::int64_t>(std::filesystem::file_size(caminho_))));
         if (!g) throw std::runtime_error(g.error().mensagem);
         return std::move(*g);
     }
-    std::filesystem::path caminho_;
+    PastaTemporaria pasta_{"rozidurevo-sim"};
+    std::filesystem::path caminho_ = pasta_.caminho() / "formandos.csv";
 };
 
 TEST_F(SimulacaoArquivo, LimiteCancelamentoEArquivoAlterado) {

@@ -1,17 +1,21 @@
 // Os seis comandos: campos do resultado, tetos de tamanho, textos de erro e as
 // entradas ruins que os usuários trazem.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "nativo/arquivos.hpp"
-#include "pasta_temporaria.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "nativo/io_posix.hpp"
 
 namespace {
 // Começo de um XLSX (zip) com dois bytes 0x0A no cabeçalho local.
@@ -263,4 +267,79 @@ TEST(Comandos, ArquivoQueNaoEhComumEhRecusadoSemTravar) {
         EXPECT_EQ(semTravar([c] { return arquivoLerTexto(c).error().mensagem; }), inteiro) << c;
         EXPECT_EQ(semTravar([c] { return arquivoAmostraBruta(c).error().mensagem; }), amostra) << c;
     }
+}
+
+// Nunca sobre um banco SQLite (nem os -wal, -shm e -journal dele), nunca sobre
+// um arquivo existente quando não é para substituir; a recusa não toca nada.
+TEST(ArquivoSalvarBytes, RecusaBancoEArquivoExistente) {
+    PastaTemporaria pasta;
+    const std::string banco = pasta.escrever("dados.db", std::string("SQLite format 3\0conteudo", 24));
+    const std::string existente = pasta.escrever("relatorio.xlsx", "antigo");
+    const std::string marcado = pasta.caminho("local.db");  // marcado antes de existir
+    protegerArquivoDeBanco(marcado);
+    ASSERT_EQ(::link(banco.c_str(), pasta.caminho("apelido.xlsx").c_str()), 0);
+    const unsigned char novo[] = {'n', 'o', 'v', 'o'};
+    const struct {
+        std::string caminho;
+        bool substituir;
+        std::optional<std::string> erro;
+    } casos[] = {
+        {banco, true, mensagemSalvarSobreBanco(banco)},
+        {banco + "-wal", true, mensagemSalvarSobreBanco(banco + "-wal")},
+        {banco + "-shm", true, mensagemSalvarSobreBanco(banco + "-shm")},
+        {banco + "-journal", true, mensagemSalvarSobreBanco(banco + "-journal")},
+        {pasta.caminho("apelido.xlsx"), true, mensagemSalvarSobreBanco(pasta.caminho("apelido.xlsx"))},
+        {marcado, true, mensagemSalvarSobreBanco(marcado)},
+        {marcado + "-wal", true, mensagemSalvarSobreBanco(marcado + "-wal")},
+        {existente, false, "O arquivo " + existente + " já existe."},
+        {pasta.caminho("novo.xlsx"), false, std::nullopt},
+        {existente, true, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho);
+        const bool existia = std::filesystem::exists(c.caminho);
+        const std::string antes = existia ? *arquivoLerTexto(c.caminho) : "";
+        auto r = arquivoSalvarBytes(c.caminho, novo, OpcoesSalvar{.substituir = c.substituir});
+        if (c.erro) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().mensagem, *c.erro);
+            EXPECT_EQ(std::filesystem::exists(c.caminho), existia);
+            if (existia) {
+                EXPECT_EQ(*arquivoLerTexto(c.caminho), antes);
+            }
+        } else {
+            ASSERT_TRUE(r) << r.error().mensagem;
+            EXPECT_EQ(*arquivoLerTexto(c.caminho), "novo");
+        }
+    }
+    for (const auto& e : std::filesystem::directory_iterator(pasta.caminho("")))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+// Disco cheio no meio (teto de tamanho de arquivo do processo): o arquivo
+// antigo fica intacto e o temporário não fica para trás.
+TEST(ArquivoSalvarBytes, FalhaNoMeioDeixaOArquivoAntigo) {
+    PastaTemporaria pasta;
+    const std::string c = pasta.escrever("relatorio.xlsx", "versão anterior");
+    ::chmod(c.c_str(), 0640);
+    rlimit antes{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+    auto sinalAntes = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit teto = antes;
+    teto.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &teto), 0);
+    const std::vector<unsigned char> grande(100000, 0x55);
+    auto r = arquivoSalvarBytes(c, grande);
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinalAntes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem, "Falha ao salvar: " + textoErroSistema(EFBIG));
+    EXPECT_EQ(*arquivoLerTexto(c), "versão anterior");
+    for (const auto& e : std::filesystem::directory_iterator(pasta.caminho("")))
+        EXPECT_EQ(e.path().filename(), "relatorio.xlsx");
+    // Substituído, o arquivo mantém as permissões.
+    ASSERT_TRUE(arquivoSalvarBytes(c, grande));
+    struct stat st;
+    ASSERT_EQ(::stat(c.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

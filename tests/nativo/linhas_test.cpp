@@ -9,7 +9,7 @@
 #include "nativo/arquivos.hpp"
 #include "nativo/cache_continuacao.hpp"
 #include "nativo/encoding_host.hpp"
-#include "pasta_temporaria.hpp"
+#include "apoio/pasta_temporaria.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nativo/registro_comandos.hpp"
-#include "pasta_temporaria.hpp"
+#include "apoio/pasta_temporaria.hpp"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "origem/grade.hpp"
 #include "origem/json_origem.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -14,13 +16,6 @@ using Linha = std::vector<std::string>;
 
 class Leitores : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pasta_ = fs::temp_directory_path() /
-                 ("origem_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(pasta_);
-    }
-    void TearDown() override { fs::remove_all(pasta_); }
 
     ConfigOrigem arquivo(const std::string& nome, const std::string& conteudo) {
         auto caminho = (pasta_ / nome).string();
@@ -46,7 +41,8 @@ protected:
         return todas;
     }
 
-    fs::path pasta_;
+    PastaTemporaria temporaria_{"origem"};
+    const fs::path pasta_ = temporaria_.caminho();
 };
 
 TEST_F(Leitores, DelimitadoComCabecalhoCompletaLinhasCurtas) {
@@ -172,6 +168,14 @@ TEST_F(Leitores, PosicionalComFiltroDeTipo) {
     ASSERT_EQ(linhas.size(), 25u);
     EXPECT_EQ(linhas[0], (Linha{"00", "1,50"}));
     EXPECT_EQ(linhas[24][0], "24");
+
+    // Um layout com posições perto do limite do inteiro é recusado antes de ler.
+    c.colunasPosicionais = std::vector<ColunaPosicional>{
+        id, ColunaPosicional{"valor", std::numeric_limits<std::int64_t>::max(), 5, {}, 2}};
+    ASSERT_FALSE(abrirOrigem(c));
+    EXPECT_EQ(abrirOrigem(c).error().mensagem,
+              "A coluna \"valor\" do layout está fora dos limites: início e tamanho vão até 1.000.000.000 e as "
+              "decimais implícitas até 30.");
 }
 
 TEST_F(Leitores, JsonEJsonLinhas) {
@@ -279,3 +283,124 @@ TEST_F(Leitores, Windows1252Detectado) {
 }
 
 }  // namespace
+
+// Uma célula do cabeçalho em branco recebe o nome da sua posição, como nas
+// planilhas; o mapeamento e as mensagens têm como falar dela.
+TEST_F(Leitores, CabecalhoEmBrancoViraColunaN) {
+    const std::pair<const char*, Linha> casos[] = {
+        {"nome;;email\nAna;1;a@b.c\n", Linha{"nome", "Coluna 2", "email"}},
+        {";cpf; \nAna;1;x\n", Linha{"Coluna 1", "cpf", "Coluna 3"}},  // só espaços também
+        {"\"\";cpf\nAna;1\n", Linha{"Coluna 1", "cpf"}},               // aspas vazias
+    };
+    for (const auto& [texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        auto c = arquivo("branco.csv", texto);
+        c.delimitador = ";";
+        auto g = abrir(c);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->cabecalhos(), esperado);
+    }
+}
+
+// Linha do cabeçalho além da última linha da aba: sem cabeçalho nem colunas,
+// como num arquivo de texto; nenhuma linha de dados.
+TEST_F(Leitores, PlanilhaComCabecalhoAlemDaAba) {
+    AbaPlanilha dados{"Dados", {{std::string("nome"), std::string("valor")}, {std::string("Ana"), 1.0}}, std::nullopt};
+    auto bytes = gerarPlanilha({dados});
+    ASSERT_TRUE(bytes);
+    auto c = arquivo("curta.xlsx", std::string(bytes->begin(), bytes->end()));
+    c.linhaCabecalho = 2;  // a última linha ainda é o cabeçalho
+    ASSERT_TRUE(abrir(c));
+    EXPECT_EQ(abrir(c)->cabecalhos().front(), "Ana");
+    for (std::int64_t linha : {3, 50}) {
+        SCOPED_TRACE(linha);
+        c.linhaCabecalho = linha;
+        auto g = abrir(c);
+        ASSERT_TRUE(g);
+        EXPECT_TRUE(g->cabecalhos().empty());
+        EXPECT_EQ(g->info().totalLinhas, 0);
+        EXPECT_TRUE(g->amostra(5)->empty());
+    }
+}
+
+// Uma linha com mais colunas que o teto do Excel é recusada, dizendo qual
+// linha do arquivo; exatamente 16.384 colunas ainda cabem.
+TEST_F(Leitores, DelimitadoComColunasDemais) {
+    auto larga = [](std::size_t colunas, bool aspas = false) {
+        std::string l;
+        for (std::size_t i = 0; i < colunas; ++i) l += (i ? ";" : "") + std::string(aspas ? "\"x\"" : "x");
+        return l;
+    };
+    const std::string msg = "O arquivo tem colunas demais (mais de 16.384) na linha ";
+    const struct {
+        const char* nome;
+        std::string conteudo;
+        std::int64_t linhaCabecalho;
+        std::optional<std::string> erroAoAbrir, erroAoLer;
+    } casos[] = {
+        {"no teto", "a;b\n" + larga(16384) + "\n", 1, std::nullopt, std::nullopt},
+        {"cabecalho", larga(16385) + "\n1;2\n", 1, msg + "1", std::nullopt},
+        {"sem cabecalho", larga(20000) + "\n", 0, msg + "1", std::nullopt},
+        {"dados", "a;b\n1;2\n" + larga(16385) + "\n", 1, std::nullopt, msg + "3"},
+        {"com aspas", "a;b\n1;2\n3;4\n" + larga(16385, true) + "\n", 1, std::nullopt, msg + "4"},
+        {"depois de valor em duas linhas", "a;b\n\"um\ndois\";2\n" + larga(30000) + "\n", 1, std::nullopt, msg + "4"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto config = arquivo("largo.csv", c.conteudo);
+        config.linhaCabecalho = c.linhaCabecalho;
+        config.delimitador = ";";
+        auto g = abrirOrigem(config);
+        if (c.erroAoAbrir) {
+            ASSERT_FALSE(g);
+            EXPECT_EQ(g.error().mensagem, *c.erroAoAbrir);
+            continue;
+        }
+        ASSERT_TRUE(g) << g.error().mensagem;
+        Resultado<LinhasGrade> lido = LinhasGrade{};
+        for (std::size_t i = 0; lido; i += 1) {
+            lido = (*g)->lerBloco(i, 1);
+            if (lido && lido->empty()) break;
+            if (lido && c.nome == std::string("no teto")) {
+                EXPECT_EQ(lido->front().size(), 16384u);
+            }
+        }
+        if (c.erroAoLer) {
+            ASSERT_FALSE(lido);
+            EXPECT_EQ(lido.error().mensagem, *c.erroAoLer);
+        } else {
+            EXPECT_TRUE(lido) << lido.error().mensagem;
+        }
+    }
+}
+
+// JSON e JSON Lines: o registro que leva as colunas além do teto é recusado
+// pela linha do arquivo (JSON Lines) ou pelo número do registro (JSON).
+TEST_F(Leitores, JsonComColunasDemais) {
+    auto largo = [](std::size_t chaves) {
+        std::string s = "{";
+        for (std::size_t i = 0; i < chaves; ++i) s += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+        return s + "}";
+    };
+    const std::string msg = "O arquivo tem colunas demais (mais de 16.384) na linha ";
+    const struct {
+        const char* nome;
+        std::string conteudo;
+        std::optional<std::string> erro;
+    } casos[] = {
+        {"r.jsonl", "{\"a\":1}\n\n" + largo(16385) + "\n", msg + "3"},
+        {"r.jsonl", "{\"a\":1}\n" + largo(16383) + "\n", std::nullopt},
+        {"r.json", "[{\"a\":1}," + largo(16385) + "]", msg + "2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.conteudo.substr(0, 20));
+        auto g = abrirOrigem(arquivo(c.nome, c.conteudo));
+        if (c.erro) {
+            ASSERT_FALSE(g);
+            EXPECT_EQ(g.error().mensagem, *c.erro);
+        } else {
+            ASSERT_TRUE(g) << g.error().mensagem;
+            EXPECT_EQ((*g)->cabecalhos().size(), 16384u);
+        }
+    }
+}

@@ -1,7 +1,7 @@
 // Os limites que já valem contra arquivos hostis continuam valendo, com teto de
 // tempo e de memória (cada caso roda num processo filho, tests/apoio/tetos.hpp):
 // bomba de zip, DTD, dimensão declarada enorme, JSON aninhado 100.000 vezes e
-// um CSV de 1.000.000 de colunas. Os tetos são folgados (a máquina de CI é
+// um CSV de 1.000.000 de colunas (recusado pelo teto de colunas). Os tetos são folgados (a máquina de CI é
 // compartilhada); o que eles pegam é a volta de um caso catastrófico.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/tetos.hpp"
 #include "origem/grade.hpp"
 #include "origem/json_origem.hpp"
@@ -41,9 +42,8 @@ TEST(LimitesOrigem, JsonAninhadoDemais) {
 }
 
 TEST(LimitesOrigem, UmMilhaoDeColunas) {
-    const auto caminho = (std::filesystem::temp_directory_path() /
-                          ("rozidurevo-colunas-" + std::to_string(::getpid()) + ".csv"))
-                             .string();
+    const PastaTemporaria pasta("rozidurevo-colunas");
+    const auto caminho = pasta.caminho("colunas.csv");
     {
         std::ofstream f(caminho, std::ios::binary);
         for (int linha = 0; linha < 2; ++linha) {
@@ -55,15 +55,12 @@ TEST(LimitesOrigem, UmMilhaoDeColunas) {
     EXPECT_EQ(rodarComTetos([&] {
                   ConfigOrigem c = configInicial(caminho, 0);
                   c.delimitador = ",";
+                  // Mais que o teto de 16.384 colunas: recusado já no cabeçalho.
                   auto g = abrirOrigem(c);
-                  if (!g) return false;
-                  auto linhas = (*g)->lerBloco(0, 10);
-                  return (*g)->cabecalhos().size() == 1'000'000 && linhas && linhas->size() == 1 &&
-                         linhas->front().size() == 1'000'000;
+                  return !g && g.error().mensagem == "O arquivo tem colunas demais (mais de 16.384) na linha 1";
               },
                             20, 2048, 768),
               "ok");
-    std::filesystem::remove(caminho);
 }
 
 // Um CSV cuja linha de dados tem 64 MB: o pico de memória fica perto de duas
@@ -83,9 +80,8 @@ TEST(LimitesOrigem, LinhaEnormeNaoMultiplicaAMemoria) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const auto caminho = (std::filesystem::temp_directory_path() /
-                              ("rozidurevo-linha-" + std::to_string(::getpid()) + ".csv"))
-                                 .string();
+        const PastaTemporaria pasta("rozidurevo-linha");
+        const auto caminho = pasta.caminho("linha.csv");
         {
             std::ofstream f(caminho, std::ios::binary);
             f << caso.antes << std::string(kTamanho, caso.letra) << caso.depois;
@@ -101,8 +97,7 @@ TEST(LimitesOrigem, LinhaEnormeNaoMultiplicaAMemoria) {
                   },
                                 30, 2048, 64 * 2 + 32),
                   "ok");
-        std::filesystem::remove(caminho);
-    }
+        }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,5 +121,26 @@ TEST(FormatoNumero, FormaSimplesIgualAoCaminhoGeral) {
         FormatoNumero::Secao s;
         ASSERT_TRUE(planilha::compilarSecao(c, s)) << c;
         EXPECT_FALSE(s.simples) << c;
+    }
+}
+
+// Notação científica com a mantissa pedindo 10^expoente além do double: o menor
+// subnormal com 22 dígitos inteiros pede 10^-345. A mantissa sai dos dígitos do
+// número, nunca de "Infinity" nem de bytes além do texto.
+TEST(FormatoNumero, CientificaNosLimitesDoDouble) {
+    const double menor = std::numeric_limits<double>::denorm_min();
+    struct Caso {
+        const char* codigo;
+        double v;
+        const char* esperado;
+    } casos[] = {
+        {"0000000000000000000000.000000000000E+00", menor, "4940656458412470000000.000000000000E-345"},
+        {"0.000000000000E+00", menor, "4.940656458412E-324"},
+        {"0.000000000000000000E+00", std::numeric_limits<double>::max(), "1.797693134862320000E+308"},
+        {"00000000000000000000000000000000000000000.00E+00", 1e300, "10000000000000000000000000000000000000000.00E+260"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(FormatoNumero(c.codigo).numero(c.v, false), c.esperado);
     }
 }

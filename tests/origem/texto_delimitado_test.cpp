@@ -59,3 +59,16 @@ TEST(CompletarLinhas, SoCompletaAsCurtas) {
     EXPECT_EQ(l[1].size(), 3u);
     EXPECT_EQ(nomesColunasPadrao(3), (Celulas{"Coluna 1", "Coluna 2", "Coluna 3"}));
 }
+
+// A divisão de uma linha enorme para uma célula depois do teto: a memória não
+// cresce com o número de delimitadores.
+TEST(DividirCampos, ParaDepoisDoTetoDeColunas) {
+    const std::string semAspas(1'000'000, ';');
+    std::string comAspas;
+    for (int i = 0; i < 100'000; ++i) comAspas += "\"a\";";
+    for (const std::string* registro : {&semAspas, static_cast<const std::string*>(&comAspas)}) {
+        auto celulas = dividirCampos(*registro, OpcoesDelimitado{});
+        EXPECT_EQ(celulas.size(), kMaxColunasGrade + 1);
+    }
+    EXPECT_EQ(dividirCampos(std::string(kMaxColunasGrade - 1, ';'), OpcoesDelimitado{}).size(), kMaxColunasGrade);
+}

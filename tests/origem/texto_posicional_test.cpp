@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "origem/texto_posicional.hpp"
 
 namespace {
@@ -58,4 +60,55 @@ TEST(LayoutAutomatico, CamposPorColunasEmBranco) {
     for (int i = 0; i < 61; ++i) muitas += "x ";
     EXPECT_EQ(detectarLayoutPosicional({muitas}).size(), 60u);
     EXPECT_EQ(detectarLayoutPosicional({muitas}, 3).size(), 3u);
+}
+
+// Posições e tamanhos nos extremos do int64 cortam sem estouro (o build com
+// UBSan acusa qualquer conta que passe do limite), com e sem acentos na linha.
+TEST(CortarCampos, ExtremosDoInteiroNaoEstouram) {
+    constexpr auto maximo = std::numeric_limits<std::int64_t>::max();
+    constexpr auto minimo = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::int64_t inicio, tamanho;
+        const char* ascii;
+        const char* acentos;
+    } casos[] = {
+        {maximo, maximo, "", ""},      {2, maximo, "bcdef", "çãoé"}, {minimo, 2, "ab", "aç"},
+        {minimo, maximo, "abcdef", "açãoé"}, {1, minimo, "", ""},   {maximo, 1, "", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.inicio) + " " + std::to_string(c.tamanho));
+        EXPECT_EQ(cortarCamposPosicionais("abcdef", {col(c.inicio, c.tamanho)})[0], c.ascii);
+        EXPECT_EQ(cortarCamposPosicionais("açãoé", {col(c.inicio, c.tamanho)})[0], c.acentos);
+        EXPECT_FALSE(registroPassaFiltro("abc", FiltroRegistro{c.inicio, c.tamanho, "zz"}));
+    }
+    EXPECT_EQ(aplicarDecimaisImplicitas("12", maximo), "12");
+}
+
+// O leitor recusa, com uma mensagem, um layout fora dos limites antes de ler.
+TEST(LayoutPosicional, ForaDosLimitesERecusado) {
+    constexpr auto maximo = std::numeric_limits<std::int64_t>::max();
+    const std::string coluna =
+        "A coluna \"c\" do layout está fora dos limites: início e tamanho vão até 1.000.000.000 e as decimais "
+        "implícitas até 30.";
+    const std::string filtro = "O filtro de registro está fora dos limites: início e tamanho vão até 1.000.000.000.";
+    const struct {
+        ColunaPosicional coluna;
+        std::optional<FiltroRegistro> filtro;
+        std::optional<std::string> esperado;
+    } casos[] = {
+        {col(1, 10, 2), std::nullopt, std::nullopt},
+        {col(0, 0, 0), FiltroRegistro{1, 1, "1"}, std::nullopt},
+        {col(kMaxPosicaoLayout, kMaxPosicaoLayout, kMaxDecimaisLayout), std::nullopt, std::nullopt},
+        {col(maximo, 1), std::nullopt, coluna},
+        {col(1, maximo), std::nullopt, coluna},
+        {col(std::numeric_limits<std::int64_t>::min(), 1), std::nullopt, coluna},
+        {col(kMaxPosicaoLayout + 1, 1), std::nullopt, coluna},
+        {col(1, 1, maximo), std::nullopt, coluna},
+        {col(1, 1, 31), std::nullopt, coluna},
+        {col(1, 1), FiltroRegistro{maximo, maximo, "1"}, filtro},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.coluna.inicio) + " " + std::to_string(c.coluna.tamanho));
+        EXPECT_EQ(problemaLayoutPosicional({c.coluna}, c.filtro), c.esperado);
+    }
 }

@@ -8,7 +8,8 @@
 #include <regex>
 #include <thread>
 
-#include "api/servidor_local.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "comum/json.hpp"
@@ -156,8 +157,8 @@ TEST(ServidorAcesso, TokenVenceEASaidaORevoga) {
 }
 
 TEST(ServidorAcesso, BancoDoServidorSoParaODono) {
-    char modelo[] = "/tmp/rozidurevo-permissao-XXXXXX";
-    std::filesystem::path base = mkdtemp(modelo);
+    const PastaTemporaria temporaria("rozidurevo-permissao");
+    const std::filesystem::path& base = temporaria.caminho();
     const auto pasta = base / "a" / "dados";
     auto [codigo, saida] = teste::rodar({ROZIDUREVO_SERVIDOR, "semear", "--dados", pasta.string()});
     ASSERT_EQ(codigo, 0) << saida;
@@ -172,5 +173,4 @@ TEST(ServidorAcesso, BancoDoServidorSoParaODono) {
     ::chmod((pasta / "servidor.db").c_str(), 0644);
     ASSERT_EQ(teste::rodar({ROZIDUREVO_SERVIDOR, "semear", "--dados", pasta.string()}).first, 0);
     EXPECT_EQ(permissao(pasta / "servidor.db"), 0600u);
-    std::filesystem::remove_all(base);
 }

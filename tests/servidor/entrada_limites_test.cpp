@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "comum/json.hpp"
 #include "servidor/http_bruto.hpp"
 

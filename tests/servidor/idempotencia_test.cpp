@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api/cliente_api.hpp"
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 

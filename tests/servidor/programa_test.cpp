@@ -3,11 +3,12 @@
 
 #include <regex>
 
-#include "api/servidor_local.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/servidor_local.hpp"
 
 TEST(ProgramaServidor, SemearSemArquivoSorteiaEMostraASenha) {
-    char modelo[] = "/tmp/rozidurevo-semear-XXXXXX";
-    std::filesystem::path pasta = mkdtemp(modelo);
+    const PastaTemporaria temporaria("rozidurevo-semear");
+    const std::filesystem::path& pasta = temporaria.caminho();
     auto [codigo, saida] = teste::rodar({ROZIDUREVO_SERVIDOR, "semear", "--dados", pasta.string()});
     EXPECT_EQ(codigo, 0) << saida;
     std::smatch m;
@@ -21,7 +22,6 @@ TEST(ProgramaServidor, SemearSemArquivoSorteiaEMostraASenha) {
     std::smatch m2;
     ASSERT_TRUE(std::regex_search(saida2, m2, std::regex("Senha: ([A-Za-z0-9]{16})\n")));
     EXPECT_NE(m2[1].str(), m[1].str());
-    std::filesystem::remove_all(pasta);
 }
 
 TEST(ProgramaServidor, PortaOcupadaFalhaComMensagem) {

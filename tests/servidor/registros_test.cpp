@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "catalogo/embutido.hpp"
 #include "servidor/banco.hpp"
 #include "servidor/registros.hpp"
@@ -14,17 +15,6 @@ const Destino& destino(std::string_view chave) {
     return *d;
 }
 
-struct PastaTemporaria {
-    PastaTemporaria() {
-        char modelo[] = "/tmp/rozidurevo-registros-XXXXXX";
-        caminho = mkdtemp(modelo);
-    }
-    ~PastaTemporaria() {
-        std::error_code e;
-        std::filesystem::remove_all(caminho, e);
-    }
-    std::filesystem::path caminho;
-};
 
 }  // namespace
 
@@ -79,7 +69,7 @@ TEST(CamposGravaveis, SoCamposDoDestinoEOCampoDaTurma) {
 
 TEST(RepositorioRegistros, RepetidoPelaPrimeiraChaveEAchadoPorQualquerUma) {
     PastaTemporaria pasta;
-    BancoServidor banco(pasta.caminho);
+    BancoServidor banco(pasta.caminho());
     auto trava = banco.trava();
     // instituicoes: nome + cidade, ou só nome.
     RepositorioRegistros repo(banco.conexao(), 1, destino("instituicoes"));

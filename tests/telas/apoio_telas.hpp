@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "api/servidor_local.hpp"
+#include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
 #include "telas/janela.hpp"

@@ -147,6 +147,43 @@ TEST(Janela, SessaoGuardadaPulaAEntrada) {
     EXPECT_TRUE(sem.janela->avisos()->textos().back().contains("não será lembrada"));
 }
 
+// Uma sessão guardada de outro servidor não abre o aplicativo: a entrada
+// aparece, e um aviso diz de qual servidor ela é.
+TEST(Janela, SessaoDeOutroServidorPedeNovaEntrada) {
+    teste::ServidorLocal servidor;
+    auto cofre = std::make_shared<CofreEmMemoria>();
+    {
+        Montagem m(servidor, cofre);
+        m.entrar()->senha->email->setText(teste::emailDemo);
+        m.entrar()->senha->senha->setText(teste::senhaDemo);
+        m.entrar()->senha->entrar();
+        ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }));
+    }
+    teste::ServidorLocal outro;
+    Montagem m(outro, cofre);
+    EXPECT_EQ(m.janela->quadro(), nullptr);
+    EXPECT_EQ(m.janela->modo(), ModoJanela::login);
+    ASSERT_TRUE(esperar([&] { return !m.janela->avisos()->textos().isEmpty(); }));
+    EXPECT_EQ(m.janela->avisos()->textos().back().toStdString(),
+              "A sessão guardada é de outro servidor (" + servidor.url() + "): entre de novo.");
+}
+
+// Com ROZIDUREVO_PROXY, a janela diz numa linha, na partida, se e como o proxy é usado.
+TEST(Janela, ProxyConfiguradoAvisaNaPartida) {
+    teste::ServidorLocal servidor;
+    teste::temaDeTeste();
+    auto servicos = teste::servicos(servidor, std::make_shared<CofreEmMemoria>());
+    servicos.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), servidor.url(),
+                                                    servicos.cliente->escopo(), std::string("http://127.0.0.1:3128"));
+    JanelaPrincipal janela(servicos);
+    janela.show();
+    janela.iniciar();
+    ASSERT_TRUE(esperar([&] { return !janela.avisos()->textos().isEmpty(); }));
+    EXPECT_EQ(janela.avisos()->textos().front().toStdString(),
+              "Proxy http://127.0.0.1:3128 não usado: o servidor " + servidor.url() +
+                  " é acessado direto (proxy só para https fora deste computador).");
+}
+
 TEST(Janela, EntradaPorCodigoComCanais) {
     email_lembrado::esquecer();
     teste::ServidorLocal servidor;

@@ -127,6 +127,74 @@ TEST(AplicarTratativas, CadeiaPassosInativosEDesconhecidos) {
     EXPECT_EQ(paraJson(t).dump(), R"({"tipo":"cortar","params":{"tamanho":"2"},"ativo":true})");
 }
 
+// Uma cadeia sobre um valor de escrita conhecida (a marca da célula de planilha ou
+// do número JSON): as regras de número leem pela escrita e, depois delas, o texto
+// tem ponto decimal; outras regras que mudam o valor o devolvem à adivinhação.
+TEST(AplicarTratativas, EscritaConhecidaDoValor) {
+    using S = SeparadorDecimal;
+    const std::vector<Tratativa> moeda = {{"remover_moeda"}, {"numero_br"}};
+    const struct {
+        const char* entrada;
+        S escrita;
+        std::vector<Tratativa> cadeia;
+        const char* saida;
+        S escritaFinal;
+    } casos[] = {
+        {"12,800.75", S::Ponto, moeda, "12800.75", S::Ponto},
+        {"2500.5", S::Ponto, moeda, "2500.5", S::Ponto},
+        {"72.50", S::Ponto, moeda, "72.5", S::Ponto},
+        {"1,234,567.89", S::Ponto, moeda, "1234567.89", S::Ponto},
+        {"R$ 1,234.50", S::Ponto, moeda, "1234.5", S::Ponto},
+        {"8098.53", S::Ponto, moeda, "8098.53", S::Ponto},
+        {"1.234", S::Ponto, moeda, "1.234", S::Ponto},
+        {"1234,56", S::Virgula, moeda, "1234.56", S::Ponto},
+        {"R$ 1.500,00", S::Virgula, moeda, "1500", S::Ponto},
+        {"1.234,56", S::Adivinhar, moeda, "1234.56", S::Ponto},  // texto de pessoa, como sempre
+        {"1,234", S::Adivinhar, moeda, "1.234", S::Ponto},       // "numero_br" disse: vírgula decimal
+        {"1,234.5", S::Ponto, {{"numero_us"}}, "1234.5", S::Ponto},
+        {"2,500.5", S::Ponto, {{"multiplicar", Json{{"fator", 2}}}}, "5001", S::Ponto},
+        {"1,234.567", S::Ponto, {{"arredondar", Json{{"casas", 1}}}}, "1234.6", S::Ponto},
+        {"12.50%", S::Ponto, {{"percentual_para_decimal"}}, "0.125", S::Ponto},
+        {"(1,234.50)", S::Ponto, {{"parenteses_negativo"}}, "-1,234.50", S::Ponto},
+        {"1,234.50", S::Ponto, {{"trim"}, {"maiusculas"}}, "1,234.50", S::Ponto},  // nada mudou
+        {"1,234.50", S::Ponto, {{"prefixo", Json{{"texto", "x"}}}}, "x1,234.50", S::Adivinhar},
+        {"abc", S::Ponto, moeda, "abc", S::Ponto},  // sem número: o valor e a escrita ficam
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        S escrita = c.escrita;
+        EXPECT_EQ(CadeiaTratativas(c.cadeia).aplicar(c.entrada, escrita), c.saida);
+        EXPECT_EQ(escrita, c.escritaFinal);
+        S comLimite = c.escrita;
+        EXPECT_EQ(CadeiaTratativas(c.cadeia).aplicarComLimite(c.entrada, comLimite).value_or("?"), c.saida);
+        EXPECT_EQ(comLimite, c.escritaFinal);
+    }
+    // Sem escrita dada, a cadeia é a de sempre (texto de pessoa).
+    EXPECT_EQ(CadeiaTratativas(moeda).aplicar("12,800.75"), "12.80075");
+}
+
+// Um valor em branco continua em branco ao passar pela cadeia, a menos que a cadeia
+// tenha "padrao_se_vazio": dali em diante ela segue com o padrão.
+TEST(AplicarTratativas, ValorEmBrancoSoMudaPorPadraoSeVazio) {
+    const Tratativa padrao{"padrao_se_vazio", Json{{"valor", "não informado"}}};
+    const struct {
+        const char* entrada;
+        std::vector<Tratativa> cadeia;
+        const char* saida;
+    } casos[] = {
+        {"", {{"booleano", Json{{"saida", "booleano"}}}}, ""},
+        {"  ", {{"booleano", Json{{"saida", "texto"}}}}, "  "},
+        {"", {{"prefixo", Json{{"texto", "MAT-"}}}, {"numero_br"}}, ""},
+        {"", {{"prefixo", Json{{"texto", "MAT-"}}}, padrao, {"maiusculas"}}, "NÃO INFORMADO"},
+        {"", {padrao, {"booleano", Json{{"saida", "booleano"}}}}, "true"},
+        {"x", {{"booleano", Json{{"saida", "booleano"}}}}, "true"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.cadeia.front().tipo) + " sobre '" + c.entrada + "'");
+        EXPECT_EQ(CadeiaTratativas(c.cadeia).aplicar(c.entrada), c.saida);
+    }
+}
+
 TEST(RegrasDeTexto, CasosDeBorda) {
     EXPECT_EQ(regra("capitalizar_nome", "JOSE DA SILVA JUNIOR"), "Jose da Silva Junior");
     EXPECT_EQ(regra("capitalizar_nome", "maria DOS santos ltda"), "Maria dos Santos LTDA");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mapeamento/sugestao.hpp"
-#include "api/transporte_falso.hpp"
+#include "apoio/transporte_falso.hpp"
 #include "vinculos/busca_registros.hpp"
 #include "vinculos/vinculos.hpp"
 

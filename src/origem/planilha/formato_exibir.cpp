@@ -51,6 +51,15 @@ std::string inteiro(double v) {
     return buf;
 }
 
+// a / 10^expoente sem passar pelos limites do double no caminho: 10^expoente
+// sozinho vira 0 ou infinito antes de |expoente| chegar a 330, e a mantissa de
+// um número subnormal com muitos dígitos inteiros pede expoentes assim.
+double semExpoente(double a, int expoente) {
+    while (expoente > 300) a /= 1e300, expoente -= 300;
+    while (expoente < -300) a *= 1e300, expoente += 300;
+    return a / std::pow(10.0, expoente);
+}
+
 std::string espacos(std::size_t n) { return std::string(n, ' '); }
 std::string esquerda(std::string s, std::size_t n) { return s.size() >= n ? s : espacos(n - s.size()) + s; }
 std::string direita(std::string s, std::size_t n) { return s.size() >= n ? s : s + espacos(n - s.size()); }
@@ -77,8 +86,11 @@ void preencherInteiro(const std::vector<Token>& tk, const std::vector<std::size_
     }
 }
 
-void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size_t>& marcas, const std::string& dig,
+// `digitos` mais curto que as marcas (mantissa de um número no limite do double)
+// conta como completado com zeros: nunca se lê além do texto.
+void preencherDecimais(const std::vector<Token>& tk, const std::vector<std::size_t>& marcas, std::string dig,
                        std::vector<std::string>& saida) {
+    if (dig.size() < marcas.size()) dig.append(marcas.size() - dig.size(), '0');
     std::size_t corte = marcas.size();  // a partir daqui, zeros finais somem (#) ou viram espaço (?)
     while (corte > 0 && dig[corte - 1] == '0' && tk[marcas[corte - 1]].c != '0') --corte;
     for (std::size_t i = 0; i < marcas.size(); ++i) {
@@ -270,7 +282,7 @@ std::string aplicarNumero(const FormatoNumero::Secao& s, double v, bool mostrarS
             e = static_cast<int>(std::floor(std::log10(a)));
             for (int tentativa = 0; tentativa < 2; ++tentativa) {
                 int ee = engenharia ? static_cast<int>(std::floor(static_cast<double>(e) / nInt)) * nInt : e - (nInt - 1);
-                const std::string m = textoFixoQuinzeAlgarismos(a / std::pow(10.0, ee), casas);
+                const std::string m = textoFixoQuinzeAlgarismos(semExpoente(a, ee), casas);
                 const std::size_t digInt = m.find('.') == std::string::npos ? m.size() : m.find('.');
                 if (!engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }
                 if (engenharia && static_cast<int>(digInt) > nInt && tentativa == 0) { ++e; continue; }

@@ -9,12 +9,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
+#include "telas/adaptador_assistente.hpp"
 #include "telas/aplicativo.hpp"
+#include "telas/assistente/dialogo_template.hpp"
+#include "telas/assistente/passo_arquivo.hpp"
+#include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/tela_assistente.hpp"
+#include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
 #include "telas/paleta_comandos.hpp"
@@ -44,6 +51,20 @@ public:
 };
 
 bool esperar(const std::function<bool()>& condicao, int ms = 15000) { return QTest::qWaitFor(condicao, ms); }
+
+// Diálogo de arquivo que devolve o arquivo de exemplo da vez.
+class DialogosDeVitrine : public DialogosArquivo {
+public:
+    QString proximo;
+    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return proximo; }
+    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+QString exemplo(const QTemporaryDir& pasta, const QString& nome, const std::string& conteudo) {
+    const QString c = pasta.filePath(nome);
+    std::ofstream(c.toStdString(), std::ios::binary) << conteudo;
+    return c;
+}
 
 }  // namespace
 
@@ -84,7 +105,8 @@ int main(int argc, char** argv) {
         tema->escolher(aparencia);
         auto vitrine = std::make_shared<AtualizadorDeVitrine>();
         ServicosAplicativo s;
-        s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao());
+        s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
+                                             proxyExplicito());
         s.cofre = std::make_shared<CofreEmMemoria>();
         s.atualizador = vitrine;
         s.catalogo = &catalogoEmbutido();
@@ -123,6 +145,67 @@ int main(int argc, char** argv) {
         janela.quadro()->abrirConfiguracoes();
         gravar(&janela, "configuracoes-" + nome);
         janela.quadro()->configuracoes->fechar();
+
+        // O assistente: destino, arquivo e o diálogo do template.
+        {
+            auto* q = janela.quadro();
+            auto* ad = q->adaptadorAssistente;
+            auto dialogos = std::make_unique<DialogosDeVitrine>();
+            auto* vitrineArquivos = dialogos.get();
+            ad->definirDialogos(std::move(dialogos));
+            QTemporaryDir exemplos;
+            q->irPara(QStringLiteral("importar"));
+            auto* tela = q->assistente;
+            auto escolher = [&](const char* chave) {
+                auto* d = tela->destino;
+                const QModelIndex i = d->modeloDestinos->indiceDe(acharDestino(catalogoEmbutido(), chave));
+                d->destinos->scrollTo(i);
+                ad->escolherDestino(acharDestino(catalogoEmbutido(), chave));
+            };
+            esperar([&] { return false; }, 400);
+            gravar(&janela, "assistente-destino-" + nome);
+            QTest::keyClicks(tela->destino->busca, QStringLiteral("parcela"));
+            gravar(&janela, "assistente-destino-busca-" + nome);
+            tela->destino->busca->setText(QStringLiteral("xyzzy"));
+            gravar(&janela, "assistente-destino-vazio-" + nome);
+            tela->destino->busca->clear();
+            escolher("formandos");
+            esperar([&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
+            gravar(&janela, "assistente-destino-turma-" + nome);
+            escolher("parcelas_unificadas");
+            gravar(&janela, "assistente-destino-aviso-" + nome);
+            escolher("turmas");
+            tela->dialogoTemplate->abrirDialogo();
+            gravar(&janela, "assistente-template-" + nome);
+            tela->dialogoTemplate->fechar();
+            ad->avancar();
+            gravar(&janela, "assistente-arquivo-" + nome);
+            auto abrir = [&](const QString& caminho) {
+                vitrineArquivos->proximo = caminho;
+                const auto g = ad->geracaoOrigem();
+                tela->arquivo->escolherArquivo();
+                esperar([&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+            };
+            abrir(exemplo(exemplos, "formandos-marco.csv",
+                          "nome_turma;ano_formatura;instituicao;curso\nMedicina 2026;2026;USP;Medicina\n"
+                          "Direito Noturno;2027;PUC;Direito\nOdontologia;2026;Unesp;Odontologia\n"));
+            gravar(&janela, "assistente-arquivo-csv-" + nome);
+            ad->avancar();
+            gravar(&janela, "assistente-pendente-" + nome);
+            bool salvo = false;
+            auto conexao = QObject::connect(ad, &AdaptadorAssistente::templateSalvo, [&](bool) { salvo = true; });
+            ad->salvarTemplate(QStringLiteral("Turmas do mês"), QStringLiteral("Planilha da secretaria"));
+            esperar([&] { return salvo && !ad->templates().empty(); });
+            QObject::disconnect(conexao);
+            ad->irPara(PassoAssistente::destino);
+            gravar(&janela, "assistente-destino-templates-" + nome);
+            ad->irPara(PassoAssistente::arquivo);
+            abrir(exemplo(exemplos, "remessa.txt", "ANA MARIA 0012026SP\nBRUNO LIMA0022027RJ\nCARLA DIAS0032028MG\n"));
+            gravar(&janela, "assistente-arquivo-posicional-" + nome);
+            abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
+            gravar(&janela, "assistente-arquivo-erro-" + nome);
+            ad->novaImportacao();
+        }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
         janela.quadro()->irPara(QStringLiteral("diagnostico"));

@@ -7,10 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "api/servidor_local.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/servidor_local.hpp"
+#include "atualizacao/atualizador.hpp"
+#include "atualizacao/minisign.hpp"
 #include "comum/json.hpp"
-#include "nativo/atualizador.hpp"
-#include "nativo/minisign.hpp"
 
 namespace fs = std::filesystem;
 
@@ -70,17 +71,6 @@ std::string ler(const fs::path& p) {
     return s.str();
 }
 
-struct Pasta {
-    fs::path p;
-    Pasta() {
-        char modelo[] = "/tmp/rozidurevo-atualizacao-XXXXXX";
-        p = mkdtemp(modelo);
-    }
-    ~Pasta() {
-        std::error_code e;
-        fs::remove_all(p, e);
-    }
-};
 
 // Publica um manifesto assinado e o pacote na pasta do feed.
 void publicar(const fs::path& feed, const ChaveDeTeste& chave, const std::string& versao, const std::string& pacote) {
@@ -94,16 +84,16 @@ void publicar(const fs::path& feed, const ChaveDeTeste& chave, const std::string
 
 struct Cenario {
     ChaveDeTeste chave;
-    Pasta feed, local;
-    teste::ServidorLocal servidor{{"--feed", feed.p.string()}};
+    PastaTemporaria feed{"rozidurevo-atualizacao"}, local{"rozidurevo-atualizacao"};
+    teste::ServidorLocal servidor{{"--feed", feed.caminho().string()}};
     ConfigAtualizador config() const {
         ConfigAtualizador c;
         c.enderecoFeed = servidor.url() + "/rozidurevo-updates/latest.json";
         c.chavePublica = chave.publica(true);
         c.versaoAtual = "0.3.0";
-        c.arquivoEstado = local.p / "estado" / "aceita.txt";
-        c.executavel = local.p / "rozidurevo";
-        c.pastaPacotes = local.p / "pacotes";
+        c.arquivoEstado = local.caminho() / "estado" / "aceita.txt";
+        c.executavel = local.caminho() / "rozidurevo";
+        c.pastaPacotes = local.caminho() / "pacotes";
         c.escopo = EscopoHttp({{"http", "127.0.0.1", servidor.porta()}});
         return c;
     }
@@ -145,8 +135,8 @@ TEST(Atualizador, ComparaVersoes) {
 TEST(Atualizador, AtualizacaoBoaTrocaOExecutavelENaoVoltaVersao) {
     Cenario c;
     const std::string pacote(200000, 'n');
-    publicar(c.feed.p, c.chave, "0.9.0", pacote);
-    escrever(c.local.p / "rozidurevo", "versao velha");
+    publicar(c.feed.caminho(), c.chave, "0.9.0", pacote);
+    escrever(c.local.caminho() / "rozidurevo", "versao velha");
     Atualizador atualizador(c.config());
     auto r = atualizador.verificar();
     ASSERT_TRUE(r) << r.error().mensagem;
@@ -166,14 +156,14 @@ TEST(Atualizador, AtualizacaoBoaTrocaOExecutavelENaoVoltaVersao) {
     EXPECT_EQ(anunciado, pacote.size());
     EXPECT_EQ(recebido, pacote.size());
     EXPECT_EQ(finais, 1);
-    EXPECT_EQ(ler(c.local.p / "rozidurevo"), pacote);
-    EXPECT_EQ(fs::status(c.local.p / "rozidurevo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(ler(c.local.caminho() / "rozidurevo"), pacote);
+    EXPECT_EQ(fs::status(c.local.caminho() / "rozidurevo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 
     // A mesma versão, ou uma menor que a já aceita (mesmo assinada), não é oferecida.
     auto denovo = atualizador.verificar();
     ASSERT_TRUE(denovo);
     EXPECT_FALSE(*denovo);
-    publicar(c.feed.p, c.chave, "0.5.0", "pacote antigo");
+    publicar(c.feed.caminho(), c.chave, "0.5.0", "pacote antigo");
     auto antiga = atualizador.verificar();
     ASSERT_TRUE(antiga);
     EXPECT_FALSE(*antiga);
@@ -185,28 +175,28 @@ TEST(Atualizador, AtualizacaoBoaTrocaOExecutavelENaoVoltaVersao) {
 
 TEST(Atualizador, PacoteAdulteradoChaveErradaEFeedMudo) {
     Cenario c;
-    publicar(c.feed.p, c.chave, "0.4.0", "pacote bom");
-    escrever(c.local.p / "rozidurevo", "original");
+    publicar(c.feed.caminho(), c.chave, "0.4.0", "pacote bom");
+    escrever(c.local.caminho() / "rozidurevo", "original");
 
     // Pacote trocado depois de assinado: recusado, nada muda, nada sobra.
-    escrever(c.feed.p / "pacote.bin", "pacote mau");
+    escrever(c.feed.caminho() / "pacote.bin", "pacote mau");
     Atualizador atualizador(c.config());
     auto r = atualizador.verificar();
     ASSERT_TRUE(r && *r);
     auto instalado = atualizador.baixarEInstalar(**r, {});
     ASSERT_FALSE(instalado);
     EXPECT_EQ(instalado.error().mensagem, "o pacote baixado não confere com o manifesto assinado");
-    EXPECT_EQ(ler(c.local.p / "rozidurevo"), "original");
-    for (const auto& e : fs::directory_iterator(c.local.p)) EXPECT_EQ(e.path().filename().string().find(".rozidurevo-"), std::string::npos);
+    EXPECT_EQ(ler(c.local.caminho() / "rozidurevo"), "original");
+    for (const auto& e : fs::directory_iterator(c.local.caminho())) EXPECT_EQ(e.path().filename().string().find(".rozidurevo-"), std::string::npos);
 
     // Manifesto alterado depois de assinado.
-    escrever(c.feed.p / "latest.json", ler(c.feed.p / "latest.json") + " ");
+    escrever(c.feed.caminho() / "latest.json", ler(c.feed.caminho() / "latest.json") + " ");
     auto alterado = atualizador.verificar();
     ASSERT_FALSE(alterado);
     EXPECT_NE(alterado.error().mensagem.find("recusado"), std::string::npos);
 
     // Assinado por outra chave.
-    publicar(c.feed.p, c.chave, "0.4.0", "pacote bom");
+    publicar(c.feed.caminho(), c.chave, "0.4.0", "pacote bom");
     ChaveDeTeste outra;
     auto cfg = c.config();
     cfg.chavePublica = outra.publica();
@@ -224,7 +214,7 @@ TEST(Atualizador, PacoteAdulteradoChaveErradaEFeedMudo) {
 
 TEST(Atualizador, SemPermissaoEntregaOPacoteAoInstalador) {
     Cenario c;
-    publicar(c.feed.p, c.chave, "1.0.0", "pacote do sistema");
+    publicar(c.feed.caminho(), c.chave, "1.0.0", "pacote do sistema");
     auto cfg = c.config();
     cfg.executavel.clear();  // arquivo do aplicativo que não é do usuário
     Atualizador atualizador(cfg);
@@ -233,7 +223,7 @@ TEST(Atualizador, SemPermissaoEntregaOPacoteAoInstalador) {
     auto instalado = atualizador.baixarEInstalar(**r, {});
     ASSERT_TRUE(instalado) << instalado.error().mensagem;
     EXPECT_FALSE(instalado->substituido);
-    EXPECT_EQ(instalado->pacote, c.local.p / "pacotes" / "pacote.bin");
+    EXPECT_EQ(instalado->pacote, c.local.caminho() / "pacotes" / "pacote.bin");
     EXPECT_EQ(ler(instalado->pacote), "pacote do sistema");
 }
 

@@ -1,4 +1,4 @@
-#include "nativo/atualizador.hpp"
+#include "atualizacao/atualizador.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 
 #include "api/transporte_curl.hpp"
 #include "comum/json.hpp"
-#include "nativo/minisign.hpp"
+#include "atualizacao/minisign.hpp"
 
 #ifndef ROZIDUREVO_CHAVE_ATUALIZACAO
 #define ROZIDUREVO_CHAVE_ATUALIZACAO ""

@@ -1,4 +1,4 @@
-#include "nativo/minisign.hpp"
+#include "atualizacao/minisign.hpp"
 
 #include <sodium.h>
 

@@ -1,0 +1,339 @@
+#include "telas/adaptador_assistente.hpp"
+
+#include "origem/config_resolvida.hpp"
+
+#include <QFileDialog>
+
+#include <filesystem>
+
+#include "armazenamento/banco.hpp"
+#include "armazenamento/templates.hpp"
+#include "catalogo/planilha_modelo.hpp"
+#include "importacao/assistente_origem.hpp"
+#include "nativo/arquivos.hpp"
+#include "origem/deteccao.hpp"
+#include "origem/formato.hpp"
+#include "origem/grade.hpp"
+#include "origem/texto_posicional.hpp"
+#include "api/catalogo_servidor.hpp"
+#include "catalogo/consulta.hpp"
+
+namespace {
+
+class DialogosSistema : public DialogosArquivo {
+public:
+    QString abrirArquivo(QWidget* pai, const QString& titulo, const QString& filtro) override {
+        const QStringList escolhidos = QFileDialog::getOpenFileNames(pai, titulo, QString(), filtro);
+        return escolhidos.isEmpty() ? QString() : escolhidos.front();
+    }
+    QString salvarArquivo(QWidget* pai, const QString& titulo, const QString& nomeSugerido,
+                          const QString& filtro) override {
+        return QFileDialog::getSaveFileName(pai, titulo, nomeSugerido, filtro);
+    }
+};
+
+// O que a escolha de um arquivo prepara fora da interface.
+struct ArquivoPreparado {
+    ConfigOrigem config;
+    std::vector<std::string> linhasDeteccao;
+    std::optional<std::string> aviso;  // as opções do template não valem para este formato
+};
+
+struct OrigemAberta {
+    std::shared_ptr<GradeOrigem> grade;
+    BlocoGrade amostra;  // com as marcas de escrita dos números
+};
+
+}  // namespace
+
+std::unique_ptr<DialogosArquivo> dialogosDoSistema() { return std::make_unique<DialogosSistema>(); }
+
+QString filtroArquivosDados() {
+    QStringList padroes;
+    for (auto e : extensoesArquivosDados()) padroes << QStringLiteral("*.") + QString::fromUtf8(e.data(), static_cast<int>(e.size()));
+    return QStringLiteral("Arquivos de dados (%1)").arg(padroes.join(' '));
+}
+
+AdaptadorAssistente::AdaptadorAssistente(std::shared_ptr<ClienteApi> cliente, const Catalogo& catalogo, QObject* dono)
+    : QObject(dono), cliente_(std::move(cliente)), estado_(catalogo), dialogos_(dialogosDoSistema()) {
+    pausa_.setSingleShot(true);
+    pausa_.setInterval(kPausaDigitacaoMs);
+    connect(&pausa_, &QTimer::timeout, this, [this] {
+        if (estado_.configOrigem) carregarOrigem(*estado_.configOrigem);
+    });
+}
+
+AdaptadorAssistente::~AdaptadorAssistente() {
+    servidor_.pararTodos();
+    origem_.pararTodos();
+}
+
+void AdaptadorAssistente::irPara(PassoAssistente p) {
+    if (!estado_.passoClicavel(p)) return;
+    estado_.irPara(p);
+    emit mudou();
+}
+
+void AdaptadorAssistente::avancar() {
+    if (estado_.mensagemBloqueio()) return;
+    estado_.avancar();
+    emit mudou();
+}
+
+void AdaptadorAssistente::voltar() {
+    estado_.voltar();
+    emit mudou();
+}
+
+void AdaptadorAssistente::novaImportacao() {
+    aberturaAnterior_.request_stop();
+    pausa_.stop();
+    ++geracaoOrigem_;
+    ++geracaoTemplates_;
+    estado_.reiniciar();
+    templates_.clear();
+    linhasDeteccao_.clear();
+    abas_.clear();
+    cabecalhosMapeados_.clear();
+    abrindo_ = false;
+    erroOrigem_.clear();
+    emit templatesMudaram();
+    emit origemMudou();
+    emit mudou();
+}
+
+// ---------------------------------------------------------------- Destino
+
+void AdaptadorAssistente::buscarDisponibilidade() {
+    const auto geracao = ++geracaoDisponibilidade_;
+    auto cliente = cliente_;
+    servidor_.rodar(this, [cliente](std::stop_token parar) {
+        return destinosIndisponiveisNoServidor(*cliente, std::move(parar));
+    }, [this, geracao](std::set<std::string, std::less<>> fora) {
+        if (geracao != geracaoDisponibilidade_) return;
+        indisponiveis_ = std::move(fora);
+        emit disponibilidadeMudou();
+    });
+}
+
+void AdaptadorAssistente::escolherDestino(const Destino* d) {
+    if (d == estado_.destino) return;
+    estado_.selecionarDestino(d);
+    cabecalhosMapeados_.clear();
+    if (d && d->escopo && turmas_.empty() && estadoTurmas_ != EstadoTurmas::carregando) carregarTurmas();
+    listarTemplates();
+    emit mudou();
+}
+
+void AdaptadorAssistente::escolherTurma(const Turma* t) {
+    if (t) estado_.definirTurma(std::to_string(t->id), t->nome);  // o nome já vem limpo
+    else estado_.definirTurma({}, {});
+    emit mudou();
+}
+
+void AdaptadorAssistente::carregarTurmas() {
+    const auto geracao = ++geracaoTurmas_;
+    estadoTurmas_ = EstadoTurmas::carregando;
+    emit turmasMudaram();
+    auto cliente = cliente_;
+    servidor_.rodar(this, [cliente](std::stop_token parar) { return listarTurmas(*cliente, std::move(parar)); },
+                    [this, geracao](Resultado<std::vector<Turma>> r) {
+                        if (geracao != geracaoTurmas_) return;
+                        if (r) {
+                            turmas_ = std::move(*r);
+                            estadoTurmas_ = turmas_.empty() ? EstadoTurmas::vazio : EstadoTurmas::pronto;
+                        } else {
+                            turmas_.clear();
+                            estadoTurmas_ = EstadoTurmas::falhou;
+                        }
+                        emit turmasMudaram();
+                    });
+}
+
+void AdaptadorAssistente::listarTemplates() {
+    const auto geracao = ++geracaoTemplates_;
+    if (!estado_.destino) {
+        templates_.clear();
+        emit templatesMudaram();
+        return;
+    }
+    std::string chave = estado_.destino->chave;
+    servidor_.rodar(this, [chave]() -> Resultado<std::vector<TemplateGuardado>> {
+        return listarTemplatesGuardados(abrirBanco(), chave);
+    }, [this, geracao](Resultado<std::vector<TemplateGuardado>> r) {
+        if (geracao != geracaoTemplates_) return;
+        templates_ = r ? std::move(*r) : std::vector<TemplateGuardado>{};
+        emit templatesMudaram();
+    });
+}
+
+void AdaptadorAssistente::aplicarTemplate(const TemplateGuardado& t) {
+    const Destino* antes = estado_.destino;
+    auto r = ::aplicarTemplate(estado_, t, nullptr);
+    if (!r.aplicado) return;
+    // O estado recomeçou: a origem aberta antes foi fechada.
+    aberturaAnterior_.request_stop();
+    ++geracaoOrigem_;
+    abrindo_ = false;
+    erroOrigem_.clear();
+    linhasDeteccao_.clear();
+    abas_.clear();
+    cabecalhosMapeados_.clear();
+    usoDeTemplate(t.id);
+    if (estado_.destino != antes) listarTemplates();
+    emit origemMudou();
+    emit mudou();
+    if (r.configIlegivel) emit avisar(QStringLiteral("A configuração do template não pôde ser lida."), TipoAviso::error);
+}
+
+void AdaptadorAssistente::usoDeTemplate(std::int64_t id) {
+    servidor_.rodar(this, [id]() -> Resultado<void> { return registrarUsoTemplate(abrirBanco(), id); },
+                    [](Resultado<void>) {});
+}
+
+// ---------------------------------------------------------------- Arquivo
+
+void AdaptadorAssistente::escolherArquivo(const QString& caminho) {
+    if (caminho.isEmpty()) return;
+    std::string c = caminho.toStdString();
+    // As opções de leitura do template aplicado valem como "salva" num arquivo do mesmo formato.
+    std::optional<ConfigOrigem> doTemplate = estado_.leituraTemplate;
+    origem_.rodar(this, [c, doTemplate]() -> Resultado<ArquivoPreparado> {
+        std::error_code erro;
+        const auto tamanho = std::filesystem::file_size(c, erro);
+        if (erro) {
+            auto info = arquivoInfo(c);  // a mensagem do host para o usuário
+            if (!info) return std::unexpected(info.error());
+            return falha("Arquivo inacessível: " + erro.message());
+        }
+        ArquivoPreparado p;
+        p.config = configInicial(c, static_cast<std::int64_t>(tamanho));
+        auto amostra = lerAmostraDeteccao(p.config);
+        if (!amostra) return std::unexpected(amostra.error());
+        if (doTemplate) {
+            auto t = resolverConfigComTemplate(c, static_cast<std::int64_t>(tamanho), ConfigOrigem{}, *doTemplate);
+            if (!t) return std::unexpected(t.error());
+            p.config = t->resolvida.config;
+            p.aviso = std::move(t->aviso);
+        } else {
+            mesclarConfig(p.config, detectarConfiguracaoDeAmostra(p.config, *amostra));
+        }
+        p.linhasDeteccao = std::move(*amostra);
+        return p;
+    }, [this](Resultado<ArquivoPreparado> r) {
+        if (!r) {
+            emit avisar(QString::fromStdString(r.error().mensagem), TipoAviso::error);
+            return;
+        }
+        if (r->aviso) emit avisar(QString::fromStdString(*r->aviso), TipoAviso::info);
+        linhasDeteccao_ = std::move(r->linhasDeteccao);
+        abas_.clear();
+        estado_.setConfigOrigem(r->config);
+        carregarOrigem(std::move(r->config));
+    });
+}
+
+void AdaptadorAssistente::alterarOpcoes(const ConfigOrigem& mudancas) {
+    pausa_.stop();
+    ConfigOrigem c = estado_.configOrigem.value_or(ConfigOrigem{});
+    mesclarConfig(c, mudancas);
+    estado_.setConfigOrigem(c);
+    carregarOrigem(std::move(c));
+}
+
+void AdaptadorAssistente::alterarOpcoesAposPausa(const ConfigOrigem& mudancas) {
+    ConfigOrigem c = estado_.configOrigem.value_or(ConfigOrigem{});
+    mesclarConfig(c, mudancas);
+    estado_.setConfigOrigem(std::move(c));
+    pausa_.start();
+}
+
+void AdaptadorAssistente::formatoEscolhido(const std::string& formato) {
+    ConfigOrigem m;
+    m.formato = formato;
+    alterarOpcoes(m);
+}
+
+void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
+    // Layout automático: largura fixa sem colunas, com amostra para detectar.
+    if (config.formato == kFormatoTxtPosicional &&
+        (!config.colunasPosicionais || config.colunasPosicionais->empty()) && !linhasDeteccao_.empty()) {
+        config.colunasPosicionais = detectarLayoutPosicional(linhasDeteccao_, 60);
+        estado_.setConfigOrigem(config);
+    }
+    aberturaAnterior_.request_stop();
+    const auto geracao = ++geracaoOrigem_;
+    abrindo_ = true;
+    erroOrigem_.clear();
+    emit origemMudou();
+    emit mudou();
+    aberturaAnterior_ = origem_.rodar(this, [config](std::stop_token parar) -> Resultado<OrigemAberta> {
+        if (parar.stop_requested()) return falha("cancelado");
+        auto grade = abrirOrigem(config);
+        if (!grade) return std::unexpected(grade.error());
+        OrigemAberta o;
+        auto amostra = (*grade)->lerBlocoMarcado(0, kLinhasAmostraAssistente);
+        if (!amostra) return std::unexpected(amostra.error());
+        o.amostra = std::move(*amostra);
+        o.grade = std::shared_ptr<GradeOrigem>(std::move(*grade));
+        return o;
+    }, [this, geracao, config](Resultado<OrigemAberta> r) {
+        if (geracao != geracaoOrigem_) return;
+        abrindo_ = false;
+        if (!r) {
+            erroOrigem_ = QString::fromStdString(r.error().mensagem);
+            publicarFalhaOrigem(estado_, config);
+        } else {
+            if (abas_.empty()) abas_ = r->grade->info().abas;
+            auto religacao = publicarOrigem(estado_, config, r->grade, std::move(r->amostra), cabecalhosMapeados_);
+            cabecalhosMapeados_ = estado_.cabecalhos();
+            if (religacao) {
+                const std::string aviso = avisoReligacao(*religacao, estado_.destino);
+                if (!aviso.empty()) emit avisar(QString::fromStdString(aviso), TipoAviso::info);
+            }
+        }
+        emit origemMudou();
+        emit mudou();
+    });
+}
+
+// ---------------------------------------------------------------- Modelo e templates
+
+void AdaptadorAssistente::baixarModelo(const QString& caminho) {
+    if (!estado_.destino || caminho.isEmpty()) return;
+    const Destino* destino = estado_.destino;
+    std::string c = caminho.toStdString();
+    servidor_.rodar(this, [destino, c]() -> Resultado<void> {
+        auto bytes = gerarModelo(*destino);
+        if (!bytes) return std::unexpected(bytes.error());
+        return arquivoSalvarBytes(c, *bytes);
+    }, [this](Resultado<void> r) {
+        if (r) emit avisar(QStringLiteral("Modelo salvo"), TipoAviso::success);
+        else emit avisar(QString::fromStdString(r.error().mensagem), TipoAviso::error);
+    });
+}
+
+void AdaptadorAssistente::salvarTemplate(const QString& nome, const QString& descricao) {
+    if (salvando_) return;
+    salvando_ = true;
+    EstadoAssistente copia = estado_;
+    std::optional<std::int64_t> tenant;
+    if (auto s = cliente_->sessao(); s && s->tenantId) tenant = s->tenantId;
+    std::string n = nome.toStdString(), d = descricao.toStdString();
+    servidor_.rodar(this, [copia = std::move(copia), n, d, tenant]() mutable -> Resultado<std::pair<std::int64_t, std::string>> {
+        auto id = salvarComoTemplate(copia, abrirBanco(), n, d, tenant);
+        if (!id) return std::unexpected(id.error());
+        return std::pair{*id, copia.templateNome.value_or(n)};
+    }, [this](Resultado<std::pair<std::int64_t, std::string>> r) {
+        salvando_ = false;
+        if (r) {
+            estado_.definirTemplate(r->first, r->second);
+            emit avisar(QStringLiteral("Template salvo"), TipoAviso::success);
+            listarTemplates();
+            emit mudou();
+        } else {
+            emit avisar(QString::fromStdString(r.error().mensagem), TipoAviso::error);
+        }
+        emit templateSalvo(r.has_value());
+    });
+}

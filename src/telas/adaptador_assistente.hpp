@@ -1,0 +1,141 @@
+#pragma once
+// Adaptador do assistente de importação: dono do estado do assistente (um por
+// janela com sessão) e das threads que falam com o núcleo por ele: abrir e
+// detectar a origem ("origem") e as chamadas ao servidor e ao banco local
+// ("servidor"). As telas dos passos só falam com ele; ele avisa por sinais.
+//
+// Respostas velhas nunca vencem: cada abertura da origem e cada resposta de
+// disponibilidade, turmas e templates leva a geração do pedido que a fez, e só
+// a da geração mais nova é publicada. Um pedido novo de abertura pede a
+// parada dos anteriores (os ainda na fila nem começam). Campos de texto
+// (intervalo, caminho do array, layout) reabrem depois de uma pausa na
+// digitação (`alterarOpcoesAposPausa`), não a cada tecla.
+//
+// Só a thread da interface chama os métodos; os sinais saem nela.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/cliente_api.hpp"
+#include "api/turmas.hpp"
+#include "importacao/assistente.hpp"
+#include "telas/componentes.hpp"
+#include "telas/trabalho_fora.hpp"
+
+enum class EstadoTurmas { vazio, carregando, falhou, pronto };
+
+// Diálogos de arquivo do sistema (os nativos, pelo portal quando há), ou
+// outros nos testes. Devolvem o caminho escolhido, ou vazio.
+class DialogosArquivo {
+public:
+    virtual ~DialogosArquivo() = default;
+    // Vários permitidos; só o primeiro é usado.
+    virtual QString abrirArquivo(QWidget* pai, const QString& titulo, const QString& filtro) = 0;
+    virtual QString salvarArquivo(QWidget* pai, const QString& titulo, const QString& nomeSugerido,
+                                  const QString& filtro) = 0;
+};
+std::unique_ptr<DialogosArquivo> dialogosDoSistema();
+
+// "Arquivos de dados (*.csv *.txt ...)" com as extensões aceitas.
+QString filtroArquivosDados();
+
+class AdaptadorAssistente : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPausaDigitacaoMs = 400;
+
+    AdaptadorAssistente(std::shared_ptr<ClienteApi> cliente, const Catalogo& catalogo, QObject* dono = nullptr);
+    ~AdaptadorAssistente() override;
+
+    EstadoAssistente& estado() { return estado_; }
+    const EstadoAssistente& estado() const { return estado_; }
+    DialogosArquivo& dialogos() { return *dialogos_; }
+    void definirDialogos(std::unique_ptr<DialogosArquivo> d) { dialogos_ = std::move(d); }
+
+    // --- navegação (cada uma avisa `mudou`)
+    void irPara(PassoAssistente p);  // nada quando o passo não é clicável
+    void avancar();                  // nada com mensagem de bloqueio
+    void voltar();
+    // Recomeça do zero, desligado de qualquer área de conciliação.
+    void novaImportacao();
+
+    // --- passo Destino
+    // Pergunta ao servidor quais destinos estão instalados (falha: todos disponíveis).
+    void buscarDisponibilidade();
+    bool indisponivel(const std::string& chave) const { return indisponiveis_.contains(chave); }
+    // O mesmo destino de novo não muda nada. Destino com turma e lista vazia: busca as turmas.
+    void escolherDestino(const Destino* d);
+    void escolherTurma(const Turma* t);  // nullptr: nenhuma
+    // Busca (ou busca de novo, em "Tentar de novo") as turmas.
+    void carregarTurmas();
+    EstadoTurmas estadoTurmas() const { return estadoTurmas_; }
+    const std::vector<Turma>& turmas() const { return turmas_; }
+    const std::vector<TemplateGuardado>& templates() const { return templates_; }
+    void aplicarTemplate(const TemplateGuardado& t);
+
+    // --- passo Arquivo
+    // Lê os fatos do arquivo, detecta o jeito de ler e abre (falha: aviso de erro).
+    void escolherArquivo(const QString& caminho);
+    // Mescla as mudanças nas opções e reabre já.
+    void alterarOpcoes(const ConfigOrigem& mudancas);
+    // O mesmo depois de uma pausa de kPausaDigitacaoMs sem outra mudança
+    // (as opções já valem para a tela; a abertura espera a pausa).
+    void alterarOpcoesAposPausa(const ConfigOrigem& mudancas);
+    void formatoEscolhido(const std::string& formato);  // não detecta de novo nem relê as abas
+    bool abrindo() const { return abrindo_; }
+    const QString& erroOrigem() const { return erroOrigem_; }
+    const std::vector<std::string>& abas() const { return abas_; }
+    std::uint64_t geracaoOrigem() const { return geracaoOrigem_; }
+
+    // --- modelo e templates
+    // Gera a planilha-modelo do destino e grava em `caminho` (temporário e rename).
+    void baixarModelo(const QString& caminho);
+    void salvarTemplate(const QString& nome, const QString& descricao);
+    bool salvandoTemplate() const { return salvando_; }
+
+signals:
+    void mudou();               // passo, destino, turma, template, opções
+    void disponibilidadeMudou();
+    void turmasMudaram();
+    void templatesMudaram();
+    void origemMudou();         // abrindo, erro, grade, amostra
+    void avisar(const QString& texto, TipoAviso tipo);
+    void templateSalvo(bool ok);
+
+private:
+    void carregarOrigem(ConfigOrigem config);
+    void listarTemplates();
+    void usoDeTemplate(std::int64_t id);
+
+    // Constantes depois da construção.
+    std::shared_ptr<ClienteApi> cliente_;
+
+    // Só a thread da interface.
+    EstadoAssistente estado_;
+    std::unique_ptr<DialogosArquivo> dialogos_;
+    std::set<std::string, std::less<>> indisponiveis_;
+    std::vector<Turma> turmas_;
+    EstadoTurmas estadoTurmas_ = EstadoTurmas::vazio;
+    std::vector<TemplateGuardado> templates_;
+    std::vector<std::string> linhasDeteccao_;  // para o layout posicional automático
+    std::vector<std::string> abas_;
+    std::vector<std::string> cabecalhosMapeados_;  // colunas sobre as quais o mapeamento foi feito
+    bool abrindo_ = false;
+    bool salvando_ = false;
+    QString erroOrigem_;
+    std::uint64_t geracaoOrigem_ = 0, geracaoTurmas_ = 0, geracaoTemplates_ = 0, geracaoDisponibilidade_ = 0;
+    std::stop_source aberturaAnterior_;
+    QTimer pausa_;
+
+    // Por último: destruídos primeiro, pedem a parada e esperam as threads
+    // antes que o estado acima deixe de existir.
+    TrabalhoFora servidor_{"assistente-servidor"};
+    TrabalhoFora origem_{"assistente-origem"};
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Uma frente inclui o que quiser do núcleo.
+#include "alto/b.hpp"

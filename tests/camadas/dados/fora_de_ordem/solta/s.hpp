@@ -1,0 +1,2 @@
+#pragma once
+// Pasta que não é camada nem frente.
