@@ -199,13 +199,15 @@ TEST(ExecucaoJob, ReprocessamentoReabreOsErrosDeEnvio) {
 TEST(ExecucaoJob, RecusaNaoMudaNada) {
     struct Caso {
         const char* nome;
-        const char* sql;
+        const char* sql;  // vazio: outra execução viva segura o job
         std::string mensagem;
     };
     const std::vector<Caso> casos{
         {"destino fora do catálogo", "UPDATE jobs SET destino = 'sumiu'",
          "O destino \"sumiu\" não existe mais no catálogo desta versão do aplicativo."},
         {"preparação interrompida", "UPDATE jobs SET status = 'validando'", "não chegou a ser preparado por inteiro"},
+        {"outra execução em andamento", "", std::string(kMensagemJobEmAndamento)},
+        {"outro tenant", "UPDATE jobs SET tenant_id = 2", "outro tenant"},
     };
     for (const auto& caso : casos) {
         for (const auto tipo : {TipoExecucaoJob::inicio, TipoExecucaoJob::reprocessamento}) {
@@ -216,7 +218,12 @@ TEST(ExecucaoJob, RecusaNaoMudaNada) {
             linhas[0].status = "erro";
             linhas[0].estagio = "gravacao";
             Cenario c(linhas);
-            ASSERT_TRUE(c.banco.executarSql(caso.sql));
+            std::shared_ptr<ReservaExecucao> outra;
+            if (*caso.sql) {
+                ASSERT_TRUE(c.banco.executarSql(caso.sql));
+            } else {
+                outra = *reservarExecucao(c.banco, c.jobId);
+            }
             const Registro antes = c.job();
             OpcoesExecucaoJob o;
             o.tipo = tipo;
