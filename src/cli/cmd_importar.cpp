@@ -29,7 +29,6 @@
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/ciclo_job.hpp"
-#include "importacao/executor_job.hpp"
 #include "importacao/hash_arquivo.hpp"
 #include "importacao/preparacao_job.hpp"
 #include "importacao/relatorio.hpp"
@@ -114,13 +113,7 @@ struct Importar {
         }
         std::cerr << fmt::format("Job {} preparado: {} linha(s) para enviar.\n", prep.jobId, n(prep.prontas));
 
-        const Registro job = ou(lerJob(banco, prep.jobId));
-        OpcoesExecutorJob opcoes;
-        opcoes.chavesPendentes = ou(listarChavesPendentes(banco, prep.jobId));
-        opcoes.callbacks = callbacksDeTerminal();
-        auto executor = ou(criarExecutorDoJob(banco, clienteApi(), job, catalogoEmbutido(), std::move(opcoes)));
-        const std::string idServidor = abrirJobServidor(clienteApi(), job).value_or(std::string());
-        codigoSaidaCli() = rodarExecutorCli(*executor, prep.jobId, json, idServidor);
+        codigoSaidaCli() = executarJobCli(prep.jobId, TipoExecucaoJob::inicio, json);
     }
 };
 

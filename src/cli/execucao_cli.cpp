@@ -14,7 +14,7 @@
 #include "catalogo/embutido.hpp"
 #include "comum/numero_texto.hpp"
 #include "cli/sessao_cli.hpp"
-#include "importacao/executor_job.hpp"
+#include "importacao/ciclo_job.hpp"
 
 namespace {
 
@@ -91,15 +91,17 @@ InterrupcaoCtrlC::~InterrupcaoCtrlC() {
     vigia_.join();
 }
 
-int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json, const std::string& idServidor) {
+int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json, std::shared_ptr<ReservaExecucao> reserva) {
     // Ctrl-C chega a uma thread própria (os trabalhadores herdam o bloqueio):
     // o primeiro pede pausa, o segundo cancela. SIGUSR2 encerra a vigia.
+    std::stop_source pausar;
+    std::stop_source cancelar;
     sigset_t sinais;
     sigemptyset(&sinais);
     sigaddset(&sinais, SIGINT);
     sigaddset(&sinais, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-    std::thread vigia([&executor, sinais] {
+    std::thread vigia([&pausar, &cancelar, sinais] {
         int pedidos = 0;
         while (true) {
             int sinal = 0;
@@ -107,49 +109,47 @@ int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json
             if (sinal != SIGINT) return;
             terminarAndamento();
             if (++pedidos == 1) {
-                executor.solicitarPausa();
+                pausar.request_stop();
                 std::cerr << "Pausa pedida: o envio para ao fim do bloco atual. Ctrl-C de novo cancela.\n";
             } else {
-                executor.solicitarCancelamento();
+                cancelar.request_stop();
                 std::cerr << "Cancelamento pedido.\n";
             }
         }
     });
-    ResumoJob resumo;
-    std::exception_ptr falhaExecucao;
-    try {
-        resumo = executor.executar();
-    } catch (...) {
-        falhaExecucao = std::current_exception();
-    }
+    OpcoesExecucaoJob opcoes;
+    opcoes.tipo = tipo;
+    opcoes.reserva = std::move(reserva);
+    opcoes.pausar = pausar.get_token();
+    opcoes.cancelar = cancelar.get_token();
+    opcoes.callbacks = callbacksDeTerminal();
+    Resultado<ResultadoExecucaoJob> r = [&]() -> Resultado<ResultadoExecucaoJob> {
+        try {
+            return executarJob(abrirBanco(), clienteApi(), jobId, catalogoEmbutido(), std::move(opcoes));
+        } catch (const std::exception& e) {
+            return falha(e.what());
+        }
+    }();
     pthread_kill(vigia.native_handle(), SIGUSR2);
     vigia.join();
     terminarAndamento();
-    if (!idServidor.empty()) {
-        if (falhaExecucao)
-            if (auto r = resumoJob(abrirBanco(), jobId)) resumo = *r;
-        fecharJobServidor(clienteApi(), idServidor, resumo);
-    }
-    if (falhaExecucao) {
-        (void)atualizarJob(abrirBanco(), jobId, Json{{"status", "pausado"}});
-        std::rethrow_exception(falhaExecucao);
-    }
-    const EstadoExecutor estado = executor.getEstado();
+    const ResultadoExecucaoJob fim = ou(std::move(r));
+    const ResumoJob& resumo = fim.resumo;
     if (json) {
         Json j = resumo.paraJson();
         j["jobId"] = jobId;
-        j["estado"] = std::string(chaveEstado(estado));
+        j["estado"] = std::string(chaveEstado(fim.estado));
         std::cout << j.dump(2) << '\n';
     } else {
-        std::cout << fmt::format("Job {}: {}\n", jobId, chaveEstado(estado))
+        std::cout << fmt::format("Job {}: {}\n", jobId, chaveEstado(fim.estado))
                   << fmt::format("Importados: {} · Duplicados: {} · Erros: {} · Ignorados: {} · Pendentes: {} · Total: {}\n",
                                  formatarInteiroBr(resumo.ok), formatarInteiroBr(resumo.duplicado),
                                  formatarInteiroBr(resumo.erro), formatarInteiroBr(resumo.ignorado),
                                  formatarInteiroBr(resumo.pendente), formatarInteiroBr(resumo.total));
-        if (estado != EstadoExecutor::concluido)
+        if (fim.estado != EstadoExecutor::concluido)
             std::cout << fmt::format("Para continuar: rozidurevo-cli retomar {}\n", jobId);
     }
-    if (estado != EstadoExecutor::concluido) return kSaidaPausado;
+    if (fim.estado != EstadoExecutor::concluido) return kSaidaPausado;
     return resumo.erro > 0 ? kSaidaComErros : 0;
 }
 
@@ -161,14 +161,6 @@ int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabr
     std::shared_ptr<ReservaExecucao> reserva = ou(reservarExecucao(banco, jobId));
     (void)ou(configDoJob(banco, job, catalogoEmbutido()));
     entrarParaComando(email);
-    (void)ou(exigirJobDoTenant(job, clienteApi(), reabrir ? "reprocessá-la" : "continuá-la"));
-    if (reabrir) {
-        std::cerr << mensagemReabertura(ou(reabrirErros(banco, jobId))) << '\n';
-    }
-    OpcoesExecutorJob opcoes;
-    opcoes.chavesPendentes = ou(listarChavesPendentes(banco, jobId));
-    opcoes.callbacks = callbacksDeTerminal();
-    opcoes.reserva = std::move(reserva);
-    auto executor = ou(criarExecutorDoJob(banco, clienteApi(), job, catalogoEmbutido(), std::move(opcoes)));
-    return rodarExecutorCli(*executor, jobId, json);
+    return executarJobCli(jobId, reabrir ? TipoExecucaoJob::reprocessamento : TipoExecucaoJob::retomada, json,
+                          std::move(reserva));
 }

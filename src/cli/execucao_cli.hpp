@@ -9,19 +9,23 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "importacao/execucao_job.hpp"
 #include "importacao/executor.hpp"
 
 inline constexpr int kSaidaComErros = 3;
 inline constexpr int kSaidaPausado = 4;
 
-// Roda o executor até o fim com Ctrl-C e progresso; imprime o resumo (texto
-// ou JSON) e devolve o código de saída.
-int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json,
-                     const std::string& idServidor = {});
+// Roda o job guardado até o fim (executarJob) com Ctrl-C e progresso;
+// imprime o resumo (texto ou JSON) e devolve o código de saída. Uma falha da
+// execução lança FalhaOperacao com a mensagem (o job já ficou "pausado").
+// `reserva`: a do job, quando quem chama já a tomou; vazia: executarJob a toma.
+int executarJobCli(std::int64_t jobId, TipoExecucaoJob tipo, bool json,
+                   std::shared_ptr<ReservaExecucao> reserva = nullptr);
 
 // retomar (reabrir = false) ou reprocessar (reabrir = true) um job guardado;
 // reprocessar reabre só as linhas que falharam no envio e diz quantas outras

@@ -8,9 +8,7 @@
 #include "conciliacao/cargas.hpp"
 #include "conciliacao/ordem_cargas.hpp"
 #include "importacao/ciclo_job.hpp"
-#include "importacao/consulta_existentes.hpp"
-#include "importacao/executor_job.hpp"
-#include "importacao/reserva_execucao.hpp"
+#include "importacao/execucao_job.hpp"
 
 std::string_view chaveEtapaCarga(EtapaCarga e) {
     switch (e) {
@@ -54,38 +52,23 @@ struct Importacao {
             const Json config = Json::parse(*carga.configJson, nullptr, false);
             if (!config.is_object()) return falha(fmt::format("A configuração da carga “{}” está inválida.", nome));
         }
-        const Registro job = carga.job;
-        auto cfg = configDoJob(banco, job, catalogo, {.permitirCargaConciliacao = true});
-        if (!cfg) return std::unexpected(cfg.error());
-        auto reserva = reservarExecucao(banco, carga.jobId);
-        if (!reserva) return std::unexpected(reserva.error());
-        cfg->reserva = std::move(*reserva);
-        if (carga.arquivoHash.empty()) cfg->hashArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId);
-        const RegrasImportacao regras = regrasDoJob(job);
-        if (consultarExistentesAntes(cfg->modo, regras, *destino)) {
-            auto chaves = listarChavesPendentes(banco, carga.jobId);
-            if (!chaves) return std::unexpected(chaves.error());
-            if (auto existentes =
-                    buscarExistentes(cliente, *destino, *chaves, {ModoConsulta::execucao, opcoes.cancelar, {}}))
-                cfg->existentes.swap(*existentes);
-            else
-                return std::unexpected(existentes.error());
-        }
-
-        relatar({carga.jobId, destino->nome, EtapaCarga::iniciando, std::nullopt});
-        const std::optional<std::string> idServidor = abrirJobServidor(cliente, job);
-        CallbacksExecutor callbacks;
-        callbacks.onProgresso = [this, &carga, destino](const ProgressoExecucao& p) {
+        OpcoesExecucaoJob execucao;
+        execucao.tipo = TipoExecucaoJob::inicio;
+        // Cancelar a importação do espaço pausa a carga em curso ao fim do bloco.
+        execucao.pausar = opcoes.cancelar;
+        execucao.config = {.permitirCargaConciliacao = true,
+                           .hashSemArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId)};
+        execucao.callbacks.onProgresso = [this, &carga, destino](const ProgressoExecucao& p) {
             relatar({carga.jobId, destino->nome, EtapaCarga::progresso, p});
         };
-        ExecutorImportacao executor(banco, cliente, std::move(*cfg), std::move(callbacks));
-        std::stop_callback aoCancelar(opcoes.cancelar, [&executor] { executor.solicitarPausa(); });
-        ResumoJob resumo = executor.executar();
-        if (idServidor) fecharJobServidor(cliente, *idServidor, resumo);
+        relatar({carga.jobId, destino->nome, EtapaCarga::iniciando, std::nullopt});
+        auto execucaoCarga = executarJob(banco, cliente, carga.jobId, catalogo, std::move(execucao));
+        if (!execucaoCarga) return std::unexpected(execucaoCarga.error());
+        const ResumoJob& resumo = execucaoCarga->resumo;
         relatar({carga.jobId, destino->nome, EtapaCarga::concluido, ProgressoExecucao{resumo, 0, 0, std::nullopt}});
         resultado.cargas.push_back({carga.jobId, destino->nome, resumo});
         if (resumo.erro == 0 && resumo.pendente == 0) return true;
-        if (auto motivo = executor.motivoPausa(); motivo && resumo.pendente > 0) {
+        if (const auto& motivo = execucaoCarga->motivoPausa; motivo && resumo.pendente > 0) {
             // Sessão expirada ou servidor sem resposta: nada falhou, as linhas
             // ficam pendentes e importar de novo continua.
             resultado.desfecho = DesfechoConciliacao::interrompida;

@@ -22,7 +22,9 @@
 // ilegível, consulta de existentes, vínculo sem referência única) voltam como
 // Erro com a mensagem para o usuário; uma carga que termina com linhas em
 // "erro" ou pendentes volta como desfecho, não como Erro. Toda falha depois do
-// início deixa o espaço em "erro" com os desfechos já gravados.
+// início deixa o espaço em "erro" com os desfechos já gravados. Cada carga roda
+// por executarJob (execucao_job.hpp): uma carga cuja execução falha fica
+// "pausada", com o registro de execução no servidor fechado.
 // Threads: roda na thread de quem chama; o callback vem das threads do
 // executor, um relato por vez. O cancelamento pede pausa ao executor da carga
 // em curso (ela para ao fim do bloco) e nada mais é enviado.

@@ -143,7 +143,8 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
     cfg.politicaErro = regras.politicaErro;
     cfg.limiteErros = regras.limiteErros;
     cfg.hashArquivo = textoColuna(job, "arquivo_hash");
-    if (cfg.hashArquivo.empty()) cfg.hashArquivo = std::to_string(jobId);
+    if (cfg.hashArquivo.empty())
+        cfg.hashArquivo = opcoes.hashSemArquivo.empty() ? std::to_string(jobId) : opcoes.hashSemArquivo;
     cfg.aoDuplicar = regras.aoDuplicar;
     cfg.camposAtualizaveis = regras.camposAtualizaveis;
     cfg.naoSobrescreverComVazio = regras.naoSobrescreverComVazio;

@@ -44,6 +44,8 @@ std::string mensagemReabertura(const ReaberturaErros& r);
 struct OpcoesConfigJob {
     // A importação de uma conciliação roda suas próprias cargas.
     bool permitirCargaConciliacao = false;
+    // hashArquivo de um job sem arquivo_hash; vazio: o id do job.
+    std::string hashSemArquivo;
 };
 
 // Configuração do executor para o job guardado (modo da coluna `modo`, as

@@ -148,6 +148,7 @@ ResumoJob ExecutorImportacao::executar() {
     }
     sessaoExpirada_ = false;
     servidorSemResposta_ = false;
+    if (cb_.aoComecar) cb_.aoComecar();
     inicioMs_ = agoraMs();
     ultimaRespostaMs_ = inicioMs_.load();
     feitasNaSessao_ = 0;

@@ -89,6 +89,11 @@ struct CallbacksExecutor {
     // Avisos da execução para o usuário (pausa pela sessão ou pelo servidor,
     // espera do freio limitada); também vão para o log do job.
     std::function<void(const std::string& mensagem)> onAviso;
+    // Chamado por executar(), na thread dela, depois de limpar os pedidos de
+    // pausa e cancelamento da execução anterior e antes de qualquer envio: um
+    // pedido feito aqui (ou guardado por quem chama e repetido aqui) vale
+    // para esta execução.
+    std::function<void()> aoComecar;
 };
 
 // Relógio e esperas do executor (800/1600 ms, Retry-After), trocáveis nos

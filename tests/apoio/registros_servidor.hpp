@@ -1,6 +1,7 @@
 #pragma once
-// Para testes: os registros que o servidor local de verdade gravou, lidos do
-// próprio banco dele (só leitura; o servidor segue dono do arquivo).
+// Para testes: os registros e os registros de execução que o servidor local
+// de verdade gravou, lidos do próprio banco dele (só leitura; o servidor segue
+// dono do arquivo).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -39,6 +40,27 @@ inline std::vector<std::pair<std::int64_t, Json>> registrosNoServidor(const Serv
         if (destino == "turmas" && !(codigo.size() > 1 && codigo[0] == 'T' && std::isdigit(codigo[1]))) continue;
         r.emplace_back(sqlite3_column_int64(q, 0), std::move(dados));
     }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return r;
+}
+
+// Os registros de execução que o servidor guardou (o corpo da abertura com o
+// do fechamento por cima), por id.
+inline std::vector<Json> jobsNoServidor(const ServidorLocal& s) {
+    std::vector<Json> r;
+    sqlite3* db = nullptr;
+    const auto arquivo = (s.pasta() / "dados" / "servidor.db").string();
+    if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "não abriu " << arquivo;
+        return r;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT dados_json FROM jobs ORDER BY id", -1, &q, nullptr);
+    while (sqlite3_step(q) == SQLITE_ROW)
+        r.push_back(Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
     sqlite3_finalize(q);
     sqlite3_close(db);
     return r;

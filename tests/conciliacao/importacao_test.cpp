@@ -281,3 +281,62 @@ TEST(ImportacaoConciliacao, CancelamentoParaAntesDaProximaCarga) {
     EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
     EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 1u);
 }
+
+// Uma carga cuja execução lança (o banco local recusa a marca final do job,
+// ou o callback de quem chama lança): o job fica "pausado" com a mensagem no
+// log, o registro de execução no servidor é fechado com as contagens do banco,
+// o espaço fica em "erro" e importar de novo termina sem repetir registros.
+TEST(ImportacaoConciliacao, CargaQueFalhaFicaPausadaEFechaORegistroNoServidor) {
+    struct Caso {
+        const char* nome;
+        bool gatilhoNoBanco;  // senão, o callback lança
+        std::string mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"banco local", true, "database or disk is full"},
+        {"callback", false, "janela fechada no meio do envio"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        teste::ServidorLocal servidor;
+        teste::Conectado c(servidor);
+        Espaco e;
+        const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}});
+        if (caso.gatilhoNoBanco) {
+            ASSERT_TRUE(e.banco.executarSql(
+                "CREATE TRIGGER disco_cheio BEFORE UPDATE OF status ON jobs WHEN NEW.status = 'concluido' "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }
+        OpcoesImportacaoConciliacao o;
+        o.aoPasso = [&caso](const PassoImportacao& p) {
+            if (!caso.gatilhoNoBanco && p.etapa == EtapaCarga::progresso) throw FalhaOperacao(caso.mensagem);
+        };
+        auto r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido(), o);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().mensagem.find(caso.mensagem), std::string::npos) << r.error().mensagem;
+        EXPECT_EQ(e.status(), "erro");
+        const Registro job = **e.banco.consultarUm("SELECT status FROM jobs WHERE id = ?", {turmas});
+        EXPECT_EQ(job.at("status"), "pausado");
+        const auto log = *e.banco.consultarSql(
+            "SELECT mensagem FROM job_log WHERE job_id = ? AND nivel = 'erro' ORDER BY id", {turmas});
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().at("mensagem").get<std::string>().find(caso.mensagem), std::string::npos);
+
+        const auto jobs = teste::jobsNoServidor(servidor);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].value("jobLocalId", ""), std::to_string(turmas));
+        EXPECT_TRUE(jobs[0].contains("finalizadoEm"));
+        EXPECT_EQ(jobs[0].value("importados", -1), 2);
+        EXPECT_EQ(jobs[0].value("totalLinhas", -1), 2);
+        EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
+
+        if (caso.gatilhoNoBanco) {
+            ASSERT_TRUE(e.banco.executarSql("DROP TRIGGER disco_cheio"));
+        }
+        r = importarConciliacao(e.banco, c.cliente, e.id, catalogoEmbutido());
+        ASSERT_TRUE(r) << r.error().mensagem;
+        EXPECT_EQ(r->desfecho, DesfechoConciliacao::concluida);
+        EXPECT_EQ(e.status(), "concluida");
+        EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
+    }
+}
