@@ -29,7 +29,6 @@
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/ciclo_job.hpp"
-#include "importacao/hash_arquivo.hpp"
 #include "importacao/preparacao_job.hpp"
 #include "importacao/relatorio.hpp"
 #include "importacao/simulacao.hpp"
@@ -92,8 +91,6 @@ struct Importar {
 
         DadosJob dados = dadosJobDoPreparo(p, tenantIdDe(sessao));
         aplicarSessao(dados, sessao);
-        const InfoOrigem& info = p.grade->info();
-        dados.hashArquivo = calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho, sim.total));
 
         ResultadoPreparacao prep;
         {
@@ -101,7 +98,7 @@ struct Importar {
             OpcoesPreparacao o;
             o.cancelar = ctrlC.token();
             o.onProgresso = andamento("preparando");
-            prep = ou(prepararJob(banco, *p.grade, p.contexto, dados, o));
+            prep = ou(prepararJobDoPreparo(banco, p, std::move(dados), sim.total, o));
             terminarAndamento();
         }
         if (!prep.completa) {

@@ -22,8 +22,8 @@
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
 #include "importacao/comparacao.hpp"
-#include "importacao/consulta_existentes.hpp"
 #include "importacao/relatorio.hpp"
+#include "importacao/conferencia_servidor.hpp"
 #include "importacao/simulacao.hpp"
 
 namespace {
@@ -102,8 +102,7 @@ struct Simular {
 
     // Existentes e o que muda, quando há sessão; senão {"conferido": false, "aviso": ...}.
     Json conferirServidor(const Destino& d, const RegrasImportacao& regras, const Simulacao& sim) const {
-        if (!d.endpoints.buscar || d.chavesNaturais.empty())
-            return {{"conferido", false}, {"aviso", "Este destino não permite consultar registros existentes."}};
+        if (!permiteConferirExistentes(d)) return {{"conferido", false}, {"aviso", std::string(kSemConsultaExistentes)}};
         if (!email->empty()) {
             entrarParaComando(*email);
         } else {
@@ -117,32 +116,16 @@ struct Simular {
                         {"aviso", "Sem sessão ativa: a conferência de registros existentes no servidor foi pulada. " +
                                       comoEntrarSemSessao()}};
         }
-        auto existentes = buscarExistentes(clienteApi(), d, sim.chavesDedupe);
-        Json r{{"conferido", true}, {"existentes", existentes ? existentes->size() : 0}};
-        const bool compara = d.endpoints.valores &&
-                             (regras.modo != ModoImportacao::criar || regras.aoDuplicar == AoDuplicar::atualizar);
-        if (!existentes || !compara) return r;
-        std::vector<const AmostraComparacao*> achadas;
-        std::vector<std::string> ids, campos;
-        for (const auto& a : sim.amostraComparacao)
-            if (auto it = existentes->find(a.chaveDedupe); it != existentes->end()) {
-                achadas.push_back(&a);
-                ids.push_back(it->second);
-            }
-        r["comparados"] = achadas.size();
-        if (achadas.empty()) return r;
-        for (const auto& c : d.campos)
-            if (!c.auxiliar) campos.push_back(c.campo);
-        auto valores = buscarValoresAtuais(clienteApi(), d, ids, campos);
-        std::vector<ComparacaoRegistro> comparacoes;
-        for (std::size_t i = 0; i < achadas.size(); ++i) {
-            const Json vazio = Json::object();
-            const Json* guardados = valores && valores->contains(ids[i]) ? &(*valores)[ids[i]] : &vazio;
-            comparacoes.push_back(compararRegistro(achadas[i]->numeroLinha, ids[i], achadas[i]->payload, *guardados, d,
-                                                   {regras.camposAtualizaveis, regras.naoSobrescreverComVazio}));
-        }
+        auto conferencia = conferirSimulacaoNoServidor(clienteApi(), d, regras, sim);
+        if (!conferencia)
+            return {{"conferido", false}, {"aviso", mensagemFalhaComparacao(conferencia.error().mensagem)}};
+        if (!conferencia->conferido) return {{"conferido", false}, {"aviso", conferencia->aviso.value_or("")}};
+        Json r{{"conferido", true}, {"existentes", conferencia->existentes}};
+        if (!conferencia->comparados) return r;
+        r["comparados"] = *conferencia->comparados;
+        if (*conferencia->comparados == 0) return r;
         Json mudancas = Json::array();
-        for (const auto& m : resumirMudancas(comparacoes)) mudancas.push_back(paraJson(m));
+        for (const auto& m : conferencia->mudancas) mudancas.push_back(paraJson(m));
         r["mudancas"] = std::move(mudancas);
         return r;
     }

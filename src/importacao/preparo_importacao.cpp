@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "armazenamento/templates.hpp"
+#include "importacao/hash_arquivo.hpp"
 #include "mapeamento/avaliacao.hpp"
 #include "mapeamento/religar.hpp"
 #include "mapeamento/sugestao.hpp"
@@ -119,4 +120,11 @@ DadosJob dadosJobDoPreparo(const PreparoImportacao& p, std::int64_t tenantId) {
     dados.config = p.contexto.config;
     dados.configOrigem = p.configOrigem;
     return dados;
+}
+
+Resultado<ResultadoPreparacao> prepararJobDoPreparo(Banco& banco, const PreparoImportacao& p, DadosJob dados,
+                                                    std::int64_t linhasSimuladas, const OpcoesPreparacao& opcoes) {
+    const InfoOrigem& info = p.grade->info();
+    dados.hashArquivo = calcularHashArquivo(textoIdentidadeArquivo(info.nome, info.tamanho, linhasSimuladas));
+    return prepararJob(banco, *p.grade, p.contexto, dados, opcoes);
 }

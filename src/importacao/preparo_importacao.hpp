@@ -73,3 +73,10 @@ Json idTurmaDeTexto(const std::string& texto);
 // As colunas do job que a preparação grava (destino, turma, template, arquivo,
 // configuração) para o tenant dado. O hash do arquivo fica para quem chama.
 DadosJob dadosJobDoPreparo(const PreparoImportacao& p, std::int64_t tenantId);
+
+// Grava o job do arquivo já simulado: o hash que começa cada chave de
+// idempotência vem do nome, do tamanho e das `linhasSimuladas`; depois,
+// prepararJob com a grade e o contexto do preparo (erros e cancelamento como
+// os de prepararJob).
+Resultado<ResultadoPreparacao> prepararJobDoPreparo(Banco& banco, const PreparoImportacao& p, DadosJob dados,
+                                                    std::int64_t linhasSimuladas, const OpcoesPreparacao& opcoes = {});
