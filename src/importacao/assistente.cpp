@@ -94,28 +94,22 @@ void EstadoAssistente::definirConciliacao(std::optional<std::int64_t> id, std::o
     conciliacaoNome = std::move(nome);
 }
 
-void EstadoAssistente::atualizarMapeamento(const std::string& campo, const Json& mudancas) {
+void EstadoAssistente::alterarMapeamento(const std::string& campo, const std::function<void(Mapeamento&)>& mudar) {
     Mapeamento* atual = acharMapeamento(mapeamentos, campo);
-    Json j;
-    if (atual) {
-        j = paraJson(*atual);
-    } else {
-        Mapeamento novo;
-        novo.campo = campo;
-        novo.ativo = true;
-        j = paraJson(novo);
+    if (!atual) {
+        mapeamentos.push_back(Mapeamento{.campo = campo, .ativo = true});
+        atual = &mapeamentos.back();
     }
-    if (mudancas.is_object())
-        for (const auto& [chave, valor] : mudancas.items()) {
-            if (chave == "campo") continue;
-            if (valor.is_null()) j.erase(chave);
-            else j[chave] = valor;
-        }
-    Mapeamento m = mapeamentoDeJson(j);
-    m.campo = campo;
-    if (atual) *atual = std::move(m);
-    else mapeamentos.push_back(std::move(m));
+    mudar(*atual);
+    atual->campo = campo;
     simulacao.reset();
+}
+
+void EstadoAssistente::alterarRegras(const std::function<void(RegrasImportacao&)>& mudar) {
+    mudar(regras);
+    regras.paralelismo = prenderParalelismo(regras.paralelismo);
+    regras.tamanhoLote = prenderTamanhoLote(regras.tamanhoLote);
+    regras.limiteErros = prenderLimiteErros(regras.limiteErros);
 }
 
 void EstadoAssistente::removerMapeamento(const std::string& campo) {

@@ -12,6 +12,7 @@
 // Erros: operações do banco devolvem a falha do banco sem mudar o estado.
 // Threads: um estado por janela, usado por uma thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,9 +124,9 @@ struct EstadoAssistente {
     void definirConciliacao(std::optional<std::int64_t> id, std::optional<std::string> nome);
 
     // --- mapeamento
-    // Mescla o objeto JSON de mudanças (membros de Mapeamento) na entrada do
-    // campo ou cria {campo, "vazio", sem cadeia, ativo} com elas; limpa a simulação.
-    void atualizarMapeamento(const std::string& campo, const Json& mudancas);
+    // `mudar` altera a entrada do campo, ou uma nova {campo, "vazio", sem
+    // cadeia, ativa} quando não há; o campo da entrada não muda. Limpa a simulação.
+    void alterarMapeamento(const std::string& campo, const std::function<void(Mapeamento&)>& mudar);
     void removerMapeamento(const std::string& campo);
     // Coluna escolhida na tabela do mapeamento: origem coluna, sem confiança,
     // ativa, e a cadeia padrão do tipo quando a entrada não tem passos.
@@ -139,7 +140,9 @@ struct EstadoAssistente {
     bool remapearAutomaticamente(Banco& banco);
 
     // --- setters simples
-    void setRegras(const Json& mudancas) { mesclarRegras(regras, mudancas); }
+    // `mudar` altera as regras; depois valem os limites (paralelismo de 1 a 8,
+    // lote de 10 a 500, limite de erros), como numa configuração lida.
+    void alterarRegras(const std::function<void(RegrasImportacao&)>& mudar);
     void setFiltros(std::vector<FiltroLinha> f) { filtros = std::move(f); }
     void setMapeamentos(std::vector<Mapeamento> m) { mapeamentos = std::move(m); }
     void setLookups(Lookups l) { lookups = std::move(l); }

@@ -87,11 +87,14 @@ TEST(Assistente, MensagensDeBloqueio) {
     e.irPara(PassoAssistente::mapeamento);
     EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: Nome, CPF");
     e.escolherColuna("nome", 0);
-    e.atualizarMapeamento("cpf", Json::parse(R"({"origem":{"tipo":"vazio"}})"));
+    e.alterarMapeamento("cpf", [](Mapeamento& m) { m.origem.tipo = TipoOrigem::vazio; });
     EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: CPF");
-    e.atualizarMapeamento("cpf", Json::parse(R"({"origem":{"tipo":"coluna","indice":0},"ativo":false})"));
+    e.alterarMapeamento("cpf", [](Mapeamento& m) {
+        m.origem = OrigemValor{.tipo = TipoOrigem::coluna, .indice = 0};
+        m.ativo = false;
+    });
     EXPECT_EQ(e.mensagemBloqueio(), "Falta mapear: CPF");
-    e.atualizarMapeamento("cpf", Json::parse(R"({"ativo":true})"));
+    e.alterarMapeamento("cpf", [](Mapeamento& m) { m.ativo = true; });
     EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
 
     e.irPara(PassoAssistente::simulacao);
@@ -101,18 +104,22 @@ TEST(Assistente, MensagensDeBloqueio) {
     e.setSimulacao(SimulacaoAssistente{3, {}});
     EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
     // Mudar o mapeamento depois de simular descarta a simulação.
-    e.atualizarMapeamento("nascimento", Json::parse(R"({"origem":{"tipo":"coluna","indice":0}})"));
+    e.alterarMapeamento("nascimento", [](Mapeamento& m) { m.origem = OrigemValor{.tipo = TipoOrigem::coluna, .indice = 0}; });
     EXPECT_EQ(e.mensagemBloqueio(), "Rode a simulação antes de executar");
 }
 
-TEST(Assistente, AtualizarMapeamentoMesclaECria) {
+TEST(Assistente, AlterarMapeamentoMudaOuCria) {
     EstadoAssistente e(catalogo());
     e.selecionarDestino(acharDestino(catalogo(), "formandos"));
-    e.atualizarMapeamento("nome", Json::parse(R"({"confianca":0.8})"));
+    e.alterarMapeamento("nome", [](Mapeamento& m) { m.confianca = 0.8; });
     ASSERT_EQ(e.mapeamentos.size(), 1u);
     EXPECT_EQ(paraJson(e.mapeamentos[0]).dump(),
               R"({"campo":"nome","origem":{"tipo":"vazio"},"transformacoes":[],"confianca":0.8,"ativo":true})");
-    e.atualizarMapeamento("nome", Json::parse(R"({"origem":{"tipo":"constante","valor":"x"},"confianca":null})"));
+    e.alterarMapeamento("nome", [](Mapeamento& m) {
+        m.origem = OrigemValor{.tipo = TipoOrigem::constante, .valor = "x"};
+        m.campo = "outro";  // o campo da entrada não muda
+        m.confianca.reset();
+    });
     EXPECT_EQ(paraJson(e.mapeamentos[0]).dump(),
               R"({"campo":"nome","origem":{"tipo":"constante","valor":"x"},"transformacoes":[],"ativo":true})");
     e.escolherColuna("cpf", 2);
@@ -125,8 +132,14 @@ TEST(Assistente, AtualizarMapeamentoMesclaECria) {
 TEST(Assistente, TrocaDeDestinoNaoLevaRegrasDoAnterior) {
     EstadoAssistente e(catalogo());
     e.selecionarDestino(acharDestino(catalogo(), "formandos"));
-    e.setRegras(Json::parse(R"({"modo":"upsert","aoDuplicar":"atualizar","usarLote":false,)"
-                            R"("camposAtualizaveis":["cpf"],"verificarExistentes":false,"paralelismo":6})"));
+    e.alterarRegras([](RegrasImportacao& r) {
+        r.modo = ModoImportacao::upsert;
+        r.aoDuplicar = AoDuplicar::atualizar;
+        r.usarLote = false;
+        r.camposAtualizaveis = std::vector<std::string>{"cpf"};
+        r.verificarExistentes = false;
+        r.paralelismo = 6;
+    });
     e.escolherColuna("nome", 0);
     e.lookups["x"] = {{"a", "1"}};
     e.setJobId(9);
@@ -142,7 +155,10 @@ TEST(Assistente, TrocaDeDestinoNaoLevaRegrasDoAnterior) {
     EXPECT_FALSE(e.jobId);
 
     // Para um destino que permite tudo, só camposAtualizaveis volta a null.
-    e.setRegras(Json::parse(R"({"camposAtualizaveis":["titulo"],"usarLote":false})"));
+    e.alterarRegras([](RegrasImportacao& r) {
+        r.camposAtualizaveis = std::vector<std::string>{"titulo"};
+        r.usarLote = false;
+    });
     e.selecionarDestino(acharDestino(catalogo(), "formandos"));
     EXPECT_FALSE(e.regras.camposAtualizaveis);
     EXPECT_FALSE(e.regras.usarLote);
@@ -153,7 +169,8 @@ TEST(Assistente, ReiniciarGuardaSoOCatalogo) {
     e.selecionarDestino(acharDestino(catalogo(), "formandos"));
     e.setOrigem(grade({"A"}, {{"1"}}));
     e.setFiltros({FiltroLinha{}});
-    e.setRegras(Json::parse(R"({"paralelismo":8})"));
+    e.alterarRegras([](RegrasImportacao& r) { r.paralelismo = 12; });  // além do limite: fica 8
+    EXPECT_EQ(e.regras.paralelismo, 8);
     e.definirTemplate(3, "T");
     e.irPara(PassoAssistente::regras);
     auto origem = e.origem;
@@ -183,7 +200,7 @@ TEST_F(AssistenteTemplates, SalvarAplicarEReligarPorNome) {
     e.setOrigem(grade({"Nome", "CPF", "Obs"}, {{"Ana", "123", ""}}));
     e.escolherColuna("nome", 0);
     e.escolherColuna("cpf", 1);
-    e.setRegras(Json::parse(R"({"modo":"upsert"})"));
+    e.alterarRegras([](RegrasImportacao& r) { r.modo = ModoImportacao::upsert; });
     e.setFiltros({FiltroLinha{.indice = 2, .operador = "preenchido", .acao = AcaoFiltro::manter}});
     EXPECT_EQ(nomeSugeridoTemplate(e), "Formandos  alunos.csv");
     EXPECT_FALSE(salvarComoTemplate(e, banco_, "   ", "", std::nullopt));
