@@ -80,8 +80,42 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
 }
 
 void EstadoAssistente::definirTurma(std::optional<std::string> id, std::optional<std::string> nome) {
+    if (id != turmaId) simulacao.reset();
     turmaId = std::move(id);
     turmaNome = std::move(nome);
+}
+
+void EstadoAssistente::setRegras(const Json& mudancas) {
+    // O que só diz como entregar (quantas requisições de uma vez, de quantos
+    // registros) não muda o resultado da simulação.
+    const auto doResultado = [](const RegrasImportacao& r) {
+        Json j = paraJson(r);
+        for (const char* entrega : {"paralelismo", "usarLote", "tamanhoLote"}) j.erase(entrega);
+        return j;
+    };
+    const Json antes = doResultado(regras);
+    mesclarRegras(regras, mudancas);
+    if (doResultado(regras) != antes) simulacao.reset();
+}
+
+void EstadoAssistente::setFiltros(std::vector<FiltroLinha> f) {
+    filtros = std::move(f);
+    simulacao.reset();
+}
+
+void EstadoAssistente::setMapeamentos(std::vector<Mapeamento> m) {
+    mapeamentos = std::move(m);
+    simulacao.reset();
+}
+
+void EstadoAssistente::setLookups(Lookups l) {
+    if (l != lookups) simulacao.reset();
+    lookups = std::move(l);
+}
+
+void EstadoAssistente::vincular(const std::string& campo, std::string_view valor, std::string_view id) {
+    definirVinculo(lookups[campo], valor, id);
+    simulacao.reset();
 }
 
 void EstadoAssistente::definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome) {

@@ -1,6 +1,7 @@
 #include "vinculos/vinculos.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "comum/texto.hpp"
@@ -131,13 +132,55 @@ bool diferemSoPorLetra(std::string_view a, std::string_view b) {
     return false;
 }
 
+// Palavras que distinguem cursos e turmas de nome igual no resto: o turno, os
+// algarismos romanos das séries e os números. «Direito Noturno» e «Direito
+// Diurno» são turmas diferentes, por mais parecidos que sejam os textos.
+bool palavraDistintiva(std::string_view palavra) {
+    static constexpr std::array<std::string_view, 23> kDistintivas{
+        "noturno", "noturna", "diurno", "diurna", "matutino", "matutina", "vespertino", "vespertina",
+        "integral", "manha", "tarde", "noite", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x", "ead"};
+    if (std::all_of(palavra.begin(), palavra.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+    return std::find(kDistintivas.begin(), kDistintivas.end(), palavra) != kDistintivas.end();
+}
+
+// As palavras de `a` que faltam em `b` (contando repetições).
+std::vector<std::string_view> sobrando(const std::vector<std::string_view>& a, std::vector<std::string_view> b) {
+    std::vector<std::string_view> resto;
+    for (const auto p : a) {
+        const auto it = std::find(b.begin(), b.end(), p);
+        if (it == b.end()) resto.push_back(p);
+        else b.erase(it);
+    }
+    return resto;
+}
+
+// Uma palavra distintiva de um lado sem par do outro, a não ser um erro de
+// digitação dela («noturno» / «notruno»): outra palavra distintiva no lugar
+// («noturno» / «diurno», «ii» / «iii») ou nenhuma («Direito» / «Direito
+// Noturno») faz dos textos coisas diferentes.
+bool diferemPorPalavraDistintiva(std::string_view a, std::string_view b) {
+    const auto pa = palavras(a), pb = palavras(b);
+    const auto soA = sobrando(pa, pb), soB = sobrando(pb, pa);
+    const auto semPar = [](const std::vector<std::string_view>& lado, const std::vector<std::string_view>& outro) {
+        for (const auto p : lado) {
+            if (!palavraDistintiva(p)) continue;
+            const bool erroDeDigitacao = std::any_of(outro.begin(), outro.end(), [&](std::string_view x) {
+                return !palavraDistintiva(x) && similaridade(p, x) >= kSimilaridadeVinculo;
+            });
+            if (!erroDeDigitacao) return true;
+        }
+        return false;
+    };
+    return semPar(soA, soB) || semPar(soB, soA);
+}
+
 }  // namespace
 
 bool vinculoAutomaticoSeguro(std::string_view valor, std::string_view rotulo, double similaridade) {
     const std::string a = normalizarNome(valor), b = normalizarNome(rotulo);
     if (a == b) return !a.empty();
     if (similaridade < kSimilaridadeVinculo) return false;
-    return digitosDe(a) == digitosDe(b) && !diferemSoPorLetra(a, b);
+    return digitosDe(a) == digitosDe(b) && !diferemSoPorLetra(a, b) && !diferemPorPalavraDistintiva(a, b);
 }
 
 ResultadoRelacionamento relacionarAutomaticamente(const TabelaVinculos& atual, const std::vector<ValorAmostra>& valores,
