@@ -273,6 +273,11 @@ Pontuacao pontuar(const NomePreparado& n, const Marcas& marcas, const PerfilCont
     const bool fraco = p.valor == 0 || p.casamento == TipoCasamento::nomeSemelhante;
     if (fraco && falamDeOutraCoisa(marcas, f.marcas)) return {};
     if (p.casamento == TipoCasamento::nomeSemelhante && amostraContradizSite(perfil, f)) return {};
+    // Um id de registro com nome parecido («Vendedor» / `vendedor_id`) não recebe
+    // uma coluna de nomes: a amostra, quando há, tem de trazer números inteiros.
+    if (p.casamento == TipoCasamento::nomeSemelhante && f.identificador && perfil.valores >= 3 &&
+        perfil.tipo != TipoConteudo::inteiro)
+        return {};
     const bool combina = conteudoCombina(perfil.tipo, f.campo->tipo) && conteudoPlausivel(perfil, f);
     if (p.valor > 0 && combina) p.valor = std::min(1.0, p.valor + 0.05);
     else if (p.valor == 0 && combina && !f.identificador)
@@ -309,7 +314,8 @@ std::optional<SugestaoCampo> melhorCampo(std::string_view nomeColuna, std::size_
         }
     }
     if (!melhor || melhorPontuacao.valor < opcoes.minimo) return std::nullopt;
-    return SugestaoCampo{melhor->campo->campo, melhorPontuacao.valor, melhorPontuacao.casamento};
+    return SugestaoCampo{melhor->campo->campo, melhorPontuacao.valor, melhorPontuacao.casamento,
+                         melhorPontuacao.partilha};
 }
 
 double aoMilesimo(double x) { return std::round(x * 1000.0) / 1000.0; }
@@ -364,7 +370,9 @@ std::vector<SugestaoMapeamento> sugerirMapeamento(const std::vector<std::string>
         auto& tomado = tomados[f];
         if (!tomado) {
             tomado = Tomado{c, std::move(*s)};
-        } else if (s->confianca > tomado->sugestao.confianca) {
+        } else if (s->confianca > tomado->sugestao.confianca ||
+                   (s->confianca == tomado->sugestao.confianca && s->partilhaPalavra &&
+                    !tomado->sugestao.partilhaPalavra)) {
             perdedoras.push_back(tomado->coluna);
             tomado = Tomado{c, std::move(*s)};
         } else {

@@ -82,6 +82,10 @@ struct SugestaoCampo {
     std::string campo;
     double confianca = 0;   // sem arredondar
     TipoCasamento casamento = TipoCasamento::conteudo;
+    // Casada pelo conteúdo, a coluna partilha uma palavra com o campo («Meta de
+    // arrecadação» e `meta_financeira`): desempata contra outra coluna de mesma
+    // confiança que só tem o conteúdo.
+    bool partilhaPalavra = false;
 };
 
 // O melhor campo do destino para a coluna, ou nada abaixo de `minimo`.
