@@ -74,18 +74,12 @@ Marcas marcasDoNome(std::string_view normalizado) {
         {"comissao", 0, kComissao},
     };
     Marcas m;
-    std::size_t i = 0;
-    while (i < normalizado.size()) {
-        std::size_t fim = normalizado.find(' ', i);
-        if (fim == std::string_view::npos) fim = normalizado.size();
-        const std::string_view palavra = normalizado.substr(i, fim - i);
+    for (const auto palavra : palavrasDoNome(normalizado))
         for (const auto& p : kPalavras)
             if (p.texto == palavra) {
                 m.especies |= p.especie;
                 m.pessoas |= p.pessoa;
             }
-        i = fim + 1;
-    }
     return m;
 }
 
@@ -150,24 +144,12 @@ bool conteudoPlausivel(const PerfilConteudo& perfil, const CampoPreparado& f) {
 // Alguma palavra de 4 letras ou mais do nome da coluna está no nome ou no
 // rótulo do campo («conclusao colacao» e `data_colacao`).
 bool partilhaPalavra(std::string_view n, const CampoPreparado& f) {
-    const auto tem = [](std::string_view texto, std::string_view palavra) {
-        std::size_t i = 0;
-        while ((i = texto.find(palavra, i)) != std::string_view::npos) {
-            const bool inicio = i == 0 || texto[i - 1] == ' ';
-            const bool fim = i + palavra.size() == texto.size() || texto[i + palavra.size()] == ' ';
-            if (inicio && fim) return true;
-            i += palavra.size();
-        }
-        return false;
+    const auto nome = palavrasDoNome(f.nome.texto), rotulo = palavrasDoNome(f.rotulo.texto);
+    const auto tem = [](const std::vector<std::string_view>& lista, std::string_view palavra) {
+        return std::find(lista.begin(), lista.end(), palavra) != lista.end();
     };
-    std::size_t i = 0;
-    while (i < n.size()) {
-        std::size_t fim = n.find(' ', i);
-        if (fim == std::string_view::npos) fim = n.size();
-        const std::string_view palavra = n.substr(i, fim - i);
-        if (palavra.size() >= 4 && (tem(f.nome.texto, palavra) || tem(f.rotulo.texto, palavra))) return true;
-        i = fim + 1;
-    }
+    for (const auto palavra : palavrasDoNome(n))
+        if (palavra.size() >= 4 && (tem(nome, palavra) || tem(rotulo, palavra))) return true;
     return false;
 }
 
@@ -204,35 +186,14 @@ double tetoSimilaridade(const NomePreparado& a, const NomePreparado& b) {
 
 constexpr double kLimiarSemelhanca = 0.86;
 
-std::vector<std::string_view> palavrasDe(std::string_view s) {
-    std::vector<std::string_view> p;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t fim = s.find(' ', i);
-        if (fim == std::string_view::npos) fim = s.size();
-        if (fim > i) p.push_back(s.substr(i, fim - i));
-        i = fim + 1;
-    }
-    return p;
-}
-
 // Dois nomes parecidos pelas letras só são o mesmo nome quando o que um tem e
 // o outro não é acréscimo («telefone celular» / «telefone»), grafia («e mail» /
 // «email») ou erro de digitação («ativa» / «is ativo»). Uma palavra trocada por
 // outra sem parentesco («comissao 0 cargo» / «comissao observacoes») faz nomes
 // de coisas diferentes, por mais que o prefixo comum puxe a semelhança.
 bool palavrasCompativeis(std::string_view a, std::string_view b) {
-    const auto pa = palavrasDe(a), pb = palavrasDe(b);
-    const auto sobra = [](const std::vector<std::string_view>& de, std::vector<std::string_view> outro) {
-        std::vector<std::string_view> resto;
-        for (const auto p : de) {
-            const auto it = std::find(outro.begin(), outro.end(), p);
-            if (it == outro.end()) resto.push_back(p);
-            else outro.erase(it);
-        }
-        return resto;
-    };
-    const auto soA = sobra(pa, pb), soB = sobra(pb, pa);
+    const auto pa = palavrasDoNome(a), pb = palavrasDoNome(b);
+    const auto soA = palavrasQueSobram(pa, pb), soB = palavrasQueSobram(pb, pa);
     if (soA.empty() || soB.empty()) return true;
     std::string juntoA, juntoB;
     for (const auto p : soA) juntoA += p;
@@ -321,6 +282,29 @@ std::optional<SugestaoCampo> melhorCampo(std::string_view nomeColuna, std::size_
 double aoMilesimo(double x) { return std::round(x * 1000.0) / 1000.0; }
 
 }  // namespace
+
+std::vector<std::string_view> palavrasDoNome(std::string_view normalizado) {
+    std::vector<std::string_view> p;
+    std::size_t i = 0;
+    while (i < normalizado.size()) {
+        std::size_t fim = normalizado.find(' ', i);
+        if (fim == std::string_view::npos) fim = normalizado.size();
+        if (fim > i) p.push_back(normalizado.substr(i, fim - i));
+        i = fim + 1;
+    }
+    return p;
+}
+
+std::vector<std::string_view> palavrasQueSobram(const std::vector<std::string_view>& a,
+                                                std::vector<std::string_view> b) {
+    std::vector<std::string_view> resto;
+    for (const auto p : a) {
+        const auto it = std::find(b.begin(), b.end(), p);
+        if (it == b.end()) resto.push_back(p);
+        else b.erase(it);
+    }
+    return resto;
+}
 
 std::string_view chaveTipoCasamento(TipoCasamento tipo) {
     switch (tipo) {

@@ -26,6 +26,12 @@
 // «Data de Nascimento» -> «data de nascimento»; «Nº» -> «n».
 std::string normalizarNome(std::string_view texto);
 
+// As palavras de um nome normalizado (separadas por espaço), e as de `a` que
+// faltam em `b`, contando repetições: o que um nome tem e o outro não.
+std::vector<std::string_view> palavrasDoNome(std::string_view normalizado);
+std::vector<std::string_view> palavrasQueSobram(const std::vector<std::string_view>& a,
+                                                std::vector<std::string_view> b);
+
 // Chave de coluna dos aliases aprendidos: o cabeçalho aparado e em caixa baixa.
 std::string chaveColuna(std::string_view cabecalho);
 

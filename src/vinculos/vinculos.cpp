@@ -92,23 +92,11 @@ std::string digitosDe(std::string_view s) {
     return d;
 }
 
-std::vector<std::string_view> palavras(std::string_view s) {
-    std::vector<std::string_view> p;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto fim = s.find(' ', i);
-        const auto pedaco = s.substr(i, fim == std::string_view::npos ? std::string_view::npos : fim - i);
-        if (!pedaco.empty()) p.push_back(pedaco);
-        if (fim == std::string_view::npos) break;
-        i = fim + 1;
-    }
-    return p;
-}
 
 // Os nomes (já normalizados) diferem só por uma palavra de um caractere:
 // trocada («turma a» / «turma b») ou a mais («turma» / «turma a»).
 bool diferemSoPorLetra(std::string_view a, std::string_view b) {
-    auto pa = palavras(a), pb = palavras(b);
+    auto pa = palavrasDoNome(a), pb = palavrasDoNome(b);
     if (pa.size() == pb.size()) {
         std::size_t diferentes = 0, posicao = 0;
         for (std::size_t i = 0; i < pa.size(); ++i)
@@ -143,24 +131,13 @@ bool palavraDistintiva(std::string_view palavra) {
     return std::find(kDistintivas.begin(), kDistintivas.end(), palavra) != kDistintivas.end();
 }
 
-// As palavras de `a` que faltam em `b` (contando repetições).
-std::vector<std::string_view> sobrando(const std::vector<std::string_view>& a, std::vector<std::string_view> b) {
-    std::vector<std::string_view> resto;
-    for (const auto p : a) {
-        const auto it = std::find(b.begin(), b.end(), p);
-        if (it == b.end()) resto.push_back(p);
-        else b.erase(it);
-    }
-    return resto;
-}
-
 // Uma palavra distintiva de um lado sem par do outro, a não ser um erro de
 // digitação dela («noturno» / «notruno»): outra palavra distintiva no lugar
 // («noturno» / «diurno», «ii» / «iii») ou nenhuma («Direito» / «Direito
 // Noturno») faz dos textos coisas diferentes.
 bool diferemPorPalavraDistintiva(std::string_view a, std::string_view b) {
-    const auto pa = palavras(a), pb = palavras(b);
-    const auto soA = sobrando(pa, pb), soB = sobrando(pb, pa);
+    const auto pa = palavrasDoNome(a), pb = palavrasDoNome(b);
+    const auto soA = palavrasQueSobram(pa, pb), soB = palavrasQueSobram(pb, pa);
     const auto semPar = [](const std::vector<std::string_view>& lado, const std::vector<std::string_view>& outro) {
         for (const auto p : lado) {
             if (!palavraDistintiva(p)) continue;
