@@ -80,8 +80,45 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
 }
 
 void EstadoAssistente::definirTurma(std::optional<std::string> id, std::optional<std::string> nome) {
+    if (id != turmaId) simulacao.reset();
     turmaId = std::move(id);
     turmaNome = std::move(nome);
+}
+
+void EstadoAssistente::alterarRegras(const std::function<void(RegrasImportacao&)>& mudar) {
+    // O que só diz como entregar (quantas requisições de uma vez, de quantos
+    // registros) não muda o resultado da simulação.
+    const auto doResultado = [](const RegrasImportacao& r) {
+        Json j = paraJson(r);
+        for (const char* entrega : {"paralelismo", "usarLote", "tamanhoLote"}) j.erase(entrega);
+        return j;
+    };
+    const Json antes = doResultado(regras);
+    mudar(regras);
+    regras.paralelismo = prenderParalelismo(regras.paralelismo);
+    regras.tamanhoLote = prenderTamanhoLote(regras.tamanhoLote);
+    regras.limiteErros = prenderLimiteErros(regras.limiteErros);
+    if (doResultado(regras) != antes) simulacao.reset();
+}
+
+void EstadoAssistente::setFiltros(std::vector<FiltroLinha> f) {
+    filtros = std::move(f);
+    simulacao.reset();
+}
+
+void EstadoAssistente::setMapeamentos(std::vector<Mapeamento> m) {
+    mapeamentos = std::move(m);
+    simulacao.reset();
+}
+
+void EstadoAssistente::setLookups(Lookups l) {
+    if (l != lookups) simulacao.reset();
+    lookups = std::move(l);
+}
+
+void EstadoAssistente::vincular(const std::string& campo, std::string_view valor, std::string_view id) {
+    definirVinculo(lookups[campo], valor, id);
+    simulacao.reset();
 }
 
 void EstadoAssistente::definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome) {
@@ -105,12 +142,6 @@ void EstadoAssistente::alterarMapeamento(const std::string& campo, const std::fu
     simulacao.reset();
 }
 
-void EstadoAssistente::alterarRegras(const std::function<void(RegrasImportacao&)>& mudar) {
-    mudar(regras);
-    regras.paralelismo = prenderParalelismo(regras.paralelismo);
-    regras.tamanhoLote = prenderTamanhoLote(regras.tamanhoLote);
-    regras.limiteErros = prenderLimiteErros(regras.limiteErros);
-}
 
 void EstadoAssistente::removerMapeamento(const std::string& campo) {
     std::erase_if(mapeamentos, [&](const Mapeamento& m) { return m.campo == campo; });

@@ -119,6 +119,7 @@ struct EstadoAssistente {
     // A turma escolhida sai quando o novo destino não tem escopo de turma.
     // Escolher o destino que já está escolhido não muda nada.
     void selecionarDestino(const Destino* novo);
+    // Outra turma descarta a simulação (a mesma turma não muda nada).
     void definirTurma(std::optional<std::string> id, std::optional<std::string> nome);
     void definirTemplate(std::optional<std::int64_t> id, std::optional<std::string> nome);
     void definirConciliacao(std::optional<std::int64_t> id, std::optional<std::string> nome);
@@ -140,12 +141,17 @@ struct EstadoAssistente {
     bool remapearAutomaticamente(Banco& banco);
 
     // --- setters simples
+    // A simulação guardada descreve o que vai rodar: trocar o que muda o seu
+    // resultado (mapeamento, filtros, vínculos, turma, regras que não são só
+    // de entrega) a descarta. Paralelismo e lotes não mudam linha nenhuma.
     // `mudar` altera as regras; depois valem os limites (paralelismo de 1 a 8,
     // lote de 10 a 500, limite de erros), como numa configuração lida.
     void alterarRegras(const std::function<void(RegrasImportacao&)>& mudar);
-    void setFiltros(std::vector<FiltroLinha> f) { filtros = std::move(f); }
-    void setMapeamentos(std::vector<Mapeamento> m) { mapeamentos = std::move(m); }
-    void setLookups(Lookups l) { lookups = std::move(l); }
+    void setFiltros(std::vector<FiltroLinha> f);
+    void setMapeamentos(std::vector<Mapeamento> m);
+    void setLookups(Lookups l);
+    // Vínculo manual de um valor (id vazio remove) no campo; descarta a simulação.
+    void vincular(const std::string& campo, std::string_view valor, std::string_view id);
     void setSimulacao(std::optional<SimulacaoAssistente> s) { simulacao = std::move(s); }
     void setJobId(std::optional<std::int64_t> id) { jobId = id; }
     // Troca a origem: a anterior é fechada.

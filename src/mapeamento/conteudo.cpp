@@ -234,10 +234,81 @@ TipoConteudo detectarTipoConteudo(const std::vector<std::string>& valores) {
     return detectar(mantidos);
 }
 
+namespace {
+
+// Os valores olhados de uma coluna: os 60 primeiros não vazios, aparados, e as
+// células de número marcadas como um brasileiro as digitaria.
+struct ValoresColuna {
+    std::vector<std::string_view> mantidos;
+    std::vector<std::string> digitados;  // donos dos textos das células marcadas
+};
+
+void coletarValores(ValoresColuna& v, const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                    const MarcasAmostra* marcas);
+
+bool ehAno(std::string_view v) {
+    if (v.size() != 4 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    const int ano = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
+    return ano >= 1900 && ano <= 2100;
+}
+
+bool ehMedida(std::string_view v) {
+    if (v.find('$') != std::string_view::npos) return false;
+    const auto x = numeroInterpretado(v);
+    return x && *x > 0 && *x <= 500;
+}
+
+bool ehLetra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool ehSite(std::string_view v) {
+    const std::string baixo = minusculas(v);
+    std::string_view s(baixo);
+    for (std::string_view inicio : {"https://", "http://"})
+        if (s.starts_with(inicio)) return s.size() > inicio.size();
+    if (s.find_first_of(" \t@") != std::string_view::npos) return false;
+    // O domínio, até a primeira "/": ao menos um ponto, e letras depois do último.
+    const std::string_view dominio = s.substr(0, s.find('/'));
+    const auto ponto = dominio.rfind('.');
+    if (ponto == std::string_view::npos || ponto == 0 || dominio.size() - ponto < 3) return false;
+    return std::all_of(dominio.begin() + static_cast<std::ptrdiff_t>(ponto) + 1, dominio.end(), ehLetra);
+}
+
+}  // namespace
+
+PerfilConteudo perfilConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                                    const MarcasAmostra* marcas) {
+    ValoresColuna v;
+    coletarValores(v, linhas, indice, marcas);
+    PerfilConteudo p;
+    p.tipo = detectar(v.mantidos);
+    p.valores = v.mantidos.size();
+    if (p.valores == 0) return p;
+    std::size_t anos = 0, medidas = 0, sites = 0;
+    for (const auto x : v.mantidos) {
+        anos += ehAno(x);
+        medidas += ehMedida(x);
+        sites += ehSite(x);
+    }
+    const double total = static_cast<double>(p.valores);
+    p.anos = static_cast<double>(anos) / total;
+    p.medidas = static_cast<double>(medidas) / total;
+    p.sites = static_cast<double>(sites) / total;
+    return p;
+}
+
 TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
                                         const MarcasAmostra* marcas) {
-    std::vector<std::string_view> mantidos;
-    std::vector<std::string> digitados;  // as células de número marcadas, como texto de pessoa
+    ValoresColuna v;
+    coletarValores(v, linhas, indice, marcas);
+    return detectar(v.mantidos);
+}
+
+namespace {
+
+void coletarValores(ValoresColuna& v, const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                    const MarcasAmostra* marcas) {
+    auto& mantidos = v.mantidos;
+    auto& digitados = v.digitados;
     digitados.reserve(std::min(linhas.size(), kMaximoValores));
     for (std::size_t l = 0; l < linhas.size(); ++l) {
         if (mantidos.size() == kMaximoValores) break;
@@ -255,5 +326,6 @@ TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::strin
         digitados.push_back(comoDigitado(a, escrita));
         mantidos.push_back(digitados.back());
     }
-    return detectar(mantidos);
 }
+
+}  // namespace

@@ -26,6 +26,12 @@
 // «Data de Nascimento» -> «data de nascimento»; «Nº» -> «n».
 std::string normalizarNome(std::string_view texto);
 
+// As palavras de um nome normalizado (separadas por espaço), e as de `a` que
+// faltam em `b`, contando repetições: o que um nome tem e o outro não.
+std::vector<std::string_view> palavrasDoNome(std::string_view normalizado);
+std::vector<std::string_view> palavrasQueSobram(const std::vector<std::string_view>& a,
+                                                std::vector<std::string_view> b);
+
 // Chave de coluna dos aliases aprendidos: o cabeçalho aparado e em caixa baixa.
 std::string chaveColuna(std::string_view cabecalho);
 
@@ -51,6 +57,20 @@ using MarcasAmostra = std::vector<std::vector<SeparadorDecimal>>;
 TipoConteudo detectarTipoConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
                                         const MarcasAmostra* marcas = nullptr);
 
+// O que a amostra de uma coluna mostra além do tipo: a parte dos valores (os
+// mesmos de detectarTipoConteudoColuna) que cabe em cada faixa que um campo
+// pode exigir para casar pelo conteúdo. Um número de formandos não é um ano,
+// um valor em reais não é um peso, um nome não é um site.
+struct PerfilConteudo {
+    TipoConteudo tipo = TipoConteudo::texto;
+    std::size_t valores = 0;   // não vazios olhados (até 60)
+    double anos = 0;           // inteiros de 1900 a 2100
+    double medidas = 0;        // números acima de 0 e até 500, sem símbolo de moeda (peso, altura, cm)
+    double sites = 0;          // endereços de site (http://…, www.…, dominio.com.br/…)
+};
+PerfilConteudo perfilConteudoColuna(const std::vector<std::vector<std::string>>& linhas, std::size_t indice,
+                                    const MarcasAmostra* marcas = nullptr);
+
 // Como a sugestão foi achada.
 enum class TipoCasamento { aprendido, nomeExato, alias, nomeSemelhante, conteudo };
 std::string_view chaveTipoCasamento(TipoCasamento tipo);  // "aprendido", "nome", "alias", "semelhante", "conteudo"
@@ -68,6 +88,10 @@ struct SugestaoCampo {
     std::string campo;
     double confianca = 0;   // sem arredondar
     TipoCasamento casamento = TipoCasamento::conteudo;
+    // Casada pelo conteúdo, a coluna partilha uma palavra com o campo («Meta de
+    // arrecadação» e `meta_financeira`): desempata contra outra coluna de mesma
+    // confiança que só tem o conteúdo.
+    bool partilhaPalavra = false;
 };
 
 // O melhor campo do destino para a coluna, ou nada abaixo de `minimo`.

@@ -1,6 +1,7 @@
 #include "vinculos/vinculos.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "comum/texto.hpp"
@@ -91,23 +92,11 @@ std::string digitosDe(std::string_view s) {
     return d;
 }
 
-std::vector<std::string_view> palavras(std::string_view s) {
-    std::vector<std::string_view> p;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto fim = s.find(' ', i);
-        const auto pedaco = s.substr(i, fim == std::string_view::npos ? std::string_view::npos : fim - i);
-        if (!pedaco.empty()) p.push_back(pedaco);
-        if (fim == std::string_view::npos) break;
-        i = fim + 1;
-    }
-    return p;
-}
 
 // Os nomes (já normalizados) diferem só por uma palavra de um caractere:
 // trocada («turma a» / «turma b») ou a mais («turma» / «turma a»).
 bool diferemSoPorLetra(std::string_view a, std::string_view b) {
-    auto pa = palavras(a), pb = palavras(b);
+    auto pa = palavrasDoNome(a), pb = palavrasDoNome(b);
     if (pa.size() == pb.size()) {
         std::size_t diferentes = 0, posicao = 0;
         for (std::size_t i = 0; i < pa.size(); ++i)
@@ -131,13 +120,44 @@ bool diferemSoPorLetra(std::string_view a, std::string_view b) {
     return false;
 }
 
+// Palavras que distinguem cursos e turmas de nome igual no resto: o turno, os
+// algarismos romanos das séries e os números. «Direito Noturno» e «Direito
+// Diurno» são turmas diferentes, por mais parecidos que sejam os textos.
+bool palavraDistintiva(std::string_view palavra) {
+    static constexpr std::array<std::string_view, 23> kDistintivas{
+        "noturno", "noturna", "diurno", "diurna", "matutino", "matutina", "vespertino", "vespertina",
+        "integral", "manha", "tarde", "noite", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x", "ead"};
+    if (std::all_of(palavra.begin(), palavra.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+    return std::find(kDistintivas.begin(), kDistintivas.end(), palavra) != kDistintivas.end();
+}
+
+// Uma palavra distintiva de um lado sem par do outro, a não ser um erro de
+// digitação dela («noturno» / «notruno»): outra palavra distintiva no lugar
+// («noturno» / «diurno», «ii» / «iii») ou nenhuma («Direito» / «Direito
+// Noturno») faz dos textos coisas diferentes.
+bool diferemPorPalavraDistintiva(std::string_view a, std::string_view b) {
+    const auto pa = palavrasDoNome(a), pb = palavrasDoNome(b);
+    const auto soA = palavrasQueSobram(pa, pb), soB = palavrasQueSobram(pb, pa);
+    const auto semPar = [](const std::vector<std::string_view>& lado, const std::vector<std::string_view>& outro) {
+        for (const auto p : lado) {
+            if (!palavraDistintiva(p)) continue;
+            const bool erroDeDigitacao = std::any_of(outro.begin(), outro.end(), [&](std::string_view x) {
+                return !palavraDistintiva(x) && similaridade(p, x) >= kSimilaridadeVinculo;
+            });
+            if (!erroDeDigitacao) return true;
+        }
+        return false;
+    };
+    return semPar(soA, soB) || semPar(soB, soA);
+}
+
 }  // namespace
 
 bool vinculoAutomaticoSeguro(std::string_view valor, std::string_view rotulo, double similaridade) {
     const std::string a = normalizarNome(valor), b = normalizarNome(rotulo);
     if (a == b) return !a.empty();
     if (similaridade < kSimilaridadeVinculo) return false;
-    return digitosDe(a) == digitosDe(b) && !diferemSoPorLetra(a, b);
+    return digitosDe(a) == digitosDe(b) && !diferemSoPorLetra(a, b) && !diferemPorPalavraDistintiva(a, b);
 }
 
 ResultadoRelacionamento relacionarAutomaticamente(const TabelaVinculos& atual, const std::vector<ValorAmostra>& valores,

@@ -7,9 +7,11 @@
 // Vincular automaticamente um valor ao registro errado é pior do que deixá-lo
 // sem vínculo: o relacionamento automático só liga textos iguais depois de
 // normalizados ou, acima de 0,88 de semelhança, textos com os mesmos dígitos
-// que não diferem só por uma palavra de um caractere («Turma A» / «Turma B»,
-// «Medicina 2025» / «Medicina 2026» ficam sem vínculo, com o melhor registro
-// oferecido como sugestão). Funções puras sobre dados em memória; nada lança.
+// que não diferem só por uma palavra de um caractere nem por uma palavra que
+// distingue turmas (turno, algarismo romano, número) sem ser erro de digitação
+// dela («Turma A» / «Turma B», «Medicina 2025» / «Medicina 2026», «Direito
+// Noturno» / «Direito Diurno», «Direito» / «Direito Noturno» ficam sem vínculo,
+// com o melhor registro oferecido como sugestão). Funções puras sobre dados em memória; nada lança.
 // A busca no servidor fica em busca_registros.hpp.
 #include <cstddef>
 #include <map>
@@ -74,8 +76,9 @@ struct ResultadoRelacionamento {
 };
 
 // O par (valor, rótulo) pode ser ligado sem o usuário: iguais normalizados, ou
-// semelhança >= 0,88 com os mesmos dígitos e sem diferir só por uma palavra
-// de um caractere.
+// semelhança >= 0,88 com os mesmos dígitos, sem diferir só por uma palavra
+// de um caractere e sem uma palavra distintiva (noturno, diurno, matutino,
+// vespertino, integral, I, II, III…, números) de um lado só.
 bool vinculoAutomaticoSeguro(std::string_view valor, std::string_view rotulo, double similaridade);
 
 // Parte da tabela atual; cada valor ligado com segurança substitui a entrada

@@ -53,7 +53,9 @@ TEST_F(Mapear, PropostaEmJsonEEmTexto) {
     EXPECT_EQ((*cpf)["transformacoes"][0]["tipo"], "cpf_limpar");
     EXPECT_EQ(j["naoMapeadas"], Json::array());  // «Obs» é alias de observacoes
     EXPECT_EQ(j["obrigatoriosSemColuna"], Json::parse(R"(["codigo_turma_id"])"));
-    EXPECT_EQ(j["casamentos"]["cpf"], "semelhante");
+    // «CPF do aluno» e o alias «CPF do titular» trocam uma palavra sem parentesco:
+    // não contam como nome parecido; o CPF vem pelo conteúdo.
+    EXPECT_EQ(j["casamentos"]["cpf"], "conteudo");
     EXPECT_EQ(j["casamentos"]["email_pessoal"], "conteudo");
 
     const auto texto = cli_teste::executar({"mapear", "formandos", dados("formandos_mapear.csv")});
@@ -344,4 +346,37 @@ TEST_F(Mapear, TemplatesDeMesmoNomeEmDestinosDiferentes) {
     const Json lista = json(cli_teste::executar({"templates", "--json"}));
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0]["destino"], "formandos");
+}
+
+// Os arquivos de exemplo, do formato à proposta: nenhuma coluna vai para um
+// campo de outra coisa («Valor do contrato» não é peso, «email» não é o do pai,
+// o número de formandos não é o ano, o nome e o cargo da comissão não são o
+// site nem o e-mail dela). A lista inteira de colunas propostas fica presa aqui.
+TEST_F(Mapear, ExemplosSemCampoDeOutraCoisa) {
+    struct Caso {
+        const char* destino;
+        const char* arquivo;
+        const char* colunas;  // "campo>indice" das entradas de coluna, na ordem da proposta
+    };
+    const std::vector<Caso> casos{
+        {"formandos", "contatos-utf8.csv", "nome_completo>0 email_pessoal>1 telefone>2 endereco>3 observacoes>4"},
+        {"formandos", "formandos-medicina-2026.csv",
+         "nome_completo>0 cpf>1 email_pessoal>2 data_nascimento>3 telefone_celular>4 curso>5"},
+        {"formandos", "formandos-windows1252.csv", "nome_completo>0 cpf>1 data_nascimento>2 curso>3 observacoes>7"},
+        {"turmas", "turmas.json",
+         "codigo>0 curso>1 instituicao>2 data_colacao>5 comissao_telefone>8 max_usuarios>12 meta_financeira>13 "
+         "is_ativo>14 descricao>15"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const Json j = json(cli_teste::executar(
+            {"mapear", c.destino, std::string(DIR_RAIZ) + "/exemplos/" + c.arquivo, "--json"}));
+        ASSERT_TRUE(j.is_object());
+        std::string colunas;
+        for (const auto& m : j["mapeamentos"])
+            if (m["origem"]["tipo"] == "coluna")
+                colunas += (colunas.empty() ? "" : " ") + m["campo"].get<std::string>() + ">" +
+                           std::to_string(m["origem"]["indice"].get<int>());
+        EXPECT_EQ(colunas, c.colunas);
+    }
 }

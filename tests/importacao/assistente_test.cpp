@@ -3,6 +3,8 @@
 // pelo banco local; e as regras puras: filtros, disponibilidade e alertas.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "armazenamento/apoio.hpp"
 #include "catalogo/embutido.hpp"
 #include "importacao/assistente.hpp"
@@ -474,4 +476,38 @@ TEST(Assistente, PreviaDoCampoLeAsCelulasDeNumeroPelaMarca) {
     e.setOrigem(grade({"Nome", "Regime", "Faturamento"}, {{"a", "s", "1.234,56"}, {"b", "s", "72,5"}}));
     e.setAmostra(LinhasGrade{{"a", "s", "1.234,56"}, {"b", "s", "72,5"}});
     EXPECT_EQ(pares(e.previaDoCampo("faturamento_12_meses")), (Pares{{"1.234,56", "1234.56"}, {"72,5", "72.5"}}));
+}
+
+// A simulação guardada tem de descrever o que vai rodar: cada mudança que muda
+// o resultado a descarta; o que só diz como entregar, ou repetir o que já está, não.
+TEST(Assistente, MudancaDepoisDaSimulacaoDescartaOuNao) {
+    struct Caso {
+        const char* nome;
+        std::function<void(EstadoAssistente&)> mudar;
+        bool descarta;
+    };
+    const std::vector<Caso> casos{
+        {"outra turma", [](EstadoAssistente& e) { e.definirTurma("13", "Direito 2026"); }, true},
+        {"sem turma", [](EstadoAssistente& e) { e.definirTurma({}, {}); }, true},
+        {"a mesma turma", [](EstadoAssistente& e) { e.definirTurma("12", "Medicina 2026"); }, false},
+        {"filtros", [](EstadoAssistente& e) { e.setFiltros({FiltroLinha{.indice = 0, .valor = "x"}}); }, true},
+        {"vínculo manual", [](EstadoAssistente& e) { e.vincular("titulo", "Colação", "7"); }, true},
+        {"vínculos trocados", [](EstadoAssistente& e) { e.setLookups({{"titulo", {{"colacao", "7"}}}}); }, true},
+        {"os mesmos vínculos", [](EstadoAssistente& e) { e.setLookups({}); }, false},
+        {"correções", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.aplicarCorrecoes = true; }); }, true},
+        {"modo", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.modo = ModoImportacao::atualizar; }); }, true},
+        {"o mesmo modo", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.modo = ModoImportacao::criar; }); }, false},
+        {"paralelismo", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.paralelismo = 5; }); }, false},
+        {"tamanho do lote", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.tamanhoLote = 50; }); }, false},
+        {"lista de mapeamentos", [](EstadoAssistente& e) { e.setMapeamentos({}); }, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EstadoAssistente e(catalogo());
+        e.selecionarDestino(acharDestino(catalogo(), "eventos"));
+        e.definirTurma("12", "Medicina 2026");
+        e.setSimulacao(SimulacaoAssistente{3, {}});
+        caso.mudar(e);
+        EXPECT_EQ(!e.simulacao.has_value(), caso.descarta);
+    }
 }

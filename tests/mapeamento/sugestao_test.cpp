@@ -2,6 +2,7 @@
 // conhecidos, detecção de conteúdo e as duas passadas sobre um destino pequeno.
 #include <gtest/gtest.h>
 
+#include "catalogo/embutido.hpp"
 #include "mapeamento/sugestao.hpp"
 
 namespace {
@@ -217,4 +218,61 @@ TEST(ChaveColuna, AparaEBaixaSemTirarAcento) {
     EXPECT_EQ(chaveColuna("Endereço "), "endereço");
     EXPECT_EQ(chaveColuna("endereço"), chaveColuna("Endereço "));
     EXPECT_NE(chaveColuna("Endereco"), chaveColuna("Endereço "));
+}
+
+// Um casamento fraco (nome só parecido, ou só o conteúdo) não liga a coluna a um
+// campo de outra coisa: os valores têm de caber no tipo e na faixa do campo, e o
+// nome que fala de outra coisa (dinheiro contra peso, nome contra site) não
+// deixa o conteúdo ou a semelhança vencer. Catálogo embutido, uma coluna por caso.
+TEST(SugerirMapeamento, CasamentoFracoNaoVaiParaCampoDeOutraCoisa) {
+    struct Caso {
+        const char* destino;
+        const char* cabecalho;
+        std::vector<std::string> valores;
+        const char* esperado;  // "-": sem campo
+    };
+    const std::vector<Caso> casos{
+        {"formandos", "Valor do contrato", {"R$ 12.500,00", "R$ 9.800,00", "R$ 7.200,00"}, "-"},
+        {"formandos", "Valor pago", {"1.250,00", "980,00", "720,00"}, "-"},
+        {"formandos", "Peso", {"58,5", "82,0", "49,9"}, "peso_kg"},
+        {"formandos", "email", {"a@exemplo.com.br", "b@exemplo.com.br", "c@exemplo.com"}, "email_pessoal"},
+        {"formandos", "Telefone do pai", {"(11) 98765-4321", "(21) 3456-7890", "(31) 99015-7553"}, "telefone_pai"},
+        // Um número de formandos cabe num inteiro qualquer, não num ano.
+        {"turmas", "formandos", {"22", "128", "64"}, "max_usuarios"},
+        {"turmas", "Conclusão", {"2026", "2027", "2026"}, "ano_formatura"},
+        {"turmas", "comissao[0].nome", {"Ana Luíza Ribeiro", "Caio César", "Ângela Peçanha"}, "-"},
+        {"turmas", "comissao[0].cargo", {"Tesoureira", "Presidente", "Secretário"}, "-"},
+        {"turmas", "comissao[0].telefone", {"(31) 99015-7553", "(31) 95850-1937", "(31) 98860-5649"},
+         "comissao_telefone"},
+        {"turmas", "Site da comissão", {"https://med.exemplo.com.br", "www.dir2026.com.br", "adm.exemplo.com/x"},
+         "comissao_site"},
+        {"turmas", "Site da comissão", {"Ana Luíza", "Caio César", "Ângela"}, "-"},
+        {"turmas", "conclusao.colacao", {"2026-12-02", "2026-11-19", "2026-07-10"}, "data_colacao"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.destino) + " / " + c.cabecalho);
+        const Destino* d = acharDestino(catalogoEmbutido(), c.destino);
+        ASSERT_NE(d, nullptr);
+        std::vector<std::vector<std::string>> amostra;
+        for (const auto& v : c.valores) amostra.push_back({v});
+        OpcoesSugestao opcoes;
+        opcoes.amostra = &amostra;
+        const auto s = sugerirMapeamento({c.cabecalho}, *d, opcoes);
+        EXPECT_EQ(s.empty() ? std::string("-") : s[0].campo, c.esperado);
+    }
+}
+
+// As faixas que a amostra mostra: anos de 1900 a 2100, medidas sem moeda, sites.
+TEST(PerfilConteudo, FaixasDaAmostra) {
+    const std::vector<std::vector<std::string>> linhas{
+        {"2026", "58,5", "https://a.com.br", "1899"}, {"1900", "R$ 12,00", "www.b.com", "22"},
+        {"2100", "501", "c.org/x", "Ana"}, {"", "", "Ana Luíza", ""}};
+    const auto ano = perfilConteudoColuna(linhas, 0), medida = perfilConteudoColuna(linhas, 1),
+               site = perfilConteudoColuna(linhas, 2), outro = perfilConteudoColuna(linhas, 3);
+    EXPECT_EQ(ano.valores, 3u);
+    EXPECT_DOUBLE_EQ(ano.anos, 1.0);
+    EXPECT_DOUBLE_EQ(medida.medidas, 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(site.sites, 0.75);
+    EXPECT_DOUBLE_EQ(outro.anos, 0.0);
+    EXPECT_EQ(ano.tipo, TipoConteudo::inteiro);
 }

@@ -38,13 +38,16 @@ TEST(RelacionarAutomaticamente, NaoLigaAoRegistroErrado) {
         {"MEDICINA 2026", 5}, {"Medicina 2027", 3}, {"Turma B", 2}, {"Medicna 2026", 1}, {"Direito", 1},
         {"Turma A", 1}};
     const auto r = relacionarAutomaticamente({}, valores, turmas());
-    // «Direito» chega a 0,893 de «Direito Noturno», com os mesmos dígitos: liga.
-    EXPECT_EQ(r.tabela, (TabelaVinculos{{"direito", "4"}, {"medicina 2026", "1"}, {"medicna 2026", "1"}, {"turma a", "3"}}));
-    ASSERT_EQ(r.sugestoes.size(), 2u);
+    // «Direito» chega a 0,893 de «Direito Noturno», mas o turno é de um lado só:
+    // pode haver também um Direito Diurno, então fica como sugestão.
+    EXPECT_EQ(r.tabela, (TabelaVinculos{{"medicina 2026", "1"}, {"medicna 2026", "1"}, {"turma a", "3"}}));
+    ASSERT_EQ(r.sugestoes.size(), 3u);
     EXPECT_EQ(r.sugestoes[0].valor, "Medicina 2027");
     EXPECT_EQ(r.sugestoes[0].id, "1");
     EXPECT_EQ(r.sugestoes[1].valor, "Turma B");
     EXPECT_EQ(r.sugestoes[1].rotulo, "Turma A");
+    EXPECT_EQ(r.sugestoes[2].valor, "Direito");
+    EXPECT_EQ(r.sugestoes[2].rotulo, "Direito Noturno");
 }
 
 TEST(RelacionarAutomaticamente, RegraDeSeguranca) {
@@ -52,10 +55,44 @@ TEST(RelacionarAutomaticamente, RegraDeSeguranca) {
     for (const Caso& c : {Caso{"Medicina 2026", "Medicina 2025", false}, Caso{"Turma A", "Turma B", false},
                           Caso{"Turma", "Turma B", false}, Caso{"Medicna 2026", "Medicina 2026", true},
                           Caso{"medicina-2026", "MEDICINA 2026", true}, Caso{"Turma AB", "Turma AC", true},
-                          Caso{"Direito", "Direito Noturno", true}, Caso{"Direito", "Medicina 2026", false}}) {
+                          Caso{"Direito", "Medicina 2026", false}}) {
         const double s = similaridade(normalizarNome(c.valor), normalizarNome(c.rotulo));
         EXPECT_EQ(vinculoAutomaticoSeguro(c.valor, c.rotulo, s), c.liga) << c.valor << " / " << c.rotulo << " " << s;
     }
+}
+
+// Textos que só diferem numa palavra que distingue turmas (turno, série em
+// algarismo romano, número) são turmas diferentes: sugestão, nunca vínculo
+// sozinho. O erro de digitação nessa palavra ainda liga.
+TEST(RelacionarAutomaticamente, PalavraDistintivaViraSugestao) {
+    struct Caso {
+        const char* valor;
+        const char* rotulo;
+        bool liga;
+    };
+    const std::vector<Caso> casos{
+        {"Direito Noturno", "Direito Diurno", false},
+        {"Direito", "Direito Noturno", false},
+        {"Administração Matutino", "Administração Vespertino", false},
+        {"Engenharia Civil", "Engenharia Civil Integral", false},
+        {"Pedagogia II", "Pedagogia III", false},
+        {"Pedagogia I", "Pedagogia II", false},
+        {"Medicina Turma 1", "Medicina Turma 12", false},
+        {"Direito Notruno", "Direito Noturno", true},
+        {"Direito Noturno", "Direito  - noturno", true},
+        {"Enfermagem Noturno", "Enfermagen Noturno", true},
+        {"Psicologia Integral", "Psicolgia Integral", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.valor) + " / " + c.rotulo);
+        const double s = similaridade(normalizarNome(c.valor), normalizarNome(c.rotulo));
+        EXPECT_EQ(vinculoAutomaticoSeguro(c.valor, c.rotulo, s), c.liga) << s;
+    }
+    // Pelo relacionamento: «Direito Noturno» no arquivo, só «Direito Diurno» no sistema.
+    const auto r = relacionarAutomaticamente({}, {{"Direito Noturno", 4}}, {{"9", "Direito Diurno"}});
+    EXPECT_TRUE(r.tabela.empty());
+    ASSERT_EQ(r.sugestoes.size(), 1u);
+    EXPECT_EQ(r.sugestoes[0].id, "9");
 }
 
 TEST(RelacionarAutomaticamente, VinculoManualSoETrocadoPorAchadoSeguro) {
@@ -112,19 +149,54 @@ TEST(BuscarRegistrosLookup, RotaTurmaEFalhas) {
     auto transporte = std::make_shared<TransporteFalso>();
     const ClienteApi api{transporte, "http://127.0.0.1:6206/", EscopoHttp({{"http", "127.0.0.1", 6206}})};
     transporte->responder(200, R"({"itens":[{"id":3,"rotulo":"Medicina 2026"}]})");
-    const auto r = buscarRegistrosLookup(api, "turmas", std::string("12"));
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].id, "3");
+    const auto r = buscarRegistrosLookup(api, "turmas", std::string("12"), "Turma");
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].id, "3");
     ASSERT_EQ(transporte->enviadas.size(), 1u);
     EXPECT_EQ(transporte->enviadas[0].url, "http://127.0.0.1:6206/api/admin/rozidurevo/lookups/turmas?turma_id=12");
-    transporte->responder(500, R"({"message":"x"})");
-    EXPECT_TRUE(buscarRegistrosLookup(api, "turmas", std::nullopt).empty());
     transporte->responder(200, R"({"dados":[]})");
-    EXPECT_TRUE(buscarRegistrosLookup(api, "planos de pagamento", std::nullopt).empty());
+    EXPECT_FALSE(buscarRegistrosLookup(api, "planos de pagamento", std::nullopt, "Plano").has_value());
     EXPECT_EQ(transporte->enviadas.back().url,
               "http://127.0.0.1:6206/api/admin/rozidurevo/lookups/planos%20de%20pagamento");
     // Sem turma escolhida, ou campo sem escopo de turma: sem a consulta.
     EXPECT_EQ(turmaDaBusca({"turmas", "turma"}, std::nullopt), std::nullopt);
     EXPECT_EQ(turmaDaBusca({"planos", std::nullopt}, std::string("12")), std::nullopt);
     EXPECT_EQ(turmaDaBusca({"turmas", "turma"}, std::string("12")), std::optional<std::string>("12"));
+}
+
+// Uma busca que falhou não pode parecer "não há registros": a mensagem de
+// lista vazia manda cadastrar, e cadastrar de novo o que já existe duplica.
+TEST(BuscarRegistrosLookup, FalhaNaoPareceListaVazia) {
+    struct Caso {
+        const char* nome;
+        RespostaHttp resposta;
+        bool falha;
+    };
+    const std::vector<Caso> casos{
+        {"sem conexão", {0, {}, "", "Connection refused"}, true},
+        {"erro do servidor", {500, {}, R"({"message":"x"})", ""}, true},
+        {"sem permissão", {403, {}, R"({"message":"Sem permissão"})", ""}, true},
+        {"corpo sem itens", {200, {}, R"({"dados":[]})", ""}, true},
+        {"itens que não são lista", {200, {}, R"({"itens":{}})", ""}, true},
+        {"corpo que não é JSON", {200, {}, "<html>", ""}, true},
+        {"lista vazia", {200, {}, R"({"itens":[]})", ""}, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto transporte = std::make_shared<TransporteFalso>();
+        const ClienteApi api{transporte, "http://127.0.0.1:6206/", EscopoHttp({{"http", "127.0.0.1", 6206}})};
+        transporte->respostas.push_back(caso.resposta);
+        const auto r = buscarRegistrosLookup(api, "planos", std::nullopt, "Plano de pagamento");
+        ASSERT_EQ(!r.has_value(), caso.falha);
+        if (caso.falha) {
+            EXPECT_EQ(r.error().mensagem, "Não foi possível buscar os registros de Plano de pagamento no sistema");
+        } else {
+            EXPECT_TRUE(r->empty());
+        }
+    }
+    EXPECT_EQ(kTentarBuscaDeNovo, "Tentar de novo");
+    EXPECT_EQ(mensagemSemRegistrosLookup("Plano de pagamento"),
+              "Nenhum registro encontrado no sistema para Plano de pagamento. Cadastre-os antes, ou importe primeiro "
+              "o destino correspondente.");
 }
