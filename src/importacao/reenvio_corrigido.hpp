@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "armazenamento/celulas_origem.hpp"
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
 #include "importacao/processar_linha.hpp"
@@ -44,8 +45,9 @@ Resultado<ContextoProcessamento> contextoDoJob(const Registro& job, const Destin
 // guardado e com o mesmo tamanho; senão (ou sem opções guardadas) nada. Para
 // as linhas que falharam no envio, cujas células a preparação não guardou.
 // Lê o arquivo até a maior linha pedida, em blocos.
-std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const Registro& job,
-                                                                          const std::vector<std::int64_t>& linhas);
+// As células vêm com as marcas de escrita de número, como na preparação.
+std::map<std::int64_t, CelulasLinha> celulasDoArquivoOriginal(const Registro& job,
+                                                              const std::vector<std::int64_t>& linhas);
 
 struct ResultadoCorrecao {
     std::int64_t lidas = 0;
