@@ -10,6 +10,11 @@
 // repete a chave de outra linha do job (ou da planilha) fica "duplicado"; a
 // que o filtro descarta fica "ignorado". As células da planilha passam a ser
 // as guardadas da linha, então o próximo relatório mostra a última tentativa.
+//
+// Números: a aba mostra a célula de número de uma pasta como o texto do formato
+// ("12,800.75"). A célula que volta com o mesmo texto da guardada (ou da relida
+// do arquivo) é lida com a marca de escrita que tinha, e chega ao servidor como
+// o arquivo dizia; um número digitado no Excel vem com a marca da célula de número.
 // Quem chama retoma o envio depois (só as linhas "pendente" saem).
 //
 // Recusas que não mudam nada: job que não pode ser enviado (configDoJob),
