@@ -7,15 +7,50 @@
 
 namespace {
 
-std::string textoCelulas(const std::vector<std::string>& celulas) {
-    return Json(celulas).dump(-1, ' ', false, Json::error_handler_t::replace);
+// celulas_json: um array com o texto de cada célula; a célula marcada vai como
+// {"texto": …, "escrita": "ponto" | "virgula"} (as gravadas antes das marcas são só textos).
+constexpr const char* kTexto = "texto";
+constexpr const char* kEscrita = "escrita";
+
+std::string textoCelulas(const std::vector<std::string>& celulas, const std::vector<SeparadorDecimal>& marcas) {
+    Json r = Json::array();
+    for (std::size_t c = 0; c < celulas.size(); ++c) {
+        const SeparadorDecimal m = c < marcas.size() ? marcas[c] : SeparadorDecimal::Adivinhar;
+        if (m == SeparadorDecimal::Adivinhar) r.push_back(celulas[c]);
+        else r.push_back({{kTexto, celulas[c]}, {kEscrita, m == SeparadorDecimal::Ponto ? "ponto" : "virgula"}});
+    }
+    return r.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+CelulasLinha celulasDeTexto(std::int64_t linha, const std::string& texto) {
+    CelulasLinha r{linha, {}, {}};
+    const Json celulas = Json::parse(texto, nullptr, false);
+    if (!celulas.is_array()) return r;
+    bool algumaMarcada = false;
+    for (const auto& c : celulas) {
+        SeparadorDecimal m = SeparadorDecimal::Adivinhar;
+        std::string t;
+        if (c.is_string()) {
+            t = c.get<std::string>();
+        } else if (c.is_object()) {
+            if (const auto it = c.find(kTexto); it != c.end() && it->is_string()) t = it->get<std::string>();
+            const std::string escrita = c.value(kEscrita, std::string());
+            m = escrita == "ponto" ? SeparadorDecimal::Ponto
+                : escrita == "virgula" ? SeparadorDecimal::Virgula : SeparadorDecimal::Adivinhar;
+        }
+        algumaMarcada |= m != SeparadorDecimal::Adivinhar;
+        r.celulas.push_back(std::move(t));
+        r.marcas.push_back(m);
+    }
+    if (!algumaMarcada) r.marcas.clear();
+    return r;
 }
 
 Resultado<void> gravarCelulas(Banco& banco, std::int64_t jobId, std::int64_t linha,
-                              const std::vector<std::string>& celulas) {
+                              const std::vector<std::string>& celulas, const std::vector<SeparadorDecimal>& marcas) {
     return semValor(banco.executarSql(
         "INSERT OR REPLACE INTO job_linhas_origem (job_id, linha, celulas_json) VALUES (?, ?, ?)",
-        {jobId, linha, textoCelulas(celulas)}));
+        {jobId, linha, textoCelulas(celulas, marcas)}));
 }
 
 // "?, ?, ?" para n valores.
@@ -45,14 +80,14 @@ Resultado<void> gravarCelulasOrigem(Banco& banco, std::int64_t jobId, const std:
     if (linhas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
         for (const auto& l : linhas)
-            if (auto r = gravarCelulas(banco, jobId, l.linha, l.celulas); !r) return r;
+            if (auto r = gravarCelulas(banco, jobId, l.linha, l.celulas, l.marcas); !r) return r;
         return {};
     });
 }
 
-Resultado<std::map<std::int64_t, std::vector<std::string>>> lerCelulasOrigem(Banco& banco, std::int64_t jobId,
-                                                                            const std::vector<std::int64_t>& linhas) {
-    std::map<std::int64_t, std::vector<std::string>> r;
+Resultado<std::map<std::int64_t, CelulasLinha>> lerCelulasOrigem(Banco& banco, std::int64_t jobId,
+                                                                 const std::vector<std::int64_t>& linhas) {
+    std::map<std::int64_t, CelulasLinha> r;
     auto ok = porGrupos(linhas, [&](const std::vector<std::int64_t>& grupo) -> Resultado<void> {
         ValoresSql v{jobId};
         for (auto n : grupo) v.emplace_back(n);
@@ -61,11 +96,8 @@ Resultado<std::map<std::int64_t, std::vector<std::string>>> lerCelulasOrigem(Ban
                                           v);
         if (!achadas) return std::unexpected(achadas.error());
         for (const auto& a : *achadas) {
-            const Json celulas = Json::parse(a.at("celulas_json").get<std::string>(), nullptr, false);
-            std::vector<std::string> textos;
-            if (celulas.is_array())
-                for (const auto& c : celulas) textos.push_back(c.is_string() ? c.get<std::string>() : std::string());
-            r[a.at("linha").get<std::int64_t>()] = std::move(textos);
+            const auto linha = a.at("linha").get<std::int64_t>();
+            r[linha] = celulasDeTexto(linha, a.at("celulas_json").get<std::string>());
         }
         return {};
     });
@@ -114,7 +146,7 @@ Resultado<void> gravarLinhasCorrigidas(Banco& banco, std::int64_t jobId, const s
                                        "WHERE job_id = ? AND linha = ?",
                                        v);
             if (!r) return std::unexpected(r.error());
-            if (auto c = gravarCelulas(banco, jobId, l.linha, l.celulas); !c) return c;
+            if (auto c = gravarCelulas(banco, jobId, l.linha, l.celulas, l.marcas); !c) return c;
         }
         return {};
     });

@@ -12,18 +12,27 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "comum/numero_texto.hpp"
 
+// As células de uma linha com a escrita de número de cada uma (BlocoGrade::separadores):
+// uma célula de número de planilha volta com o texto que o formato mostrou e a sua marca,
+// para ser lida de novo como foi lida da primeira vez. `marcas` vazio: nenhuma marcada.
 struct CelulasLinha {
     std::int64_t linha = 0;
     std::vector<std::string> celulas;
+    std::vector<SeparadorDecimal> marcas;
+
+    SeparadorDecimal marca(std::size_t coluna) const {
+        return coluna < marcas.size() ? marcas[coluna] : SeparadorDecimal::Adivinhar;
+    }
 };
 
 // Grava (ou substitui) as células de cada linha, numa transação.
 Resultado<void> gravarCelulasOrigem(Banco& banco, std::int64_t jobId, const std::vector<CelulasLinha>& linhas);
 
-// Células guardadas das linhas pedidas (as que não têm células ficam de fora).
-Resultado<std::map<std::int64_t, std::vector<std::string>>> lerCelulasOrigem(Banco& banco, std::int64_t jobId,
-                                                                            const std::vector<std::int64_t>& linhas);
+// Células guardadas das linhas pedidas, com as marcas (as que não têm células ficam de fora).
+Resultado<std::map<std::int64_t, CelulasLinha>> lerCelulasOrigem(Banco& banco, std::int64_t jobId,
+                                                                 const std::vector<std::int64_t>& linhas);
 
 // Situação atual das linhas pedidas: número -> status (as que não existem no job ficam de fora).
 Resultado<std::map<std::int64_t, std::string>> statusDasLinhas(Banco& banco, std::int64_t jobId,
@@ -40,6 +49,7 @@ Resultado<std::optional<std::int64_t>> linhaComChave(Banco& banco, std::int64_t 
 struct LinhaCorrigida {
     std::int64_t linha = 0;
     std::vector<std::string> celulas;
+    std::vector<SeparadorDecimal> marcas;  // uma por célula, ou vazio
     std::optional<Json> payload;
     std::optional<std::string> chaveDedupe;
     std::string status = "pendente";

@@ -201,19 +201,26 @@ std::vector<EstadoAssistente::ValorPrevia> EstadoAssistente::previaDoCampo(const
     const CampoDestino* c = destino ? acharCampo(*destino, campo) : nullptr;
     if (!m || !c) return r;
     const CadeiaTratativas cadeia(m->transformacoes);
+    // A origem avaliada como na preparação, com a escrita de número das células
+    // (a fórmula vê o número de uma célula de número); sem o dePara, que o editor
+    // mostra à parte.
+    Mapeamento semDePara = *m;
+    semDePara.dePara.reset();
+    semDePara.ativo = true;
+    const MapeamentosCompilados compilado({semDePara}, cabecalhos());
+    ValoresMapeados mapeados;
     std::set<std::string> vistos;
     for (std::size_t l = 0; l < amostra.size() && l < kLinhasPrevia && r.size() < kValoresPrevia; ++l) {
-        const ContextoExpressao contexto = m->origem.tipo == TipoOrigem::expressao
-                                               ? montarContextoExpressao(amostra[l], cabecalhos())
-                                               : ContextoExpressao{};
-        auto valor = avaliarOrigem(m->origem, amostra[l], contexto);
-        if (!valor || aparar(*valor).empty() || !vistos.insert(*valor).second) continue;
-        SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
-        if (m->origem.tipo == TipoOrigem::coluna && l < marcasAmostra.size() && m->origem.indice >= 0 &&
-            static_cast<std::size_t>(m->origem.indice) < marcasAmostra[l].size())
-            escrita = marcasAmostra[l][static_cast<std::size_t>(m->origem.indice)];
-        const std::string tratado = cadeia.aplicar(*valor, escrita);
-        r.push_back({*valor, normalizarPorTipo(tratado, *c, escrita)});
+        const std::span<const SeparadorDecimal> marcas =
+            l < marcasAmostra.size() ? std::span<const SeparadorDecimal>(marcasAmostra[l])
+                                     : std::span<const SeparadorDecimal>();
+        compilado.avaliar(amostra[l], marcas, mapeados);
+        if (!mapeados.erros.empty() || mapeados.valores.empty()) continue;
+        const std::string& valor = mapeados.valores[0].second;
+        if (aparar(valor).empty() || !vistos.insert(valor).second) continue;
+        SeparadorDecimal escrita = mapeados.escritas[0];
+        const std::string tratado = cadeia.aplicar(valor, escrita);
+        r.push_back({valor, normalizarPorTipo(tratado, *c, escrita)});
     }
     return r;
 }

@@ -5,7 +5,9 @@
 // (o número da linha no arquivo original), as colunas do arquivo com os seus
 // cabeçalhos, na ordem em que foram lidas, e "Problemas". Cada linha com erro
 // vem com as células exatamente como lidas. A aba é protegida só na coluna
-// "Linha": o resto se edita no Excel, e o que se digita fica como texto.
+// "Linha": o resto se edita no Excel, e o que se digita fica como texto. A
+// célula de número da pasta original vai como o texto que o formato mostrou; a
+// marca dela fica com as células guardadas (reenvio_corrigido.hpp).
 //
 // A leitura de volta confere o cabeçalho com o do arquivo original e devolve
 // as células de cada linha, na posição das colunas originais, para passarem

@@ -121,7 +121,8 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.duplicadas;
             } else if (l.temErro()) {
-                celulasComErro.push_back({l.numeroLinha, celulas});
+                const auto marcas = bloco->marcas(i);
+                celulasComErro.push_back({l.numeroLinha, celulas, {marcas.begin(), marcas.end()}});
                 p.status = "erro";
                 p.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
                 p.erro = textoErroLinha(l);

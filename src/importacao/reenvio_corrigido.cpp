@@ -47,6 +47,18 @@ std::vector<std::string> cabecalhosDe(const Json& dados) {
     return r;
 }
 
+// Uma célula de número da pasta original aparece na aba "Corrigir" como texto, com o
+// que o formato mostrou ("12,800.75"). Voltando sem mudança, é lida com a marca que
+// tinha (senão a adivinhação leria 12.80075); um texto mudado é o que a pessoa digitou,
+// e um número digitado no Excel já chega com a marca da célula de número.
+void herdarMarcas(LinhaCorrecao& lida, const CelulasLinha& original) {
+    if (original.marcas.empty()) return;
+    lida.marcas.resize(lida.celulas.size(), SeparadorDecimal::Adivinhar);
+    for (std::size_t c = 0; c < lida.celulas.size() && c < original.celulas.size(); ++c)
+        if (lida.marcas[c] == SeparadorDecimal::Adivinhar && lida.celulas[c] == original.celulas[c])
+            lida.marcas[c] = original.marca(c);
+}
+
 }  // namespace
 
 Json dadosReprocessamento(const ContextoProcessamento& contexto) {
@@ -60,9 +72,9 @@ std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job) {
     return cabecalhosDe(*dados);
 }
 
-std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const Registro& job,
-                                                                          const std::vector<std::int64_t>& linhas) {
-    std::map<std::int64_t, std::vector<std::string>> r;
+std::map<std::int64_t, CelulasLinha> celulasDoArquivoOriginal(const Registro& job,
+                                                              const std::vector<std::int64_t>& linhas) {
+    std::map<std::int64_t, CelulasLinha> r;
     const Json config = configDoRegistro(job);
     const Json* dados = dadosDoConfig(config);
     if (linhas.empty() || !dados || !dados->contains("origem") || !dados->at("origem").is_object()) return r;
@@ -81,11 +93,13 @@ std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const 
     constexpr std::size_t kBloco = 2000;
     for (std::int64_t inicio = 0; !pedidas.empty() && inicio + 2 <= *pedidas.rbegin();
          inicio += static_cast<std::int64_t>(kBloco)) {
-        auto bloco = (*grade)->lerBloco(static_cast<std::size_t>(inicio), kBloco);
-        if (!bloco || bloco->empty()) break;
-        for (std::size_t i = 0; i < bloco->size(); ++i) {
+        auto bloco = (*grade)->lerBlocoMarcado(static_cast<std::size_t>(inicio), kBloco);
+        if (!bloco || bloco->linhas.empty()) break;
+        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
             const std::int64_t numero = inicio + static_cast<std::int64_t>(i) + 2;  // como numeroLinha da preparação
-            if (pedidas.erase(numero)) r[numero] = std::move((*bloco)[i]);
+            if (!pedidas.erase(numero)) continue;
+            const auto marcas = bloco->marcas(i);
+            r[numero] = CelulasLinha{numero, std::move(bloco->linhas[i]), {marcas.begin(), marcas.end()}};
         }
     }
     return r;
@@ -145,6 +159,16 @@ Resultado<ResultadoCorrecao> aplicarPlanilhaCorrigida(Banco& banco, std::int64_t
                                  jaImportadas.size() == 1 ? "foi" : "foram", jaImportadas.size() == 1 ? "" : "s",
                                  jaImportadas.size() == 1 ? "a" : "as"));
 
+    // As células que a planilha de correção mostrou, para as marcas de escrita de número.
+    auto originais = lerCelulasOrigem(banco, jobId, numeros);
+    if (!originais) return std::unexpected(originais.error());
+    std::vector<std::int64_t> semCelulas;
+    for (auto n : numeros)
+        if (!originais->contains(n)) semCelulas.push_back(n);
+    originais->merge(celulasDoArquivoOriginal(*job, semCelulas));
+    for (auto& lida : *lidas)
+        if (const auto o = originais->find(lida.linha); o != originais->end()) herdarMarcas(lida, o->second);
+
     // Mesmo caminho da preparação, linha a linha, com a chave conferida contra o job e a própria planilha.
     const PreparadorLinhas preparador(*contexto);
     ResultadoCorrecao r;
@@ -156,6 +180,7 @@ Resultado<ResultadoCorrecao> aplicarPlanilhaCorrigida(Banco& banco, std::int64_t
         LinhaCorrigida c;
         c.linha = lida.linha;
         c.celulas = std::move(lida.celulas);
+        c.marcas = std::move(lida.marcas);
         std::optional<std::int64_t> repetida;
         if (!l.ignorada && l.chaveDedupe && !l.temErro()) {
             if (auto [it, nova] = chavesDaPlanilha.emplace(*l.chaveDedupe, lida.linha); !nova) repetida = it->second;

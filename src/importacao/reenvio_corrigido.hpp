@@ -10,6 +10,11 @@
 // repete a chave de outra linha do job (ou da planilha) fica "duplicado"; a
 // que o filtro descarta fica "ignorado". As células da planilha passam a ser
 // as guardadas da linha, então o próximo relatório mostra a última tentativa.
+//
+// Números: a aba mostra a célula de número de uma pasta como o texto do formato
+// ("12,800.75"). A célula que volta com o mesmo texto da guardada (ou da relida
+// do arquivo) é lida com a marca de escrita que tinha, e chega ao servidor como
+// o arquivo dizia; um número digitado no Excel vem com a marca da célula de número.
 // Quem chama retoma o envio depois (só as linhas "pendente" saem).
 //
 // Recusas que não mudam nada: job que não pode ser enviado (configDoJob),
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "armazenamento/celulas_origem.hpp"
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
 #include "importacao/processar_linha.hpp"
@@ -44,8 +50,9 @@ Resultado<ContextoProcessamento> contextoDoJob(const Registro& job, const Destin
 // guardado e com o mesmo tamanho; senão (ou sem opções guardadas) nada. Para
 // as linhas que falharam no envio, cujas células a preparação não guardou.
 // Lê o arquivo até a maior linha pedida, em blocos.
-std::map<std::int64_t, std::vector<std::string>> celulasDoArquivoOriginal(const Registro& job,
-                                                                          const std::vector<std::int64_t>& linhas);
+// As células vêm com as marcas de escrita de número, como na preparação.
+std::map<std::int64_t, CelulasLinha> celulasDoArquivoOriginal(const Registro& job,
+                                                              const std::vector<std::int64_t>& linhas);
 
 struct ResultadoCorrecao {
     std::int64_t lidas = 0;

@@ -76,7 +76,7 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
             const auto c = celulas->find(n);
             if (c == celulas->end()) continue;
             const ValorCelula erro = texto(l.at("erro"));
-            corrigir.push_back({n, c->second, std::holds_alternative<std::string>(erro) ? std::get<std::string>(erro)
+            corrigir.push_back({n, c->second.celulas, std::holds_alternative<std::string>(erro) ? std::get<std::string>(erro)
                                                                                         : std::string()});
         }
         abas.push_back(abaCorrigir(*cabecalhos, corrigir));

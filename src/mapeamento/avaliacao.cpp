@@ -6,6 +6,7 @@
 #include "comum/texto.hpp"
 #include "comum/texto_utf8.hpp"
 #include "valores/condicao.hpp"
+#include "valores/numeros.hpp"
 
 namespace {
 
@@ -124,20 +125,33 @@ struct MapeamentosCompilados::Dados {
     bool precisaContexto = false;
     std::vector<std::pair<std::string, std::size_t>> colunasContexto;
 
-    void preencherContexto(const std::vector<std::string>& linha, ContextoExpressao& contexto) const {
+    // `marcas`: a escrita de cada célula; a célula de número marcada entra como o
+    // número que ela mostra (a fórmula não vê "12,800.75", vê 12800.75).
+    void preencherContexto(const std::vector<std::string>& linha, std::span<const SeparadorDecimal> marcas,
+                           ContextoExpressao& contexto) const {
+        contexto.porIndice.resize(linha.size());
+        contexto.numerosPorIndice.assign(marcas.empty() ? 0 : linha.size(), std::nullopt);
+        for (std::size_t i = 0; i < linha.size(); ++i) {
+            contexto.porIndice[i].assign(aparar(linha[i]));
+            if (i < marcas.size() && marcas[i] != SeparadorDecimal::Adivinhar && !contexto.porIndice[i].empty())
+                contexto.numerosPorIndice[i] = valorDoNumero(contexto.porIndice[i], marcas[i]);
+        }
         contexto.colunas.resize(colunasContexto.size());
+        contexto.numerosColunas.assign(marcas.empty() ? 0 : colunasContexto.size(), std::nullopt);
         for (std::size_t k = 0; k < colunasContexto.size(); ++k) {
             const auto& [nome, indice] = colunasContexto[k];
             contexto.colunas[k].first.assign(nome);
             contexto.colunas[k].second.assign(celula(linha, static_cast<std::int64_t>(indice)));
+            if (indice < contexto.numerosPorIndice.size())
+                contexto.numerosColunas[k] = contexto.numerosPorIndice[indice];
         }
-        contexto.porIndice.resize(linha.size());
-        for (std::size_t i = 0; i < linha.size(); ++i) contexto.porIndice[i].assign(aparar(linha[i]));
     }
 
     // Fonte + dePara de uma entrada; false com a mensagem em `saida` quando a fórmula falha.
+    // `escrita`, quando dado: Ponto para a fórmula cujo resultado é um número (o texto
+    // dele tem ponto decimal, como textoDeNumero), senão não muda.
     bool valorDe(const Entrada& e, const std::vector<std::string>& linha, const ContextoExpressao* contexto,
-                 std::string& saida) const {
+                 std::string& saida, SeparadorDecimal* escrita = nullptr) const {
         if (e.origem.tipo == TipoOrigem::expressao) {
             if (e.erroFormula) {
                 saida.assign(*e.erroFormula);
@@ -145,12 +159,14 @@ struct MapeamentosCompilados::Dados {
             }
             // Um resultado além de 1 MB (ou trabalho demais) é a falha da fórmula,
             // não um campo vazio calado.
-            auto valor = e.formula->avaliarComLimite(*contexto);
+            bool numerico = false;
+            auto valor = e.formula->avaliarComLimite(*contexto, &numerico);
             if (!valor) {
                 saida.assign(valor.error().mensagem);
                 return false;
             }
             saida = std::move(*valor);
+            if (numerico && escrita && !e.temDePara) *escrita = SeparadorDecimal::Ponto;
         } else {
             avaliarSimples(e.origem, linha, saida);
         }
@@ -220,7 +236,7 @@ void MapeamentosCompilados::avaliar(const std::vector<std::string>& linha, std::
                                     ValoresMapeados& saida) const {
     const auto& d = *dados_;
     thread_local ContextoExpressao contexto;
-    if (d.precisaContexto) d.preencherContexto(linha, contexto);
+    if (d.precisaContexto) d.preencherContexto(linha, marcas, contexto);
     saida.erros.clear();
     std::size_t n = 0;
     for (const auto& e : d.entradas) {
@@ -231,7 +247,8 @@ void MapeamentosCompilados::avaliar(const std::vector<std::string>& linha, std::
         if (n > saida.escritas.size()) saida.escritas.resize(n);
         SeparadorDecimal& escrita = saida.escritas[n - 1];
         escrita = SeparadorDecimal::Adivinhar;
-        if (!d.valorDe(e, linha, &contexto, valor)) {
+        if (!d.valorDe(e, linha, &contexto, valor, &escrita)) {
+            escrita = SeparadorDecimal::Adivinhar;
             saida.erros.push_back({e.campo, std::move(valor)});
             valor.clear();
         } else if (e.origem.tipo == TipoOrigem::coluna && e.origem.indice >= 0 &&
@@ -250,7 +267,7 @@ Resultado<std::string> MapeamentosCompilados::avaliarEntrada(std::size_t indiceE
     if (indiceEntrada >= d.entradas.size()) return std::string();
     const auto& e = d.entradas[indiceEntrada];
     ContextoExpressao contexto;
-    if (e.origem.tipo == TipoOrigem::expressao) d.preencherContexto(linha, contexto);
+    if (e.origem.tipo == TipoOrigem::expressao) d.preencherContexto(linha, {}, contexto);
     std::string valor;
     if (!d.valorDe(e, linha, &contexto, valor)) return falha(std::move(valor));
     return valor;

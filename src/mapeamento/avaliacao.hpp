@@ -49,8 +49,10 @@ struct ValoresMapeados {
     std::vector<std::pair<std::string, std::string>> valores;
     // A escrita de número de cada valor, na ordem de `valores`: a marca da célula
     // quando o valor é o texto de uma coluna tal como veio (sem dePara que o
-    // traduziu); Adivinhar para tudo o que foi montado (constante, concat, fatia,
-    // fórmula, condicional) e quando a linha veio sem marcas.
+    // traduziu); Ponto para a fórmula cujo resultado é um número (ela vê as células
+    // marcadas como números, e escreve números com ponto decimal); Adivinhar para
+    // o resto do que foi montado (constante, concat, fatia, condicional, fórmula
+    // de texto) e quando a linha veio sem marcas.
     std::vector<SeparadorDecimal> escritas;
     std::vector<ErroMapeamento> erros;
 

@@ -17,8 +17,10 @@
 // como texto", textos de JSON, CSV). Todo consumidor de valores das linhas honra
 // as marcas: a preparação e a simulação (pela cadeia de tratativas e por
 // normalizarPorTipo, quando o valor de um campo é o texto de uma célula tal como
-// veio), a prévia do campo, o mapeamento por conteúdo e o perfil das colunas;
-// `lerBloco` é a mesma leitura sem as marcas.
+// veio), as fórmulas (que veem o número da célula marcada), a prévia do campo, a
+// amostra dos vínculos, o mapeamento por conteúdo, o perfil das colunas e a
+// planilha de correção (as células guardadas levam as marcas); `lerBloco` é a
+// mesma leitura sem as marcas.
 //
 // Uma grade não é segura entre threads: um consumidor por vez, que lê blocos
 // em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode

@@ -195,10 +195,20 @@ private:
     }
 };
 
-std::string celulaPorNome(const ContextoExpressao& contexto, const std::string& nomeMinusculo) {
-    for (const auto& [cabecalho, valor] : contexto.colunas)
-        if (minusculas(cabecalho) == nomeMinusculo) return valor;
-    return {};
+ValorExpressao celulaPorNome(const ContextoExpressao& contexto, const std::string& nomeMinusculo) {
+    for (std::size_t k = 0; k < contexto.colunas.size(); ++k) {
+        if (minusculas(contexto.colunas[k].first) != nomeMinusculo) continue;
+        if (k < contexto.numerosColunas.size() && contexto.numerosColunas[k]) return *contexto.numerosColunas[k];
+        return contexto.colunas[k].second;
+    }
+    return std::string();
+}
+
+ValorExpressao celulaPorPosicao(const ContextoExpressao& contexto, std::size_t posicao) {
+    if (posicao < 1 || posicao > contexto.porIndice.size()) return std::string();
+    if (posicao <= contexto.numerosPorIndice.size() && contexto.numerosPorIndice[posicao - 1])
+        return *contexto.numerosPorIndice[posicao - 1];
+    return contexto.porIndice[posicao - 1];
 }
 
 int compararUtf16(const std::string& a, const std::string& b) {
@@ -314,7 +324,9 @@ struct Medidor {
 
 }  // namespace
 
-Resultado<std::string> ExpressaoCompilada::avaliarComLimite(const ContextoExpressao& contexto) const try {
+Resultado<std::string> ExpressaoCompilada::avaliarComLimite(const ContextoExpressao& contexto,
+                                                            bool* numerico) const try {
+    if (numerico) *numerico = false;
     if (!programa_ || programa_->vazia) return std::string();
     Medidor medidor;
     std::vector<ValorExpressao> pilha;
@@ -323,11 +335,7 @@ Resultado<std::string> ExpressaoCompilada::avaliarComLimite(const ContextoExpres
         switch (i.op) {
             case Operacao::numero: pilha.emplace_back(i.numero); break;
             case Operacao::texto: pilha.emplace_back(programa_->textos[i.indice]); break;
-            case Operacao::colunaPosicao:
-                pilha.emplace_back(i.indice >= 1 && i.indice <= contexto.porIndice.size()
-                                       ? contexto.porIndice[i.indice - 1]
-                                       : std::string());
-                break;
+            case Operacao::colunaPosicao: pilha.push_back(celulaPorPosicao(contexto, i.indice)); break;
             case Operacao::colunaNome: pilha.emplace_back(celulaPorNome(contexto, programa_->textos[i.indice])); break;
             case Operacao::negar: pilha.back() = -comoNumero(pilha.back()); break;
             case Operacao::funcao: {
@@ -352,7 +360,9 @@ Resultado<std::string> ExpressaoCompilada::avaliarComLimite(const ContextoExpres
         }
         if (medidor.pesada) return falha(std::string(kMsgFormulaPesada));
     }
-    return pilha.empty() ? std::string() : comoTexto(pilha.back());
+    if (pilha.empty()) return std::string();
+    if (numerico) *numerico = std::holds_alternative<double>(pilha.back());
+    return comoTexto(pilha.back());
 } catch (const ValorLongoDemais&) {
     return falha(std::string(kMsgValorLongo));
 }

@@ -23,6 +23,12 @@ struct ContextoExpressao {
     // repetido fica com a célula da última coluna (use definirColuna).
     std::vector<std::pair<std::string, std::string>> colunas;
     std::vector<std::string> porIndice;
+    // O número das células cuja escrita a origem conhece (a célula de número de
+    // planilha mostrada "12,800.75" vale 12800.75): a fórmula vê o número, não o
+    // texto mostrado. Paralelos a `colunas` e a `porIndice`; vazios, ou nullopt na
+    // posição, a fórmula vê o texto.
+    std::vector<std::optional<double>> numerosColunas;
+    std::vector<std::optional<double>> numerosPorIndice;
 
     void definirColuna(std::string cabecalho, std::string valor);
 };
@@ -41,7 +47,9 @@ public:
     // O texto da fórmula na linha, ou a mensagem quando um valor produzido
     // passaria de 1 MB ("Valor longo demais (mais de 1 MB)") ou a avaliação
     // processaria texto demais ("Fórmula pesada demais …"): valores/limites.hpp.
-    Resultado<std::string> avaliarComLimite(const ContextoExpressao& contexto) const;
+    // `numerico`, quando dado, diz se o resultado é um número (o texto dele é então
+    // o do ECMAScript, com ponto decimal: textoDeNumero).
+    Resultado<std::string> avaliarComLimite(const ContextoExpressao& contexto, bool* numerico = nullptr) const;
     // Como avaliarComLimite, com texto vazio no lugar da mensagem.
     std::string avaliar(const ContextoExpressao& contexto) const;
 

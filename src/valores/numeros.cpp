@@ -375,9 +375,14 @@ std::optional<double> numeroInterpretado(std::string_view texto, SeparadorDecima
     return lerNumeroInicial(interpretarNumero(texto, escrita));
 }
 
+std::optional<double> valorDoNumero(std::string_view texto, SeparadorDecimal escrita) {
+    const std::optional<double> x = numeroInterpretado(texto, escrita);
+    if (!x || texto.find('%') == std::string_view::npos) return x;
+    return *x / 100;
+}
+
 std::string percentualParaDecimal(std::string_view entrada, SeparadorDecimal escrita) {
-    const std::optional<double> x = numeroInterpretado(entrada, escrita);
+    const std::optional<double> x = valorDoNumero(entrada, escrita);
     if (!x) return std::string(entrada);
-    const bool temPorcento = entrada.find('%') != std::string_view::npos;
-    return textoDeNumero(temPorcento ? *x / 100 : *x);
+    return textoDeNumero(*x);
 }

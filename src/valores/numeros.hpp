@@ -45,6 +45,10 @@ std::string interpretarNumero(std::string_view texto, SeparadorDecimal escrita);
 // "(150,00)" -> "-150,00"; o resto volta como veio.
 std::string parentesesNegativo(std::string_view texto);
 
+// O valor de um texto de número como uma planilha o entende: com "%", a fração
+// ("12.50%" sob Ponto -> 0.125); senão numeroInterpretado. nullopt quando não é número.
+std::optional<double> valorDoNumero(std::string_view texto, SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);
+
 // "7,5%" -> "0.075"; sem "%" o número vale como está ("12,5" -> "12.5").
 std::string percentualParaDecimal(std::string_view texto,
                                   SeparadorDecimal escrita = SeparadorDecimal::Adivinhar);

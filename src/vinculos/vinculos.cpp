@@ -61,18 +61,24 @@ std::vector<const CampoDestino*> camposLookup(const Destino& destino, const std:
 
 std::vector<ValorAmostra> valoresAmostraLookup(const CampoDestino& campo, const Mapeamento& entrada,
                                                const std::vector<std::vector<std::string>>& amostra,
-                                               const std::vector<std::string>& cabecalhos) {
-    // A entrada passa pelo mesmo caminho da preparação: origem e dePara
-    // (avaliarEntrada), tratativas, normalização pelo tipo.
+                                               const std::vector<std::string>& cabecalhos,
+                                               const std::vector<std::vector<SeparadorDecimal>>* marcas) {
+    // A entrada passa pelo mesmo caminho da preparação: origem e dePara com a
+    // escrita de número de cada célula, tratativas, normalização pelo tipo.
     const MapeamentosCompilados compilado({entrada}, cabecalhos);
     const CadeiaTratativas cadeia(entrada.transformacoes);
     std::vector<ValorAmostra> valores;
     std::unordered_map<std::string, std::size_t> posicao;
-    for (const auto& linha : amostra) {
-        auto bruto = compilado.avaliarEntrada(0, linha);
-        if (!bruto) continue;
-        const std::string tratado = cadeia.aplicar(*bruto);
-        const std::string valor(aparar(normalizarPorTipo(tratado, campo)));
+    ValoresMapeados mapeados;
+    for (std::size_t l = 0; l < amostra.size(); ++l) {
+        const std::span<const SeparadorDecimal> marcasLinha =
+            marcas && l < marcas->size() ? std::span<const SeparadorDecimal>((*marcas)[l])
+                                         : std::span<const SeparadorDecimal>();
+        compilado.avaliar(amostra[l], marcasLinha, mapeados);
+        if (!mapeados.erros.empty() || mapeados.valores.empty()) continue;
+        SeparadorDecimal escrita = mapeados.escritas[0];
+        const std::string tratado = cadeia.aplicar(mapeados.valores[0].second, escrita);
+        const std::string valor(aparar(normalizarPorTipo(tratado, campo, escrita)));
         if (valor.empty()) continue;
         const auto [it, novo] = posicao.emplace(valor, valores.size());
         if (novo) valores.push_back({valor, 0});

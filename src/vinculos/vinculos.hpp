@@ -22,6 +22,7 @@
 
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
+#include "comum/numero_texto.hpp"
 #include "mapeamento/mapeamento.hpp"
 
 // Um registro oferecido pelo servidor; `id` é o texto do id (número ou texto).
@@ -54,10 +55,12 @@ std::vector<const CampoDestino*> camposLookup(const Destino& destino, const std:
 // Valores distintos do campo na amostra, como a preparação os vê antes do
 // vínculo: origem, dePara, tratativas, normalização pelo tipo, aparado.
 // Linhas cuja origem falha ficam de fora. Ordem: mais ocorrências primeiro,
-// empates na ordem em que apareceram.
+// empates na ordem em que apareceram. `marcas`: a escrita de número das células
+// da amostra (BlocoGrade::separadores), uma entrada por linha; pode faltar.
 std::vector<ValorAmostra> valoresAmostraLookup(const CampoDestino& campo, const Mapeamento& entrada,
                                                const std::vector<std::vector<std::string>>& amostra,
-                                               const std::vector<std::string>& cabecalhos);
+                                               const std::vector<std::string>& cabecalhos,
+                                               const std::vector<std::vector<SeparadorDecimal>>* marcas = nullptr);
 
 // Limite de semelhança do relacionamento automático.
 inline constexpr double kSimilaridadeVinculo = 0.88;

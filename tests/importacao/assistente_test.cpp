@@ -511,3 +511,28 @@ TEST(Assistente, MudancaDepoisDaSimulacaoDescartaOuNao) {
         EXPECT_EQ(!e.simulacao.has_value(), caso.descarta);
     }
 }
+
+// A prévia de uma fórmula vê o número das células de número, como a preparação:
+// "12,800.75" * 2 é 25601.5, e o resultado não é lido de novo pela adivinhação.
+TEST(Assistente, PreviaDeFormulaVeONumeroDaCelula) {
+    ConfigOrigem config;
+    config.caminho = std::string(DIR_DADOS_TESTE) + "/numeros/regras.xlsx";
+    config.formato = "planilha";
+    auto aberta = abrirOrigem(config);
+    ASSERT_TRUE(aberta) << aberta.error().mensagem;
+    EstadoAssistente e(catalogoEmbutido());
+    e.selecionarDestino(acharDestino(catalogoEmbutido(), "regras_fiscais"));
+    e.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*aberta)));
+    e.setAmostra(*e.origem->lerBlocoMarcado(0, 200));
+    e.escolherColuna("faturamento_12_meses", 2);
+    e.escolherColuna("faixa_simples", 4);
+    for (auto& m : e.mapeamentos) {
+        if (m.campo == "faturamento_12_meses") m.origem = OrigemValor::deExpressao("{Faturamento 12 meses} * 2");
+        if (m.campo == "faixa_simples") m.origem = OrigemValor::deExpressao("{5} + 1");
+    }
+    std::vector<std::string> faturamento, faixa;
+    for (const auto& v : e.previaDoCampo("faturamento_12_meses")) faturamento.push_back(v.resultado);
+    for (const auto& v : e.previaDoCampo("faixa_simples")) faixa.push_back(v.resultado);
+    EXPECT_EQ(faturamento, (std::vector<std::string>{"25601.5", "5001", "145", "2469135.78"}));
+    EXPECT_EQ(faixa, (std::vector<std::string>{"1235", "8", "13", "3"}));
+}

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "api/cofre_segredos.hpp"
+#include "apoio/registros_servidor.hpp"
 #include "apoio/servidor_local.hpp"
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
@@ -78,9 +80,18 @@ std::vector<std::vector<std::string>> abaCorrigirDe(const std::string& caminho) 
     return r;
 }
 
-// Grava as linhas como uma pasta nova, só com a aba "Corrigir" (o que sobra de um "Salvar como").
-void gravarComoUsuario(const std::string& caminho, const std::vector<std::vector<std::string>>& linhas) {
-    AbaPlanilha aba{kAbaCorrigir, {}, std::nullopt, std::nullopt};
+// Grava as células como uma pasta nova, só com a aba "Corrigir" (o que sobra de um "Salvar como").
+void gravarCelulasComoUsuario(const std::string& caminho, std::vector<std::vector<ValorCelula>> linhas) {
+    AbaPlanilha aba{kAbaCorrigir, std::move(linhas), std::nullopt, std::nullopt};
+    auto bytes = gerarPlanilha({aba});
+    ASSERT_TRUE(bytes);
+    std::ofstream(caminho, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                   static_cast<std::streamsize>(bytes->size()));
+}
+
+// Linhas de texto em células (texto continua texto).
+std::vector<std::vector<ValorCelula>> celulasDeTexto(const std::vector<std::vector<std::string>>& linhas) {
+    std::vector<std::vector<ValorCelula>> r;
     for (const auto& l : linhas) {
         std::vector<ValorCelula> linha;
         for (std::size_t c = 0; c < l.size(); ++c) {
@@ -90,12 +101,13 @@ void gravarComoUsuario(const std::string& caminho, const std::vector<std::vector
             else
                 linha.emplace_back(l[c]);
         }
-        aba.linhas.push_back(std::move(linha));
+        r.push_back(std::move(linha));
     }
-    auto bytes = gerarPlanilha({aba});
-    ASSERT_TRUE(bytes);
-    std::ofstream(caminho, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                   static_cast<std::streamsize>(bytes->size()));
+    return r;
+}
+
+void gravarComoUsuario(const std::string& caminho, const std::vector<std::vector<std::string>>& linhas) {
+    gravarCelulasComoUsuario(caminho, celulasDeTexto(linhas));
 }
 
 // Duas linhas válidas e dez com CPF inválido (linhas 4 a 13 do arquivo).
@@ -310,4 +322,65 @@ TEST(CliCorrigir, LinhaCorrigidaQueRepeteUmaChaveFicaDuplicada) {
     EXPECT_NE(duplicadas[1]["erro"].get<std::string>().find("linha 5"), std::string::npos) << duplicadas[1].dump();
     EXPECT_EQ(a.linhasJob(job, "ok").size(), 3u);
     EXPECT_EQ(a.registrosNoServidor(), 3u);
+}
+
+// Os números de uma pasta de trabalho fazem a volta pela aba "Corrigir" com a
+// sua escrita: a célula de número sob "#,##0.00" aparece "12,800.75" e, mandada
+// de volta sem mudança, chega ao servidor como 12800.75 (não 12.80075), venham as
+// células do que a preparação guardou ou relidas do arquivo original. Um número
+// digitado no Excel no lugar de outro também chega como foi digitado.
+TEST(CliCorrigir, NumerosDaPastaVoltamComoOArquivoDiz) {
+    const auto pastaNumeros = std::filesystem::path(DIR_DADOS_TESTE) / "numeros";
+    for (const bool guardadas : {true, false}) {
+        SCOPED_TRACE(guardadas ? "células guardadas na preparação" : "células relidas do arquivo");
+        Ambiente a;
+        // As cinco linhas de sem_regime.xlsx falham: "Regime tributario" está vazio.
+        const auto arquivo = (a.pasta.caminho() / "sem_regime.xlsx").string();
+        std::filesystem::copy_file(pastaNumeros / "sem_regime.xlsx", arquivo);
+        auto [codigo, saida] = a.cli({"importar", "regras_fiscais", arquivo, "--email", teste::emailDemo, "--json"});
+        ASSERT_EQ(codigo, 3) << saida;
+        const auto job = resumoJson(saida)["jobId"].get<std::int64_t>();
+        const std::string id = std::to_string(job);
+        if (!guardadas) {
+            Banco banco(a.dados / "rozidurevo.db");
+            ASSERT_TRUE(banco.executarSql("DELETE FROM job_linhas_origem WHERE job_id = ?", {job}));
+        }
+
+        const auto relatorio = (a.pasta.caminho() / "relatorio.xlsx").string();
+        auto [codigoX, saidaX] = a.cli({"relatorio", id, "--saida", relatorio, "--email", teste::emailDemo});
+        ASSERT_EQ(codigoX, 0) << saidaX;
+        auto linhas = abaCorrigirDe(relatorio);
+        ASSERT_EQ(linhas.size(), 7u) << saidaX;  // instrução, cabeçalho e as cinco linhas
+        ASSERT_EQ(linhas[2].size(), 7u);
+        EXPECT_EQ(linhas[2][1], "Milhar");
+        EXPECT_EQ(linhas[2][3], "12,800.75");  // como a pasta mostra a célula
+        // Só o regime é preenchido; os números ficam como estão, menos o faturamento
+        // da linha "Geral", que se digita de novo como número.
+        for (std::size_t i = 2; i < linhas.size(); ++i) linhas[i][2] = "simples";
+        auto celulas = celulasDeTexto(linhas);
+        ASSERT_EQ(linhas[3][1], "Geral");
+        celulas[3][3] = 4321.5;
+        const auto corrigido = (a.pasta.caminho() / "corrigido.xlsx").string();
+        gravarCelulasComoUsuario(corrigido, celulas);
+
+        auto [codigoR, saidaR] =
+            a.cli({"reprocessar", id, "--arquivo", corrigido, "--email", teste::emailDemo, "--json"});
+        EXPECT_EQ(codigoR, 0) << saidaR;
+        std::map<std::string, Json> gravados;
+        for (auto& [idServidor, dados] : teste::registrosNoServidor(a.servidor, "regras_fiscais")) {
+            Json v = Json::object();
+            for (const char* campo : {"faturamento_12_meses", "aliquota_iss", "faixa_simples"})
+                if (dados.contains(campo)) v[campo] = dados[campo];
+            gravados[dados.value("nome", std::string())] = std::move(v);
+        }
+        auto valores = [](double faturamento, double aliquota, double faixa) {
+            return Json{{"faturamento_12_meses", faturamento}, {"aliquota_iss", aliquota}, {"faixa_simples", faixa}};
+        };
+        const std::map<std::string, Json> esperados{
+            {"Milhar", valores(12800.75, 0.125, 1234)},  {"Geral", valores(4321.5, 0.05, 7)},
+            {"DuasCasas", valores(72.5, 0.0325, 12)},     {"Embutido4", valores(1234567.89, 1, 2)},
+            {"Moeda", valores(1234.5, 0.2, 3)},
+        };
+        EXPECT_EQ(gravados, esperados) << saidaR;
+    }
 }

@@ -114,3 +114,44 @@ TEST(NumerosDoArquivo, ConteudoDaColunaLeAsMarcas) {
         EXPECT_EQ(detectarTipoConteudoColuna(linhas, 2), TipoConteudo::texto);
     }
 }
+
+// Uma fórmula sobre uma célula de número de pasta vê o número que a célula mostra,
+// não o texto do formato ("12,800.75", "1,234", "12.50%"), e o número que ela dá
+// chega ao servidor como número: nem a cadeia "numero_br" nem a forma normal o
+// leem de novo como se um brasileiro o tivesse digitado.
+TEST(NumerosDoArquivo, FormulaVeONumeroDaCelula) {
+    auto formula = [](const char* campo, const char* expressao, Json cadeia = Json::array()) {
+        return Json{{"campo", campo}, {"origem", {{"tipo", "expressao"}, {"expressao", expressao}}},
+                    {"transformacoes", std::move(cadeia)}, {"ativo", true}};
+    };
+    auto coluna = [](const char* campo, int indice) {
+        return Json{{"campo", campo}, {"origem", {{"tipo", "coluna"}, {"indice", indice}}},
+                    {"transformacoes", Json::array()}, {"ativo", true}};
+    };
+    const Json config{
+        {"mapeamentos",
+         {coluna("nome", 0), coluna("regime_tributario", 1),
+          formula("faturamento_12_meses", "{Faturamento 12 meses} * 2",
+                  Json::array({{{"tipo", "remover_moeda"}}, {{"tipo", "numero_br"}}})),
+          formula("aliquota_iss", "{Aliquota iss}"), formula("faixa_simples", "{5} + 1")}}};
+    const Gravados esperados{
+        {"Milhar", valores(25601.5, 0.125, 1235)},    {"Geral", valores(5001, 0.05, 8)},
+        {"DuasCasas", valores(145, 0.0325, 13)},       {"Embutido4", valores(2469135.78, 1, 3)},
+        {"Moeda", valores(2469, 0.2, 4)},
+    };
+    for (const char* arquivo : {"regras.xlsx", "regras.xls", "regras.ods"}) {
+        SCOPED_TRACE(arquivo);
+        CliContraServidor c;
+        const auto r = c.rodar({"importar", "regras_fiscais", (kDados / arquivo).string(), "--config-importacao",
+                                c.arquivo("config.json", config.dump())});
+        EXPECT_EQ(r.codigo, 0) << r.out + r.err;
+        Gravados gravados;
+        for (auto& [id, dados] : c.gravados("regras_fiscais")) {
+            Json v = Json::object();
+            for (const char* campo : {"faturamento_12_meses", "aliquota_iss", "faixa_simples"})
+                if (dados.contains(campo)) v[campo] = dados[campo];
+            gravados[dados.value("nome", std::string())] = std::move(v);
+        }
+        EXPECT_EQ(gravados, esperados) << r.out + r.err;
+    }
+}

@@ -131,6 +131,32 @@ TEST(ValoresAmostraLookup, ComDeParaTratativasETipo) {
     EXPECT_EQ(resolverVinculo(t, "Medicina 2025"), std::nullopt);
 }
 
+// A amostra do vínculo lê as células de número de uma pasta pela sua marca, como a
+// preparação: "1,234" sob "#,##0" com "numero_br" é 1234, não 1.234.
+TEST(ValoresAmostraLookup, CelulasDeNumeroPelaMarca) {
+    const CampoDestino campo = campoObrigatorio("turma_id", "Turma", TipoCampo::lookup, {},
+                                                {.lookup = LookupCampo{"turmas", std::nullopt}});
+    Mapeamento m;
+    m.campo = "turma_id";
+    m.origem = OrigemValor::coluna(1);
+    m.transformacoes = {Tratativa{"numero_br", Json::object(), std::nullopt}};
+    const std::vector<std::vector<std::string>> amostra{{"a", "1,234"}, {"b", "2,500.5"}, {"c", "1.234,5"}};
+    constexpr auto P = SeparadorDecimal::Ponto, A = SeparadorDecimal::Adivinhar;
+    const std::vector<std::vector<SeparadorDecimal>> marcas{{A, P}, {A, P}, {A, A}};
+    std::vector<std::string> valores;
+    for (const auto& v : valoresAmostraLookup(campo, m, amostra, {"Nome", "Turma"}, &marcas))
+        valores.push_back(v.valor);
+    EXPECT_EQ(valores, (std::vector<std::string>{"1234", "2500.5", "1234.5"}));
+
+    // Uma fórmula sobre a célula vê o número.
+    m.origem = OrigemValor::deExpressao("{Turma} + 1");
+    m.transformacoes.clear();
+    valores.clear();
+    for (const auto& v : valoresAmostraLookup(campo, m, amostra, {"Nome", "Turma"}, &marcas))
+        valores.push_back(v.valor);
+    EXPECT_EQ(valores, (std::vector<std::string>{"1235", "2501.5", "1235.5"}));
+}
+
 TEST(CamposLookup, SoComEntradaAtiva) {
     Destino d;
     d.campos = {campoOpcional("turma", "Turma", TipoCampo::lookup, {}, {.lookup = LookupCampo{"turmas", "turma"}}),

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Gera as pastas de trabalho dos testes de números digitados em planilhas.
 
-regras.xlsx e regras.xlsb são escritos aqui (XML e registros binários à mão); as
+regras.xlsx, sem_regime.xlsx (a mesma sem a coluna obrigatória preenchida) e regras.xlsb
+são escritos aqui (XML e registros binários à mão); as
 cópias .xlsm, .xls e .ods saem do LibreOffice (pacote libreoffice-calc-nogui) a
 partir do .xlsx, e as três "br_*" de um CSV aberto com o idioma português do
 Brasil, como num escritório brasileiro. Os testes usam só os arquivos gerados.
@@ -34,12 +35,13 @@ NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
 COLUNAS = 'ABCDE'
 
 
-def xlsx(caminho):
+def xlsx(caminho, regime='simples'):
+    """regime vazio: a coluna obrigatória fica sem valor e toda linha falha (sem_regime.xlsx)."""
     linhas = ['<row r="1">' + ''.join(f'<c r="{c}1" t="inlineStr"><is><t>{n}</t></is></c>'
                                       for c, n in zip(COLUNAS, CABECALHOS)) + '</row>']
     for i, (nome, fat, estilo, aliq, faixa) in enumerate(LINHAS, start=2):
         linhas.append(f'<row r="{i}"><c r="A{i}" t="inlineStr"><is><t>{nome}</t></is></c>'
-                      f'<c r="B{i}" t="inlineStr"><is><t>simples</t></is></c>'
+                      + (f'<c r="B{i}" t="inlineStr"><is><t>{regime}</t></is></c>' if regime else '') +
                       f'<c r="C{i}" s="{estilo}"><v>{fat!r}</v></c><c r="D{i}" s="6"><v>{aliq!r}</v></c>'
                       f'<c r="E{i}" s="7"><v>{faixa}</v></c></row>')
     folha = f'<?xml version="1.0" encoding="UTF-8"?><worksheet {NS}><sheetData>{"".join(linhas)}</sheetData></worksheet>'
@@ -136,6 +138,7 @@ def soffice(origem, filtro, destino, opcoes=None, idioma=None):
 
 
 xlsx(os.path.join(AQUI, 'regras.xlsx'))
+xlsx(os.path.join(AQUI, 'sem_regime.xlsx'), regime='')
 xlsb(os.path.join(AQUI, 'regras.xlsb'))
 soffice(os.path.join(AQUI, 'regras.xlsx'), 'xlsm:Calc MS Excel 2007 VBA XML', 'regras.xlsm')
 soffice(os.path.join(AQUI, 'regras.xlsx'), 'xls:MS Excel 97', 'regras.xls')
