@@ -2,6 +2,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -99,23 +100,12 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
 
 Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
                                        std::optional<std::int64_t> aposLinha) {
-    if (aposLinha)
-        return banco.consultarSql(
-            "SELECT * FROM job_linhas WHERE job_id = ? AND linha > ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-            {jobId, *aposLinha, n});
-    // Sem cursor, parte da menor linha pendente achada pelo índice de status:
-    // num job quase todo enviado, varrer a chave primária desde o começo
-    // passaria por 990.000 linhas "ok" antes da primeira pendente. O custo
-    // fica proporcional às pendentes, e só se paga no começo de cada volta.
-    auto primeira = banco.consultarSql(
-        "SELECT MIN(linha) AS linha FROM job_linhas INDEXED BY ix_job_linhas_status "
-        "WHERE job_id = ? AND status = 'pendente'",
-        {jobId});
-    if (!primeira) return std::unexpected(primeira.error());
-    if (primeira->empty() || !primeira->front().at("linha").is_number_integer()) return Registros{};
+    // O índice (job_id, status, linha) entrega as pendentes já em ordem: o
+    // custo é o das linhas lidas, mesmo num job de 1.000.000 quase todo enviado.
     return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND linha >= ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-        {jobId, primeira->front().at("linha").get<std::int64_t>(), n});
+        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha "
+        "WHERE job_id = ? AND status = 'pendente' AND linha > ? ORDER BY linha LIMIT ?",
+        {jobId, aposLinha.value_or(std::numeric_limits<std::int64_t>::min()), n});
 }
 
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
@@ -134,7 +124,7 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
 
 Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
     return banco.consultarSql(
-        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = 'pendente' AND "
+        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha WHERE job_id = ? AND status = 'pendente' AND "
         "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
         {jobId});
 }
@@ -157,6 +147,33 @@ Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int
     for (auto& l : *linhas) {
         const Json& c = l["chave_dedupe"];
         chaves.push_back(c.is_string() ? c.get<std::string>() : c.dump());
+    }
+    return chaves;
+}
+
+Resultado<std::int64_t> contarChavesPendentes(Banco& banco, std::int64_t jobId) {
+    auto r = banco.consultarUm(
+        "SELECT COUNT(DISTINCT chave_dedupe) AS n FROM job_linhas WHERE job_id = ? AND status = 'pendente'", {jobId});
+    if (!r) return std::unexpected(r.error());
+    return *r ? (**r)["n"].get<std::int64_t>() : 0;
+}
+
+Resultado<std::vector<std::string>> chavesPendentesApos(Banco& banco, std::int64_t jobId,
+                                                        const std::optional<std::string>& apos, std::int64_t n) {
+    auto linhas = apos ? banco.consultarSql("SELECT DISTINCT chave_dedupe FROM job_linhas INDEXED BY "
+                                            "ix_job_linhas_dedupe WHERE job_id = ? AND chave_dedupe > ? AND "
+                                            "status = 'pendente' ORDER BY chave_dedupe LIMIT ?",
+                                            {jobId, *apos, n})
+                       : banco.consultarSql("SELECT DISTINCT chave_dedupe FROM job_linhas INDEXED BY "
+                                            "ix_job_linhas_dedupe WHERE job_id = ? AND chave_dedupe IS NOT NULL AND "
+                                            "status = 'pendente' ORDER BY chave_dedupe LIMIT ?",
+                                            {jobId, n});
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<std::string> chaves;
+    chaves.reserve(linhas->size());
+    for (auto& l : *linhas) {
+        Json& c = l["chave_dedupe"];
+        chaves.push_back(c.is_string() ? std::move(c.get_ref<std::string&>()) : c.dump());
     }
     return chaves;
 }

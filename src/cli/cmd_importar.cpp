@@ -116,7 +116,7 @@ struct Importar {
 
         const Registro job = ou(lerJob(banco, prep.jobId));
         OpcoesExecutorJob opcoes;
-        opcoes.chavesPendentes = ou(listarChavesPendentes(banco, prep.jobId));
+        opcoes.chavesDoBanco = true;
         opcoes.callbacks = callbacksDeTerminal();
         auto executor = ou(criarExecutorDoJob(banco, clienteApi(), job, catalogoEmbutido(), std::move(opcoes)));
         const std::string idServidor = abrirJobServidor(clienteApi(), job).value_or(std::string());

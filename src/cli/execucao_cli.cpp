@@ -166,7 +166,7 @@ int executarJobGuardado(std::int64_t jobId, const std::string& email, bool reabr
         std::cerr << mensagemReabertura(ou(reabrirErros(banco, jobId))) << '\n';
     }
     OpcoesExecutorJob opcoes;
-    opcoes.chavesPendentes = ou(listarChavesPendentes(banco, jobId));
+    opcoes.chavesDoBanco = true;
     opcoes.callbacks = callbacksDeTerminal();
     opcoes.reserva = std::move(reserva);
     auto executor = ou(criarExecutorDoJob(banco, clienteApi(), job, catalogoEmbutido(), std::move(opcoes)));

@@ -63,10 +63,7 @@ struct Importacao {
         if (carga.arquivoHash.empty()) cfg->hashArquivo = fmt::format("conciliacao-{}-{}", conciliacaoId, carga.jobId);
         const RegrasImportacao regras = regrasDoJob(job);
         if (consultarExistentesAntes(cfg->modo, regras, *destino)) {
-            auto chaves = listarChavesPendentes(banco, carga.jobId);
-            if (!chaves) return std::unexpected(chaves.error());
-            if (auto existentes =
-                    buscarExistentes(cliente, *destino, *chaves, {ModoConsulta::execucao, opcoes.cancelar, {}}))
+            if (auto existentes = buscarExistentesDoJob(banco, cliente, *destino, carga.jobId, opcoes.cancelar))
                 cfg->existentes.swap(*existentes);
             else
                 return std::unexpected(existentes.error());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <thread>
 
@@ -107,6 +108,40 @@ TEST_F(Linhas, ChavesPendentesDistintasENaoNulas) {
     ASSERT_TRUE(chaves);
     std::sort(chaves->begin(), chaves->end());
     EXPECT_EQ(*chaves, (std::vector<std::string>{"a", "b"}));
+}
+
+// As páginas juntas dão as mesmas chaves que a lista inteira, cada uma uma
+// vez, inclusive a chave vazia, repetidas que caem na divisa de duas páginas
+// e chaves de linhas que já saíram de "pendente" (que não entram).
+TEST_F(Linhas, ChavesPendentesEmPaginasCobremTodasUmaVez) {
+    std::vector<LinhaPreparada> linhas;
+    for (int i = 0; i < 23; ++i)
+        linhas.push_back({.linha = 2 * i + 1, .chaveDedupe = fmt::format("k{:02}", i % 11)});
+    linhas.push_back({.linha = 100, .chaveDedupe = ""});
+    linhas.push_back({.linha = 101});
+    linhas.push_back({.linha = 102, .chaveDedupe = "z-enviada", .status = "ok"});
+    linhas.push_back({.linha = 103, .chaveDedupe = "k05", .status = "ok"});
+    inserir(linhas);
+    auto todas = listarChavesPendentes(banco_, job_);
+    ASSERT_TRUE(todas);
+    std::sort(todas->begin(), todas->end());
+    ASSERT_EQ(todas->size(), 12u);
+    EXPECT_EQ(contarChavesPendentes(banco_, job_), 12);
+    for (std::int64_t porPagina : {1, 2, 5, 11, 12, 500}) {
+        SCOPED_TRACE(porPagina);
+        std::vector<std::string> juntas;
+        std::optional<std::string> apos;
+        for (int paginas = 0;; ++paginas) {
+            ASSERT_LE(paginas, 13);
+            auto pagina = chavesPendentesApos(banco_, job_, apos, porPagina);
+            ASSERT_TRUE(pagina);
+            ASSERT_LE(pagina->size(), static_cast<std::size_t>(porPagina));
+            if (pagina->empty()) break;
+            juntas.insert(juntas.end(), pagina->begin(), pagina->end());
+            apos = pagina->back();
+        }
+        EXPECT_EQ(juntas, *todas);
+    }
 }
 
 TEST_F(Linhas, LinhasComRegistroEmOrdem) {
