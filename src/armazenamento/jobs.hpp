@@ -91,6 +91,11 @@ Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::ve
 Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha,
                                   const AtualizacaoLinha& atualizacao);
 
+// O mesmo para várias linhas distintas (os desfechos de um lote), numa
+// transação só e em instruções de conjunto (um UPDATE para até 100 linhas).
+Resultado<void> atualizarLinhasJob(Banco& banco, std::int64_t jobId,
+                                   const std::vector<std::pair<std::int64_t, AtualizacaoLinha>>& desfechos);
+
 // Contagem das linhas do job por status (tudo 0 para um job sem linhas).
 Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
 
