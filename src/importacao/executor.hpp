@@ -30,7 +30,8 @@
 // solicitarPausa/solicitarCancelamento/getEstado podem vir de qualquer thread.
 // Os callbacks são chamados de threads trabalhadoras, um de cada vez.
 //
-// Custos: só um bloco de linhas fica em memória; as contagens do progresso
+// Custos: no máximo dois blocos de linhas ficam em memória (o em voo e o
+// seguinte, lido e marcado enquanto o atual é enviado); as contagens do progresso
 // são mantidas em memória (o banco é contado no começo, em paralelo com o
 // primeiro bloco, e no fim de executar), nunca recontadas a cada relato.
 #include <atomic>
