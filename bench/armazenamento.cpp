@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,11 +221,9 @@ void BM_ProximasPendentes_1M(benchmark::State& state) {
     static bool impresso = false;
     if (!std::exchange(impresso, true)) {
         imprimirPlano(banco, "proximasPendentes",
-                      "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' ORDER BY linha LIMIT ?", {1, 500});
-        imprimirPlano(banco, "proximasPendentes com aposLinha",
-                      "SELECT * FROM job_linhas WHERE job_id = ? AND linha > ? AND status = 'pendente' ORDER BY linha "
-                      "LIMIT ?",
-                      {1, 0, 500});
+                      "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha WHERE job_id = ? AND "
+                      "status = 'pendente' AND linha > ? ORDER BY linha LIMIT ?",
+                      {1, std::numeric_limits<std::int64_t>::min(), 500});
     }
     for (auto _ : state) {
         auto r = proximasPendentes(banco, 1, 500);

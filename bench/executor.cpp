@@ -1,7 +1,7 @@
 // Linhas por segundo do executor de importação contra o servidor local (lotes
 // de 100 com paralelismo 3; linha a linha com paralelismo 3 e 8), ao lado do
 // wrk mandando o mesmo fluxo de requisições ao mesmo servidor na mesma
-// rodada (meta: razão executor/wrk de 0,8 ou mais). E quanto demora a
+// rodada (meta: razão executor/wrk de 0,9 ou mais). E quanto demora a
 // primeira requisição de um job de 1.000.000 de linhas já 99% enviado.
 // O servidor vem de ROZIDUREVO_SERVIDOR ou de ../src/rozidurevo-servidor.
 #include <benchmark/benchmark.h>

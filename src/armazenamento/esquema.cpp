@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 3> kOpcoes{
     "PRAGMA synchronous = NORMAL",
 };
 
-constexpr std::array<std::string_view, 19> kEsquema{
+constexpr std::array<std::string_view, 20> kEsquema{
     R"(CREATE TABLE IF NOT EXISTS templates (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   nome TEXT NOT NULL,
@@ -70,7 +70,9 @@ constexpr std::array<std::string_view, 19> kEsquema{
   PRIMARY KEY (job_id, linha),
   FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
 ))",
-    "CREATE INDEX IF NOT EXISTS ix_job_linhas_status ON job_linhas (job_id, status)",
+    // A fila do executor: as pendentes de um job já na ordem das linhas, sem
+    // ordenar nem varrer as que já saíram de "pendente".
+    "CREATE INDEX IF NOT EXISTS ix_job_linhas_status_linha ON job_linhas (job_id, status, linha)",
     "CREATE INDEX IF NOT EXISTS ix_job_linhas_dedupe ON job_linhas (job_id, chave_dedupe)",
 
     // As células de origem das linhas com erro, para a planilha de correção.
@@ -154,6 +156,9 @@ constexpr std::array<std::string_view, 19> kEsquema{
   renovado_em TEXT NOT NULL,
   FOREIGN KEY (job_id) REFERENCES jobs (id) ON DELETE CASCADE
 ))",
+
+    // O índice de status sem a linha, de uma versão anterior: o de cima o cobre.
+    "DROP INDEX IF EXISTS ix_job_linhas_status",
 };
 
 constexpr std::array<ColunaAcrescentada, 1> kColunasAcrescentadas{{

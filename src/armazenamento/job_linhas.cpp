@@ -2,6 +2,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -78,6 +79,58 @@ Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t
         {a.status, a.registroId, a.erro, a.estagio, a.incrementaTentativa ? 1 : 0, banco.instante(), jobId, linha}));
 }
 
+namespace {
+
+// "(?, ?, ...)" com n marcadores, separados por vírgula, `grupos` vezes.
+std::string marcadores(std::size_t grupos, std::size_t porGrupo) {
+    std::string grupo = "(?";
+    for (std::size_t i = 1; i < porGrupo; ++i) grupo += ", ?";
+    grupo += ')';
+    std::string r;
+    r.reserve(grupos * (grupo.size() + 2));
+    for (std::size_t i = 0; i < grupos; ++i) {
+        if (i > 0) r += ", ";
+        r += grupo;
+    }
+    return r;
+}
+
+constexpr std::size_t kLinhasPorInstrucao = 100;
+
+}  // namespace
+
+Resultado<void> atualizarLinhasJob(Banco& banco, std::int64_t jobId,
+                                   const std::vector<std::pair<std::int64_t, AtualizacaoLinha>>& desfechos) {
+    if (desfechos.empty()) return {};
+    const std::string instante = banco.instante();
+    return banco.emTransacao([&]() -> Resultado<void> {
+        ValoresSql valores;
+        for (std::size_t inicio = 0; inicio < desfechos.size(); inicio += kLinhasPorInstrucao) {
+            const std::size_t fim = std::min(desfechos.size(), inicio + kLinhasPorInstrucao);
+            const std::string sql = fmt::format(
+                "UPDATE job_linhas SET status = v.column2, registro_id = v.column3, erro = v.column4, "
+                "estagio = v.column5, tentativas = tentativas + v.column6, atualizado_em = ? "
+                "FROM (VALUES {}) AS v WHERE job_linhas.job_id = ? AND job_linhas.linha = v.column1",
+                marcadores(fim - inicio, 6));
+            valores.clear();
+            valores.emplace_back(instante);
+            for (std::size_t i = inicio; i < fim; ++i) {
+                const auto& [linha, a] = desfechos[i];
+                valores.emplace_back(linha);
+                valores.push_back(ValorSql::emprestado(a.status));
+                valores.emplace_back(a.registroId ? ValorSql::emprestado(*a.registroId) : ValorSql());
+                valores.emplace_back(a.erro ? ValorSql::emprestado(*a.erro) : ValorSql());
+                valores.emplace_back(a.estagio ? ValorSql::emprestado(*a.estagio) : ValorSql());
+                valores.emplace_back(a.incrementaTentativa ? 1 : 0);
+            }
+            // O job vem depois dos valores: o "?" dele é o último da instrução.
+            valores.emplace_back(jobId);
+            if (auto r = banco.executarSql(sql, valores); !r) return std::unexpected(r.error());
+        }
+        return {};
+    });
+}
+
 Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
     auto grupos = banco.consultarSql(
         "SELECT status, COUNT(*) AS quantidade FROM job_linhas WHERE job_id = ? GROUP BY status", {jobId});
@@ -99,42 +152,44 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
 
 Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
                                        std::optional<std::int64_t> aposLinha) {
-    if (aposLinha)
-        return banco.consultarSql(
-            "SELECT * FROM job_linhas WHERE job_id = ? AND linha > ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-            {jobId, *aposLinha, n});
-    // Sem cursor, parte da menor linha pendente achada pelo índice de status:
-    // num job quase todo enviado, varrer a chave primária desde o começo
-    // passaria por 990.000 linhas "ok" antes da primeira pendente. O custo
-    // fica proporcional às pendentes, e só se paga no começo de cada volta.
-    auto primeira = banco.consultarSql(
-        "SELECT MIN(linha) AS linha FROM job_linhas INDEXED BY ix_job_linhas_status "
-        "WHERE job_id = ? AND status = 'pendente'",
-        {jobId});
-    if (!primeira) return std::unexpected(primeira.error());
-    if (primeira->empty() || !primeira->front().at("linha").is_number_integer()) return Registros{};
+    // O índice (job_id, status, linha) entrega as pendentes já em ordem: o
+    // custo é o das linhas lidas, mesmo num job de 1.000.000 quase todo enviado.
     return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND linha >= ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-        {jobId, primeira->front().at("linha").get<std::int64_t>(), n});
+        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha "
+        "WHERE job_id = ? AND status = 'pendente' AND linha > ? ORDER BY linha LIMIT ?",
+        {jobId, aposLinha.value_or(std::numeric_limits<std::int64_t>::min()), n});
 }
 
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
                             const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
     if (marcas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
-        for (const auto& [linha, marca] : marcas)
-            if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ?, envios = envios + 1 WHERE job_id = ? "
-                                           "AND linha = ? AND status = 'pendente'",
-                                           {marca, jobId, linha});
-                !r)
-                return std::unexpected(r.error());
+        // Uma instrução por marca (todas as linhas de um lote têm a mesma)
+        // para até 100 linhas de cada vez.
+        ValoresSql valores;
+        std::size_t inicio = 0;
+        while (inicio < marcas.size()) {
+            std::size_t fim = inicio + 1;
+            while (fim < marcas.size() && fim - inicio < kLinhasPorInstrucao && marcas[fim].second == marcas[inicio].second)
+                ++fim;
+            const std::string sql = fmt::format(
+                "UPDATE job_linhas SET estagio = ?, envios = envios + 1 WHERE job_id = ? AND status = 'pendente' "
+                "AND linha IN {}",
+                marcadores(1, fim - inicio));
+            valores.clear();
+            valores.push_back(ValorSql::emprestado(marcas[inicio].second));
+            valores.emplace_back(jobId);
+            for (std::size_t i = inicio; i < fim; ++i) valores.emplace_back(marcas[i].first);
+            if (auto r = banco.executarSql(sql, valores); !r) return std::unexpected(r.error());
+            inicio = fim;
+        }
         return {};
     });
 }
 
 Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
     return banco.consultarSql(
-        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = 'pendente' AND "
+        "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha WHERE job_id = ? AND status = 'pendente' AND "
         "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
         {jobId});
 }
@@ -157,6 +212,33 @@ Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int
     for (auto& l : *linhas) {
         const Json& c = l["chave_dedupe"];
         chaves.push_back(c.is_string() ? c.get<std::string>() : c.dump());
+    }
+    return chaves;
+}
+
+Resultado<std::int64_t> contarChavesPendentes(Banco& banco, std::int64_t jobId) {
+    auto r = banco.consultarUm(
+        "SELECT COUNT(DISTINCT chave_dedupe) AS n FROM job_linhas WHERE job_id = ? AND status = 'pendente'", {jobId});
+    if (!r) return std::unexpected(r.error());
+    return *r ? (**r)["n"].get<std::int64_t>() : 0;
+}
+
+Resultado<std::vector<std::string>> chavesPendentesApos(Banco& banco, std::int64_t jobId,
+                                                        const std::optional<std::string>& apos, std::int64_t n) {
+    auto linhas = apos ? banco.consultarSql("SELECT DISTINCT chave_dedupe FROM job_linhas INDEXED BY "
+                                            "ix_job_linhas_dedupe WHERE job_id = ? AND chave_dedupe > ? AND "
+                                            "status = 'pendente' ORDER BY chave_dedupe LIMIT ?",
+                                            {jobId, *apos, n})
+                       : banco.consultarSql("SELECT DISTINCT chave_dedupe FROM job_linhas INDEXED BY "
+                                            "ix_job_linhas_dedupe WHERE job_id = ? AND chave_dedupe IS NOT NULL AND "
+                                            "status = 'pendente' ORDER BY chave_dedupe LIMIT ?",
+                                            {jobId, n});
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<std::string> chaves;
+    chaves.reserve(linhas->size());
+    for (auto& l : *linhas) {
+        Json& c = l["chave_dedupe"];
+        chaves.push_back(c.is_string() ? std::move(c.get_ref<std::string&>()) : c.dump());
     }
     return chaves;
 }

@@ -91,6 +91,11 @@ Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::ve
 Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha,
                                   const AtualizacaoLinha& atualizacao);
 
+// O mesmo para várias linhas distintas (os desfechos de um lote), numa
+// transação só e em instruções de conjunto (um UPDATE para até 100 linhas).
+Resultado<void> atualizarLinhasJob(Banco& banco, std::int64_t jobId,
+                                   const std::vector<std::pair<std::int64_t, AtualizacaoLinha>>& desfechos);
+
 // Contagem das linhas do job por status (tudo 0 para um job sem linhas).
 Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
 
@@ -131,6 +136,14 @@ Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std
 
 // Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.
 Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId);
+
+// As mesmas chaves aos poucos, para quem não quer todas na memória (um job de
+// 1.000.000 de linhas): quantas são, e até n delas em ordem de bytes, depois
+// de `apos` (ausente: do começo). Cada página lê o índice de dedupe a partir
+// da última chave da anterior.
+Resultado<std::int64_t> contarChavesPendentes(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<std::string>> chavesPendentesApos(Banco& banco, std::int64_t jobId,
+                                                        const std::optional<std::string>& apos, std::int64_t n);
 
 // Linhas do job com registro_id, em ordem de linha.
 Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);

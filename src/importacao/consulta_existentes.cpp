@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -59,22 +60,24 @@ Resultado<Json> enviarBloco(const ClienteApi& cliente, const std::string& rota, 
     return falha(std::move(ultimoErro));
 }
 
-// Percorre `itens` em blocos; `juntar` recebe os dados de cada bloco bem-sucedido.
-Resultado<void> consultarEmBlocos(const ClienteApi& cliente, const std::string& rota,
-                                  const std::vector<std::string>& itens, const OpcoesConsulta& opcoes,
+// O lote de um bloco (um array JSON); nullopt quando os itens acabaram antes.
+using LoteDoBloco = std::function<Resultado<std::optional<Json>>(std::size_t bloco)>;
+
+// Percorre `blocos` blocos; `juntar` recebe os dados de cada bloco bem-sucedido.
+Resultado<void> consultarEmBlocos(const ClienteApi& cliente, const std::string& rota, std::size_t blocos,
+                                  const LoteDoBloco& loteDoBloco, const OpcoesConsulta& opcoes,
                                   const std::function<Json(Json lote)>& montarCorpo,
                                   const std::function<void(const Json& dados)>& juntar, const char* oQue) {
-    const std::size_t blocos = (itens.size() + kBlocoConsulta - 1) / kBlocoConsulta;
     for (std::size_t b = 0; b < blocos; ++b) {
         if (opcoes.cancelar.stop_requested()) {
             if (opcoes.modo == ModoConsulta::execucao)
                 return falha(fmt::format("A consulta de {} foi cancelada antes do fim. Nada foi enviado.", oQue));
             break;
         }
-        Json lote = Json::array();
-        for (std::size_t i = b * kBlocoConsulta; i < std::min(itens.size(), (b + 1) * kBlocoConsulta); ++i)
-            lote.push_back(itens[i]);
-        auto dados = enviarBloco(cliente, rota, montarCorpo(std::move(lote)), opcoes);
+        auto lote = loteDoBloco(b);
+        if (!lote) return std::unexpected(lote.error());
+        if (!*lote) break;
+        auto dados = enviarBloco(cliente, rota, montarCorpo(std::move(**lote)), opcoes);
         if (dados) {
             juntar(*dados);
         } else if (opcoes.modo == ModoConsulta::execucao) {
@@ -86,6 +89,33 @@ Resultado<void> consultarEmBlocos(const ClienteApi& cliente, const std::string& 
     return {};
 }
 
+Resultado<void> consultarEmBlocos(const ClienteApi& cliente, const std::string& rota,
+                                  const std::vector<std::string>& itens, const OpcoesConsulta& opcoes,
+                                  const std::function<Json(Json lote)>& montarCorpo,
+                                  const std::function<void(const Json& dados)>& juntar, const char* oQue) {
+    const std::size_t blocos = (itens.size() + kBlocoConsulta - 1) / kBlocoConsulta;
+    auto fatia = [&](std::size_t b) -> Resultado<std::optional<Json>> {
+        Json lote = Json::array();
+        for (std::size_t i = b * kBlocoConsulta; i < std::min(itens.size(), (b + 1) * kBlocoConsulta); ++i)
+            lote.push_back(itens[i]);
+        return lote;
+    };
+    return consultarEmBlocos(cliente, rota, blocos, fatia, opcoes, montarCorpo, juntar, oQue);
+}
+
+// Junta as chaves que o servidor diz existir.
+auto juntarExistentes(ExistentesPorChave& r) {
+    return [&r](const Json& dados) {
+        if (!dados.is_object()) return;
+        auto it = dados.find("existentes");
+        if (it == dados.end() || !it->is_object()) return;
+        for (const auto& [chave, id] : it->items())
+            if (!id.is_null()) r[chave] = idComoTexto(id);
+    };
+}
+
+Json corpoExistentes(Json lote) { return Json{{"chaves", std::move(lote)}}; }
+
 }  // namespace
 
 Resultado<ExistentesPorChave> buscarExistentes(const ClienteApi& cliente, const Destino& destino,
@@ -93,16 +123,28 @@ Resultado<ExistentesPorChave> buscarExistentes(const ClienteApi& cliente, const 
                                                const OpcoesConsulta& opcoes) {
     ExistentesPorChave r;
     if (!destino.endpoints.buscar || chaves.empty()) return r;
-    auto feito = consultarEmBlocos(
-        cliente, *destino.endpoints.buscar, chaves, opcoes, [](Json lote) { return Json{{"chaves", std::move(lote)}}; },
-        [&](const Json& dados) {
-            if (!dados.is_object()) return;
-            auto it = dados.find("existentes");
-            if (it == dados.end() || !it->is_object()) return;
-            for (const auto& [chave, id] : it->items())
-                if (!id.is_null()) r[chave] = idComoTexto(id);
-        },
-        "os registros existentes");
+    auto feito = consultarEmBlocos(cliente, *destino.endpoints.buscar, chaves, opcoes, corpoExistentes,
+                                   juntarExistentes(r), "os registros existentes");
+    if (!feito) return std::unexpected(feito.error());
+    return r;
+}
+
+Resultado<ExistentesPorChave> buscarExistentesEmPaginas(const ClienteApi& cliente, const Destino& destino,
+                                                        std::int64_t totalChaves, const PaginaDeChaves& proxima,
+                                                        const OpcoesConsulta& opcoes) {
+    ExistentesPorChave r;
+    if (!destino.endpoints.buscar || totalChaves <= 0) return r;
+    const std::size_t blocos = (static_cast<std::size_t>(totalChaves) + kBlocoConsulta - 1) / kBlocoConsulta;
+    auto pagina = [&](std::size_t) -> Resultado<std::optional<Json>> {
+        auto chaves = proxima();
+        if (!chaves) return std::unexpected(chaves.error());
+        if (chaves->empty()) return std::optional<Json>();
+        Json lote = Json::array();
+        for (auto& c : *chaves) lote.push_back(std::move(c));
+        return lote;
+    };
+    auto feito = consultarEmBlocos(cliente, *destino.endpoints.buscar, blocos, pagina, opcoes, corpoExistentes,
+                                   juntarExistentes(r), "os registros existentes");
     if (!feito) return std::unexpected(feito.error());
     return r;
 }

@@ -47,6 +47,15 @@ Resultado<ExistentesPorChave> buscarExistentes(const ClienteApi& cliente, const 
                                                const std::vector<std::string>& chaves,
                                                const OpcoesConsulta& opcoes = {});
 
+// A próxima página de até kBlocoConsulta chaves; vazia quando acabaram.
+using PaginaDeChaves = std::function<Resultado<std::vector<std::string>>()>;
+
+// O mesmo, com as chaves lidas em páginas (uma requisição por página) em vez
+// de todas na memória; `totalChaves` dá a conta dos blocos nas mensagens.
+Resultado<ExistentesPorChave> buscarExistentesEmPaginas(const ClienteApi& cliente, const Destino& destino,
+                                                        std::int64_t totalChaves, const PaginaDeChaves& proxima,
+                                                        const OpcoesConsulta& opcoes = {});
+
 // Id (texto) -> objeto com os valores guardados dos `campos`. Sem rota
 // `valores` ou sem ids: objeto vazio.
 Resultado<Json> buscarValoresAtuais(const ClienteApi& cliente, const Destino& destino,

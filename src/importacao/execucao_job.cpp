@@ -122,9 +122,6 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
         if (callbacks.onAviso) callbacks.onAviso(mensagemReabertura(*reabertura));
         if (auto m = falhaDeCallback.mensagem()) return falha(std::move(*m));
     }
-    auto chaves = listarChavesPendentes(banco, jobId);
-    if (!chaves) return std::unexpected(chaves.error());
-
     // A consulta de existentes para com qualquer um dos dois pedidos.
     std::stop_source pararConsulta;
     std::stop_callback consultaPorPausa(opcoes.pausar, [&pararConsulta] { pararConsulta.request_stop(); });
@@ -133,7 +130,8 @@ Resultado<ResultadoExecucaoJob> executarJob(Banco& banco, const ClienteApi& clie
     std::unique_ptr<ExecutorImportacao> executor;
     PedidosAoExecutor pedidos;  // destruído antes do executor
     OpcoesExecutorJob opcoesExecutor;
-    opcoesExecutor.chavesPendentes = std::move(*chaves);
+    // As chaves pendentes vêm do banco em páginas: só as que já existem ficam na memória.
+    opcoesExecutor.chavesDoBanco = true;
     opcoesExecutor.callbacks = std::move(callbacks);
     opcoesExecutor.callbacks.aoComecar = [&pedidos, &opcoes, deQuemChama = std::move(opcoesExecutor.callbacks.aoComecar)] {
         pedidos.ligar(opcoes.pausar, opcoes.cancelar);

@@ -165,20 +165,27 @@ ResumoJob ExecutorImportacao::executar() {
 
     std::int64_t erros = reenviarMarcadas();
     std::optional<std::int64_t> cursor;
+    // O bloco seguinte é lido, e suas marcas de envio gravadas, enquanto as
+    // requisições do atual estão em voo. Se uma pausa ou parada vale ao fim
+    // do atual, as marcas do seguinte só fazem suas linhas voltarem na mesma
+    // requisição, com a mesma chave, na retomada.
+    std::unique_ptr<BlocoPronto> seguinte;
     while (!pausar_ && !parado()) {
-        std::vector<std::int64_t> ilegiveis;
-        auto bloco = lerBloco(cursor, ilegiveis);
         // As marcas de envio vão para o banco antes da contagem de partida
         // começar a ocupá-lo; nenhum desfecho é gravado antes dela.
-        auto tarefas = montarTarefas(bloco);
+        std::unique_ptr<BlocoPronto> bloco = seguinte ? std::move(seguinte) : prepararBloco(cursor, true);
         iniciarContagemBase();
-        errosLeitura_ = falharIlegiveis(ilegiveis);
+        errosLeitura_ = falharIlegiveis(bloco->ilegiveis);
         erros += errosLeitura_;
-        if (bloco.empty() && errosLeitura_ == 0) break;
+        if (bloco->linhas.empty() && errosLeitura_ == 0) break;
         feitasNoBloco_ = errosLeitura_;
         freioNoBloco_ = false;
         semRespostaNoBloco_ = 0;
-        for (int e : executarComLimite(tarefas)) erros += e;
+        auto adiantar = [&] {
+            if (!pausar_ && !parado()) seguinte = prepararBloco(cursor, false);
+        };
+        for (int e : executarComLimite(bloco->tarefas, adiantar)) erros += e;
+        if (seguinte && seguinte->linhas.empty() && seguinte->ilegiveis.empty()) seguinte.reset();
         emitirProgresso();
         if (sessaoExpirada_ || servidorSemResposta_) break;
         if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
@@ -273,10 +280,19 @@ void ExecutorImportacao::iniciarContagemBase() {
         base_ = std::async(std::launch::async, [this] { return exigir(resumoJob(banco_, cfg_.jobId)); }).share();
 }
 
+std::unique_ptr<ExecutorImportacao::BlocoPronto> ExecutorImportacao::prepararBloco(std::optional<std::int64_t>& cursor,
+                                                                                   bool voltarAoComeco) {
+    auto bloco = std::make_unique<BlocoPronto>();
+    bloco->linhas = lerBloco(cursor, bloco->ilegiveis, voltarAoComeco);
+    bloco->tarefas = montarTarefas(bloco->linhas);
+    return bloco;
+}
+
 std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optional<std::int64_t>& cursor,
-                                                                    std::vector<std::int64_t>& ilegiveis) {
+                                                                    std::vector<std::int64_t>& ilegiveis,
+                                                                    bool voltarAoComeco) {
     auto linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
-    if (linhas.empty() && cursor) {
+    if (linhas.empty() && cursor && voltarAoComeco) {
         // Linhas deixadas para trás (429, cancelamento) voltam antes do fim.
         cursor.reset();
         linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
@@ -394,7 +410,8 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
     return tarefas;
 }
 
-std::vector<int> ExecutorImportacao::executarComLimite(const std::vector<Tarefa>& tarefas) {
+std::vector<int> ExecutorImportacao::executarComLimite(const std::vector<Tarefa>& tarefas,
+                                                       const std::function<void()>& enquanto) {
     std::vector<int> erros(tarefas.size(), 0);
     std::atomic<std::size_t> proxima{0};
     auto trabalhador = [&] {
@@ -416,9 +433,12 @@ std::vector<int> ExecutorImportacao::executarComLimite(const std::vector<Tarefa>
     const std::size_t n = std::max<std::size_t>(
         1, std::min(static_cast<std::size_t>(std::max(1, cfg_.paralelismo)), tarefas.size()));
     {
+        // Com `enquanto`, os n trabalhadores são threads e esta faz o trabalho
+        // dele; o número de requisições em voo segue n.
         std::vector<std::jthread> trabalhadores;
-        for (std::size_t i = 1; i < n; ++i) trabalhadores.emplace_back(trabalhador);
-        trabalhador();
+        for (std::size_t i = enquanto ? 0 : 1; i < n; ++i) trabalhadores.emplace_back(trabalhador);
+        if (enquanto) enquanto();
+        else trabalhador();
     }
     return erros;
 }

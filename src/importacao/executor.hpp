@@ -30,7 +30,8 @@
 // solicitarPausa/solicitarCancelamento/getEstado podem vir de qualquer thread.
 // Os callbacks são chamados de threads trabalhadoras, um de cada vez.
 //
-// Custos: só um bloco de linhas fica em memória; as contagens do progresso
+// Custos: no máximo dois blocos de linhas ficam em memória (o em voo e o
+// seguinte, lido e marcado enquanto o atual é enviado); as contagens do progresso
 // são mantidas em memória (o banco é contado no começo, em paralelo com o
 // primeiro bloco, e no fim de executar), nunca recontadas a cada relato.
 #include <atomic>
@@ -155,11 +156,22 @@ private:
         std::optional<std::string> marcaEnvio;
     };
     using Tarefa = std::function<int()>;
+    // Um bloco lido com suas tarefas montadas (e as marcas de envio gravadas).
+    // As tarefas guardam referências às linhas: o bloco não se move.
+    struct BlocoPronto {
+        std::vector<Linha> linhas;
+        std::vector<std::int64_t> ilegiveis;
+        std::vector<Tarefa> tarefas;
+    };
 
     bool modoLote() const;
     std::int64_t tamanhoBloco() const;
     // Próximo bloco de pendentes; as linhas de payload ilegível vão para `ilegiveis`.
-    std::vector<Linha> lerBloco(std::optional<std::int64_t>& cursor, std::vector<std::int64_t>& ilegiveis);
+    // Sem `voltarAoComeco`, o fim da volta dá um bloco vazio em vez de recomeçar
+    // pelas linhas deixadas para trás (que podem estar em voo no bloco atual).
+    std::vector<Linha> lerBloco(std::optional<std::int64_t>& cursor, std::vector<std::int64_t>& ilegiveis,
+                                bool voltarAoComeco);
+    std::unique_ptr<BlocoPronto> prepararBloco(std::optional<std::int64_t>& cursor, bool voltarAoComeco);
     // Linhas de registros do banco; as de payload ilegível vão para `ilegiveis`.
     std::vector<Linha> linhasDosRegistros(const Registros& registros, std::vector<std::int64_t>& ilegiveis) const;
     int falharIlegiveis(const std::vector<std::int64_t>& ilegiveis);
@@ -174,7 +186,9 @@ private:
     bool vaiCriar(const Linha& linha) const;  // a decisão de enviarUma termina num POST de criação
     int enviarCriacao(const Linha& linha);
     std::vector<Tarefa> montarTarefasLote(const std::vector<Linha>& bloco);
-    std::vector<int> executarComLimite(const std::vector<Tarefa>& tarefas);
+    // Até `paralelismo` tarefas ao mesmo tempo; `enquanto` roda nesta thread
+    // enquanto as tarefas seguem (a leitura do bloco seguinte).
+    std::vector<int> executarComLimite(const std::vector<Tarefa>& tarefas, const std::function<void()>& enquanto = {});
 
     int enviarUma(const Linha& linha);
     int enviarLote(const std::vector<Linha>& fatia);

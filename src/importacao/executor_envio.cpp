@@ -311,11 +311,7 @@ int ExecutorImportacao::registrarResultadoLote(const std::vector<Linha>& fatia, 
         }
     }
     esperarContagemBase();
-    exigir(banco_.emTransacao([&]() -> Resultado<void> {
-        for (const auto& [linha, at] : desfechos)
-            if (auto r = atualizarLinhaJob(banco_, cfg_.jobId, linha, at); !r) return r;
-        return {};
-    }));
+    exigir(atualizarLinhasJob(banco_, cfg_.jobId, desfechos));
     int erros = 0;
     for (const auto& [linha, at] : desfechos) {
         contarLinha(at.status);

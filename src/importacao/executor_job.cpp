@@ -15,6 +15,20 @@ std::string texto(const Registro& r, const char* coluna) {
 
 }  // namespace
 
+Resultado<ExistentesPorChave> buscarExistentesDoJob(Banco& banco, const ClienteApi& cliente, const Destino& destino,
+                                                    std::int64_t jobId, std::stop_token cancelar) {
+    if (!destino.endpoints.buscar) return ExistentesPorChave{};
+    auto total = contarChavesPendentes(banco, jobId);
+    if (!total) return std::unexpected(total.error());
+    std::optional<std::string> apos;
+    auto proxima = [&]() -> Resultado<std::vector<std::string>> {
+        auto pagina = chavesPendentesApos(banco, jobId, apos, static_cast<std::int64_t>(kBlocoConsulta));
+        if (pagina && !pagina->empty()) apos = pagina->back();
+        return pagina;
+    };
+    return buscarExistentesEmPaginas(cliente, destino, *total, proxima, {ModoConsulta::execucao, cancelar, {}});
+}
+
 Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,
                                                                   const Registro& job, const Catalogo& catalogo,
                                                                   OpcoesExecutorJob opcoes) {
@@ -29,16 +43,19 @@ Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, 
     }
     cfg->reserva = std::move(opcoes.reserva);
     const RegrasImportacao regras = regrasDoJob(job);
-    if (consultarExistentesAntes(cfg->modo, regras, cfg->destino) && !opcoes.chavesPendentes.empty()) {
-        ConsultaExistentes consultar = opcoes.consultarExistentes;
-        if (!consultar)
-            consultar = [&cliente](const Destino& d, const std::vector<std::string>& chaves, std::stop_token parar) {
-                return buscarExistentes(cliente, d, chaves, {ModoConsulta::execucao, parar, {}});
-            };
-        if (auto existentes = consultar(cfg->destino, opcoes.chavesPendentes, opcoes.cancelar))
-            cfg->existentes.swap(*existentes);
-        else
-            return std::unexpected(existentes.error());
+    if (consultarExistentesAntes(cfg->modo, regras, cfg->destino) &&
+        (opcoes.chavesDoBanco || !opcoes.chavesPendentes.empty())) {
+        Resultado<ExistentesPorChave> existentes;
+        if (opcoes.consultarExistentes) {
+            existentes = opcoes.consultarExistentes(cfg->destino, opcoes.chavesPendentes, opcoes.cancelar);
+        } else if (opcoes.chavesDoBanco) {
+            existentes = buscarExistentesDoJob(banco, cliente, cfg->destino, cfg->jobId, opcoes.cancelar);
+        } else {
+            existentes = buscarExistentes(cliente, cfg->destino, opcoes.chavesPendentes,
+                                          {ModoConsulta::execucao, opcoes.cancelar, {}});
+        }
+        if (!existentes) return std::unexpected(existentes.error());
+        cfg->existentes.swap(*existentes);
     }
     return std::make_unique<ExecutorImportacao>(banco, cliente, std::move(*cfg), std::move(opcoes.callbacks));
 }

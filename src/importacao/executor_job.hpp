@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "importacao/ciclo_job.hpp"
+#include "importacao/consulta_existentes.hpp"
 #include "importacao/executor.hpp"
 #include "importacao/reserva_execucao.hpp"
 
@@ -29,6 +30,10 @@ using ConsultaExistentes = std::function<Resultado<std::unordered_map<std::strin
 
 struct OpcoesExecutorJob {
     std::vector<std::string> chavesPendentes;
+    // As chaves pendentes lidas do banco em páginas de kBlocoConsulta, uma
+    // consulta por página, em vez de `chavesPendentes` (num job grande, todas
+    // de uma vez pesariam na memória).
+    bool chavesDoBanco = false;
     ConsultaExistentes consultarExistentes;  // vazio: buscarExistentes no modo de execução
     CallbacksExecutor callbacks;
     OpcoesConfigJob config;
@@ -37,6 +42,11 @@ struct OpcoesExecutorJob {
     // reabrir erros, por exemplo); vazia: criarExecutorDoJob a toma.
     std::shared_ptr<ReservaExecucao> reserva;
 };
+
+// Quais chaves pendentes do job já existem no servidor (modo de execução),
+// lendo-as do banco em páginas: só as existentes ficam na memória.
+Resultado<ExistentesPorChave> buscarExistentesDoJob(Banco& banco, const ClienteApi& cliente, const Destino& destino,
+                                                    std::int64_t jobId, std::stop_token cancelar);
 
 Resultado<std::unique_ptr<ExecutorImportacao>> criarExecutorDoJob(Banco& banco, const ClienteApi& cliente,
                                                                   const Registro& job, const Catalogo& catalogo,

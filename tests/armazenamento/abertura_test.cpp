@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -36,14 +37,14 @@ std::string objetoCriado(const std::string& sql) {
 TEST(Abertura, RodaAsOpcoesEAsInstrucoesDoEsquemaNaOrdem) {
     PastaTemporaria pasta;
     auto vistas = instrucoesDaAbertura(pasta.caminho() / "rozidurevo.db");
-    ASSERT_EQ(vistas.size(), 24u);
+    ASSERT_EQ(vistas.size(), 25u);
     EXPECT_EQ(vistas[0], "PRAGMA journal_mode = WAL");
     EXPECT_EQ(vistas[1], "PRAGMA foreign_keys = ON");
     EXPECT_EQ(vistas[2], "PRAGMA synchronous = NORMAL");
     const std::vector<std::string> esperados{
         "templates",          "ix_templates_destino",         "jobs",
         "ix_jobs_status",     "ix_jobs_destino",              "job_linhas",
-        "ix_job_linhas_status", "ix_job_linhas_dedupe",       "job_linhas_origem", "job_log",
+        "ix_job_linhas_status_linha", "ix_job_linhas_dedupe",       "job_linhas_origem", "job_log",
         "ix_job_log_job",     "conciliacoes",                 "ix_conciliacoes_tenant",
         "conciliacao_cargas", "ix_conciliacao_cargas_ordem",  "conciliacao_vinculos",
         "ix_conciliacao_vinculos_lote", "aliases_aprendidos", "job_execucoes"};
@@ -51,10 +52,11 @@ TEST(Abertura, RodaAsOpcoesEAsInstrucoesDoEsquemaNaOrdem) {
         EXPECT_TRUE(vistas[3 + i].starts_with("CREATE ")) << vistas[3 + i];
         EXPECT_EQ(objetoCriado(vistas[3 + i]), esperados[i]);
     }
+    EXPECT_EQ(vistas[22], "DROP INDEX IF EXISTS ix_job_linhas_status");
     // Num banco novo a coluna acrescentada já vem no CREATE TABLE: só se confere.
     // (o SQLite relata também a pragma interna da consulta).
-    EXPECT_EQ(vistas[22], "SELECT 1 FROM pragma_table_info('job_linhas') WHERE name = 'envios'");
-    EXPECT_EQ(vistas[23], "-- PRAGMA table_info='job_linhas'");
+    EXPECT_EQ(vistas[23], "SELECT 1 FROM pragma_table_info('job_linhas') WHERE name = 'envios'");
+    EXPECT_EQ(vistas[24], "-- PRAGMA table_info='job_linhas'");
 }
 
 TEST(Abertura, OpcoesDaConexaoValemEOEsquemaEstaCompleto) {
@@ -117,6 +119,57 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     EXPECT_EQ((**linha)["status"], "ok");
     EXPECT_EQ((**linha)["envios"], 0);
     ASSERT_TRUE(marcarEnvio(banco, 1, {{4, "envio"}}));  // a linha não é "pendente": nada muda
+}
+
+// Um banco anterior tinha o índice de status sem a linha: as pendentes de um
+// job grande eram ordenadas a cada bloco. Ao abrir ele ganha o índice novo, o
+// velho sai, e a leitura da fila do executor vai pelo índice, sem ordenar.
+TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaOIndiceDaFilaDePendentes) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta.caminho() / "rozidurevo.db";
+    {
+        Banco banco(arquivo);
+        ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4}, {.linha = 2, .status = "ok"}, {.linha = 9}}));
+        ASSERT_TRUE(banco.executarSql("DROP INDEX ix_job_linhas_status_linha"));
+        ASSERT_TRUE(banco.executarSql("CREATE INDEX ix_job_linhas_status ON job_linhas (job_id, status)"));
+    }
+    std::vector<std::string> vistas;
+    Banco banco(arquivo, Banco::Opcoes{{}, [&](std::string_view sql) { vistas.emplace_back(sql); }});
+    ASSERT_TRUE(banco.aberto()) << banco.erroAbertura()->mensagem;
+    auto indices = banco.consultarSql(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'job_linhas' AND sql IS NOT NULL "
+        "ORDER BY name");
+    ASSERT_TRUE(indices);
+    std::vector<std::string> nomes;
+    for (const auto& i : *indices) nomes.push_back(i["name"].get<std::string>());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"ix_job_linhas_dedupe", "ix_job_linhas_status_linha"}));
+
+    struct Caso {
+        const char* nome;
+        std::optional<std::int64_t> aposLinha;
+        std::vector<std::int64_t> linhas;
+    };
+    for (const Caso& c : {Caso{"do começo", std::nullopt, {4, 9}}, Caso{"depois de um cursor", 4, {9}}}) {
+        SCOPED_TRACE(c.nome);
+        vistas.clear();
+        auto pendentes = proximasPendentes(banco, 1, 500, c.aposLinha);
+        ASSERT_TRUE(pendentes);
+        std::vector<std::int64_t> linhas;
+        for (const auto& l : *pendentes) linhas.push_back(l["linha"].get<std::int64_t>());
+        EXPECT_EQ(linhas, c.linhas);
+        ASSERT_EQ(vistas.size(), 1u);  // uma consulta só, nenhuma volta pelo job
+        ValoresSql valores(static_cast<std::size_t>(std::count(vistas[0].begin(), vistas[0].end(), '?')),
+                           ValorSql(std::int64_t{1}));
+        auto plano = banco.consultarSql("EXPLAIN QUERY PLAN " + vistas[0], valores);
+        ASSERT_TRUE(plano);
+        std::string passos;
+        for (const auto& p : *plano) passos += p["detail"].get<std::string>() + "\n";
+        EXPECT_NE(passos.find("USING INDEX ix_job_linhas_status_linha (job_id=? AND status=? AND linha>?)"),
+                  std::string::npos)
+            << passos;
+        EXPECT_EQ(passos.find("TEMP B-TREE"), std::string::npos) << passos;
+    }
 }
 
 TEST(Abertura, CriaAPastaQueFalta) {

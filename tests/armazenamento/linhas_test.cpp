@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <thread>
 
@@ -107,6 +108,40 @@ TEST_F(Linhas, ChavesPendentesDistintasENaoNulas) {
     ASSERT_TRUE(chaves);
     std::sort(chaves->begin(), chaves->end());
     EXPECT_EQ(*chaves, (std::vector<std::string>{"a", "b"}));
+}
+
+// As páginas juntas dão as mesmas chaves que a lista inteira, cada uma uma
+// vez, inclusive a chave vazia, repetidas que caem na divisa de duas páginas
+// e chaves de linhas que já saíram de "pendente" (que não entram).
+TEST_F(Linhas, ChavesPendentesEmPaginasCobremTodasUmaVez) {
+    std::vector<LinhaPreparada> linhas;
+    for (int i = 0; i < 23; ++i)
+        linhas.push_back({.linha = 2 * i + 1, .chaveDedupe = fmt::format("k{:02}", i % 11)});
+    linhas.push_back({.linha = 100, .chaveDedupe = ""});
+    linhas.push_back({.linha = 101});
+    linhas.push_back({.linha = 102, .chaveDedupe = "z-enviada", .status = "ok"});
+    linhas.push_back({.linha = 103, .chaveDedupe = "k05", .status = "ok"});
+    inserir(linhas);
+    auto todas = listarChavesPendentes(banco_, job_);
+    ASSERT_TRUE(todas);
+    std::sort(todas->begin(), todas->end());
+    ASSERT_EQ(todas->size(), 12u);
+    EXPECT_EQ(contarChavesPendentes(banco_, job_), 12);
+    for (std::int64_t porPagina : {1, 2, 5, 11, 12, 500}) {
+        SCOPED_TRACE(porPagina);
+        std::vector<std::string> juntas;
+        std::optional<std::string> apos;
+        for (int paginas = 0;; ++paginas) {
+            ASSERT_LE(paginas, 13);
+            auto pagina = chavesPendentesApos(banco_, job_, apos, porPagina);
+            ASSERT_TRUE(pagina);
+            ASSERT_LE(pagina->size(), static_cast<std::size_t>(porPagina));
+            if (pagina->empty()) break;
+            juntas.insert(juntas.end(), pagina->begin(), pagina->end());
+            apos = pagina->back();
+        }
+        EXPECT_EQ(juntas, *todas);
+    }
 }
 
 TEST_F(Linhas, LinhasComRegistroEmOrdem) {
@@ -281,4 +316,49 @@ TEST_F(Linhas, ReabrirUmaCriacaoQueFalhouNoEnvioRepeteAMesmaCriacao) {
     ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio"}}));
     ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10", .estagio = "gravacao"}));
     EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), (V{1}));
+}
+
+// Os desfechos de um lote em instruções de conjunto deixam cada linha como a
+// atualização de uma linha deixaria, em grupos maiores que uma instrução, sem
+// tocar nas linhas de fora nem nas de outro job; as marcas de envio idem,
+// com marcas diferentes no mesmo pedido e linhas que já saíram de "pendente".
+TEST_F(Linhas, DesfechosEMarcasEmConjuntoComoUmaAUma) {
+    const std::int64_t outroJob = criarJob(banco_, {{"destino", "formandos"}, {"tenant_id", 3}}).value();
+    std::vector<LinhaPreparada> linhas;
+    for (int i = 1; i <= 260; ++i) linhas.push_back({.linha = i});
+    inserir(linhas);
+    ASSERT_TRUE(inserirLinhasJob(banco_, outroJob, linhas));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 250, {.status = "ok", .registroId = "já"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, outroJob, 250, {.status = "ok", .registroId = "já"}));
+
+    std::vector<std::pair<std::int64_t, std::string>> marcas;
+    for (std::int64_t n = 1; n <= 255; ++n)
+        marcas.emplace_back(n, n <= 120 ? "envio:lote:1" : n <= 240 ? "envio:lote:121" : "envio");
+    ASSERT_TRUE(marcarEnvio(banco_, job_, marcas));
+    for (const auto& [n, marca] : marcas) ASSERT_TRUE(marcarEnvio(banco_, outroJob, {{n, marca}}));
+
+    const AtualizacaoLinha tipos[] = {
+        {"ok", "10", std::nullopt, "gravacao", true},
+        {"duplicado", std::nullopt, std::nullopt, "gravacao", true},
+        {"erro", std::nullopt, "Erro no lote: ' \" ; --", "gravacao", false},
+        {"ok", std::nullopt, std::nullopt, std::nullopt, true},
+    };
+    std::vector<std::pair<std::int64_t, AtualizacaoLinha>> desfechos;
+    for (std::int64_t n = 1; n <= 230; ++n) desfechos.emplace_back(n, tipos[n % 4]);
+    ASSERT_TRUE(atualizarLinhasJob(banco_, job_, desfechos));
+    for (const auto& [n, a] : desfechos) ASSERT_TRUE(atualizarLinhaJob(banco_, outroJob, n, a));
+
+    const std::string colunas = "SELECT linha, chave_dedupe, payload_json, status, registro_id, tentativas, estagio, "
+                                "erro, envios FROM job_linhas WHERE job_id = ? ORDER BY linha";
+    auto conjunto = banco_.consultarSql(colunas, {job_});
+    auto umaAUma = banco_.consultarSql(colunas, {outroJob});
+    ASSERT_TRUE(conjunto && umaAUma);
+    ASSERT_EQ(conjunto->size(), 260u);
+    for (std::size_t i = 0; i < conjunto->size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ((*conjunto)[i], (*umaAUma)[i]);
+    }
+    EXPECT_EQ(linha(250)["envios"], 0);  // já não era pendente
+    EXPECT_EQ(linha(240)["estagio"], "envio:lote:121");
+    EXPECT_TRUE(linha(256)["estagio"].is_null());
 }

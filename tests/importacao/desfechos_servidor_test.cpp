@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "importacao/apoio_servidor.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "importacao/executor_job.hpp"
+#include "api/sessao.hpp"
+#include "api/transporte_curl.hpp"
 
 using namespace teste_executor;
 
@@ -39,6 +42,25 @@ std::int64_t vezesNoLog(Cenario& c, const std::string& mensagem) {
     auto log = c.log();
     return std::count(log.begin(), log.end(), mensagem);
 }
+
+// O servidor de verdade, contando as consultas de existentes que recebe.
+class TransporteQueContaConsultas : public TransporteHttp {
+public:
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        if (r.url.ends_with("/existentes")) {
+            ++consultas;
+            const Json corpo = Json::parse(r.corpo.value_or("{}"), nullptr, false);
+            if (corpo.is_object() && corpo.contains("chaves"))
+                maiorConsulta = std::max(maiorConsulta.load(), corpo["chaves"].size());
+        }
+        return real_.enviar(r, parar);
+    }
+    std::atomic<int> consultas{0};
+    std::atomic<std::size_t> maiorConsulta{0};
+
+private:
+    TransporteCurl real_;
+};
 
 }  // namespace
 
@@ -197,4 +219,48 @@ TEST(DesfechosServidor, ServidorForaDoArPausaSoDepoisDeUmMinuto) {
             EXPECT_EQ(registrosNoServidor(conectado.cliente), static_cast<std::size_t>(n));
         }
     }
+}
+
+// A importação e a retomada leem as chaves pendentes do banco em páginas de
+// 500, uma consulta por página, sem juntá-las todas na memória: o que o
+// servidor já tem vira "duplicado" e o resto é criado, como com a lista inteira.
+TEST(DesfechosServidor, ExistentesConsultadosEmPaginasDoBanco) {
+    teste::ServidorLocal servidor;
+    teste::Conectado conectado(servidor);
+    Cenario antigo(linhasFormandos(700));
+    ASSERT_EQ(ExecutorImportacao(antigo.banco, conectado.cliente, antigo.config(true)).executar().ok, 700);
+
+    auto transporte = std::make_shared<TransporteQueContaConsultas>();
+    ClienteApi cliente(transporte, servidor.url(), EscopoHttp({{"http", "127.0.0.1", servidor.porta()}}));
+    CofreEmMemoria cofre;
+    ProvedorSessao(cliente, cofre).entrarComSenha(teste::emailDemo, teste::senhaDemo);
+    Cenario c(linhasFormandos(1201));
+    RegrasImportacao regras;
+    regras.verificarExistentes = true;
+    prepararComoGuardado(c, 1201, regras);
+    OpcoesExecutorJob opcoes;
+    opcoes.chavesDoBanco = true;
+    auto ex = criarExecutorDoJob(c.banco, cliente, *lerJob(c.banco, c.jobId), catalogoEmbutido(), std::move(opcoes));
+    ASSERT_TRUE(ex) << ex.error().mensagem;
+    EXPECT_EQ(transporte->consultas, 3);  // 500 + 500 + 201
+    EXPECT_EQ(transporte->maiorConsulta, 500u);
+    const auto resumo = (*ex)->executar();
+    EXPECT_EQ(resumo.duplicado, 700);
+    EXPECT_EQ(resumo.ok, 501);
+    EXPECT_EQ(registrosNoServidor(cliente), 1201u);
+}
+
+// Sem servidor para consultar, nada é enviado, e a mensagem diz o bloco.
+TEST(DesfechosServidor, ConsultaEmPaginasQueFalhaNaoEnviaNada) {
+    auto servidor = std::make_unique<teste::ServidorLocal>();
+    teste::Conectado conectado(*servidor);
+    Cenario c(linhasFormandos(600));
+    RegrasImportacao regras;
+    regras.verificarExistentes = true;
+    prepararComoGuardado(c, 600, regras);
+    servidor.reset();  // o servidor sai do ar antes da consulta
+    std::stop_source parar;
+    auto r = buscarExistentesDoJob(c.banco, conectado.cliente, destinoFormandos(), c.jobId, parar.get_token());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem.find("(bloco 1 de 2:"), std::string::npos) << r.error().mensagem;
 }

@@ -2,8 +2,10 @@
 // gravar, tempestade de 429 e o rollback que poupa os registros atualizados.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "apoio/servidor_local.hpp"
@@ -211,4 +213,76 @@ TEST(ExecutorServidor, RetomadaReenviaCriacaoInterrompidaComAMesmaChave) {
             EXPECT_EQ(c.linha(i + 2)["registro_id"].get<std::string>(), id) << chave;
         }
     }
+}
+
+namespace {
+
+// Entrega ao servidor de verdade, contando as requisições em voo; a primeira
+// escrita só segue quando o bloco seguinte já tem suas marcas de envio no
+// banco (ou depois de 5 s), como uma resposta lenta durante a qual o
+// executor adianta a leitura.
+class TransporteQueEsperaOSeguinte : public TransporteHttp {
+public:
+    TransporteQueEsperaOSeguinte(Banco& banco, std::int64_t job, std::int64_t linhaDoSeguinte)
+        : banco_(banco), job_(job), linhaDoSeguinte_(linhaDoSeguinte) {}
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        if (r.metodo != "POST" || r.url.find("/lote") == std::string::npos) return real_.enviar(r, parar);
+        const int agora = ++emVoo_;
+        int maior = maiorEmVoo.load();
+        while (agora > maior && !maiorEmVoo.compare_exchange_weak(maior, agora)) {
+        }
+        {
+            std::lock_guard trava(mutex_);
+            chaves.push_back(acharCabecalho(r.cabecalhos, "X-Import-Key").value_or(""));
+        }
+        if (primeira_.exchange(false)) {
+            const auto limite = std::chrono::steady_clock::now() + 5s;
+            while (std::chrono::steady_clock::now() < limite && !seguinteMarcado) {
+                auto l = banco_.consultarUm("SELECT estagio FROM job_linhas WHERE job_id = ? AND linha = ?",
+                                            {job_, linhaDoSeguinte_});
+                seguinteMarcado = l && *l && (**l)["estagio"].is_string() &&
+                                  (**l)["estagio"].get<std::string>().starts_with("envio:lote:");
+                if (!seguinteMarcado) std::this_thread::sleep_for(5ms);
+            }
+        }
+        auto resposta = real_.enviar(r, parar);
+        --emVoo_;
+        return resposta;
+    }
+    std::atomic<int> maiorEmVoo{0};
+    std::atomic<bool> seguinteMarcado{false};
+    std::vector<std::string> chaves;
+
+private:
+    Banco& banco_;
+    const std::int64_t job_, linhaDoSeguinte_;
+    TransporteCurl real_;
+    std::atomic<int> emVoo_{0};
+    std::atomic<bool> primeira_{true};
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+// Lotes de 100 com paralelismo 3: blocos de 300 linhas. O bloco seguinte é
+// lido e marcado enquanto o atual está em voo, sem passar de 3 requisições
+// ao mesmo tempo, e cada lote sai uma vez só, com sua chave.
+TEST(ExecutorServidor, BlocoSeguinteLidoEnquantoOAtualEstaEmVoo) {
+    teste::ServidorLocal servidor;
+    Cenario c(linhasFormandos(900));
+    auto transporte = std::make_shared<TransporteQueEsperaOSeguinte>(c.banco, c.jobId, 302);
+    Contra contra(servidor, transporte);
+    auto cfg = c.config(true);
+    cfg.paralelismo = 3;
+    cfg.tamanhoLote = 100;
+    ExecutorImportacao ex(c.banco, contra.cliente, cfg);
+    const auto resumo = ex.executar();
+    EXPECT_TRUE(transporte->seguinteMarcado);
+    EXPECT_LE(transporte->maiorEmVoo, 3);
+    EXPECT_EQ(resumo.ok, 900);
+    EXPECT_EQ(contra.registros(), 900u);
+    auto chaves = transporte->chaves;
+    EXPECT_EQ(chaves.size(), 9u);
+    std::sort(chaves.begin(), chaves.end());
+    EXPECT_EQ(std::unique(chaves.begin(), chaves.end()), chaves.end());
 }

@@ -1,0 +1,91 @@
+// Pico de memória e linhas por segundo do `rozidurevo-cli importar` inteiro
+// (ler, simular, preparar, consultar existentes, enviar) de um CSV de
+// formandos com 20.000, 200.000 e 1.000.000 de linhas, contra o servidor
+// local de verdade. Metas: o pico a 200.000 linhas no máximo 20 MB acima do
+// de 20.000, e abaixo de 80 MB a 1.000.000 (memória que não cresce com o
+// número de linhas). O pico é o do processo da CLI (wait4), não o deste.
+// O servidor vem de ROZIDUREVO_SERVIDOR ou de ../src/rozidurevo-servidor.
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+std::string caminhoServidor() {
+    if (const char* c = std::getenv("ROZIDUREVO_SERVIDOR")) return c;
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/rozidurevo-servidor").string();
+}
+}  // namespace
+#define ROZIDUREVO_SERVIDOR caminhoServidor()
+#include "../tests/apoio/servidor_local.hpp"
+
+namespace {
+
+// Os onze dígitos de um CPF válido e distinto para cada i < 10^9.
+std::string cpfDe(std::int64_t i) {
+    int d[11];
+    std::int64_t base = 100000000 + (i * 7919) % 900000000;
+    for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
+    for (int k = 9; k <= 10; ++k) {
+        int soma = 0;
+        for (int j = 0; j < k; ++j) soma += d[j] * (k + 1 - j);
+        d[k] = soma * 10 % 11 % 10;
+    }
+    std::string cpf(11, '0');
+    for (int k = 0; k < 11; ++k) cpf[static_cast<std::size_t>(k)] = static_cast<char>('0' + d[k]);
+    return cpf;
+}
+
+void escreverCsv(const std::filesystem::path& arquivo, std::int64_t linhas) {
+    std::ofstream f(arquivo, std::ios::binary);
+    f << "CPF;Nome completo;Email pessoal;Curso;Cidade\n";
+    for (std::int64_t i = 0; i < linhas; ++i)
+        f << fmt::format("{};Formando {};f{}@exemplo.test;Administração;São Paulo\n", cpfDe(i), i, i);
+}
+
+void BM_ImportarPicoMemoria(benchmark::State& state) {
+    const std::int64_t linhas = state.range(0);
+    for (auto _ : state) {
+        teste::ServidorLocal servidor;
+        const auto csv = servidor.pasta() / "formandos.csv";
+        escreverCsv(csv, linhas);
+        const auto dados = servidor.pasta() / "local";
+        const std::vector<std::string> ambiente{"ROZIDUREVO_API_URL=" + servidor.url(),
+                                                "ROZIDUREVO_DADOS=" + dados.string(), "DBUS_SESSION_BUS_ADDRESS=",
+                                                "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8"};
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = apoio_teste::rodarProcesso(
+            {ROZIDUREVO_CLI, "importar", "formandos", csv.string(), "--turma", "1", "--email", teste::emailDemo},
+            {.entrada = std::string(teste::senhaDemo) + "\n",
+             .ambiente = ambiente,
+             .saida = apoio_teste::DestinoSaida::Descartar,
+             .erros = apoio_teste::DestinoSaida::Capturar,
+             .prazo = std::chrono::minutes(20)});
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        if (r.codigo != 0) {
+            state.SkipWithError(fmt::format("importar saiu com {}: {}", r.codigo, r.err.substr(0, 400)).c_str());
+            return;
+        }
+        state.counters["pico_MB"] = static_cast<double>(r.picoKb) / 1024.0;
+        state.counters["linhas_s"] = static_cast<double>(linhas) / s;
+        std::fprintf(stderr, "importar %lld linhas: pico %.1f MB, %.1f s\n", static_cast<long long>(linhas),
+                     static_cast<double>(r.picoKb) / 1024.0, s);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportarPicoMemoria)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
