@@ -1,6 +1,7 @@
 #include "telas/adaptador_assistente.hpp"
 
 #include "origem/config_resolvida.hpp"
+#include "origem/dica_leitura.hpp"
 
 #include <QFileDialog>
 
@@ -40,6 +41,7 @@ struct ArquivoPreparado {
 };
 
 struct OrigemAberta {
+    std::optional<DicaLeitura> dica;  // quando a leitura parece errada (outro separador ou cabeçalho)
     std::shared_ptr<GradeOrigem> grade;
     BlocoGrade amostra;  // com as marcas de escrita dos números
 };
@@ -248,6 +250,13 @@ void AdaptadorAssistente::alterarOpcoesAposPausa(const ConfigOrigem& mudancas) {
     pausa_.start();
 }
 
+void AdaptadorAssistente::aceitarDica() {
+    if (!dica_) return;
+    const ConfigOrigem ajuste = dica_->ajuste;
+    dica_.reset();
+    alterarOpcoes(ajuste);
+}
+
 void AdaptadorAssistente::formatoEscolhido(const std::string& formato) {
     ConfigOrigem m;
     m.formato = formato;
@@ -276,14 +285,18 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         if (!amostra) return std::unexpected(amostra.error());
         o.amostra = std::move(*amostra);
         o.grade = std::shared_ptr<GradeOrigem>(std::move(*grade));
+        // A dica só lê a amostra; uma falha nela não impede a abertura.
+        if (auto dica = dicaLeitura(config); dica && *dica) o.dica = std::move(**dica);
         return o;
     }, [this, geracao, config](Resultado<OrigemAberta> r) {
         if (geracao != geracaoOrigem_) return;
         abrindo_ = false;
+        dica_.reset();
         if (!r) {
             erroOrigem_ = QString::fromStdString(r.error().mensagem);
             publicarFalhaOrigem(estado_, config);
         } else {
+            dica_ = std::move(r->dica);
             if (abas_.empty()) abas_ = r->grade->info().abas;
             auto religacao = publicarOrigem(estado_, config, r->grade, std::move(r->amostra), cabecalhosMapeados_);
             cabecalhosMapeados_ = estado_.cabecalhos();

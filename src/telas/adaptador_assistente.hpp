@@ -26,6 +26,7 @@
 #include "api/cliente_api.hpp"
 #include "api/turmas.hpp"
 #include "importacao/assistente.hpp"
+#include "origem/dica_leitura.hpp"
 #include "telas/componentes.hpp"
 #include "telas/trabalho_fora.hpp"
 
@@ -91,6 +92,11 @@ public:
     void formatoEscolhido(const std::string& formato);  // não detecta de novo nem relê as abas
     bool abrindo() const { return abrindo_; }
     const QString& erroOrigem() const { return erroOrigem_; }
+    // "O separador parece ser ;" / "O cabeçalho parece estar na linha 3": a
+    // leitura aberta parece errada e outra faz as linhas concordarem.
+    const std::optional<DicaLeitura>& dica() const { return dica_; }
+    // Um clique: aplica o separador e/ou a linha do cabeçalho da dica.
+    void aceitarDica();
     const std::vector<std::string>& abas() const { return abas_; }
     std::uint64_t geracaoOrigem() const { return geracaoOrigem_; }
 
@@ -130,6 +136,7 @@ private:
     bool abrindo_ = false;
     bool salvando_ = false;
     QString erroOrigem_;
+    std::optional<DicaLeitura> dica_;
     std::uint64_t geracaoOrigem_ = 0, geracaoTurmas_ = 0, geracaoTemplates_ = 0, geracaoDisponibilidade_ = 0;
     std::stop_source aberturaAnterior_;
     QTimer pausa_;

@@ -466,3 +466,29 @@ TEST(TelaAssistente, SoComOTeclado) {
     EXPECT_EQ(nomeAcessivel(a.tela()->passos[0]), "Passo 1: Destino");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(a.tela()->passos[0])->role(), QAccessible::Button);
 }
+
+// Um extrato com título e "1.234,56" lido pela vírgula: o passo Arquivo oferece
+// o separador e o cabeçalho certos num clique; um arquivo bem lido não tem dica.
+TEST(TelaAssistente, DicaDeLeituraNumClique) {
+    teste::ServidorLocal servidor;
+    Assistente a(servidor);
+    a.escolher("turmas");
+    QTest::mouseClick(a.tela()->continuar, Qt::LeftButton);
+    auto* p = a.arquivo();
+    const QString dados = QString::fromStdString(std::string(DIR_RAIZ) + "/tests/origem/dados/dica/");
+
+    a.abrirArquivo(dados + "extrato-com-titulo.csv");
+    ASSERT_FALSE(p->dica->isHidden());
+    EXPECT_EQ(p->textoDica->text(), "O separador parece ser ; e o cabeçalho parece estar na linha 3.");
+    EXPECT_EQ(p->aceitarDica->accessibleName(), "Ler assim");
+    const auto antes = a.adaptador()->geracaoOrigem();
+    QTest::mouseClick(p->aceitarDica, Qt::LeftButton);
+    ASSERT_TRUE(esperar([&] { return a.adaptador()->geracaoOrigem() != antes && !a.adaptador()->abrindo(); }));
+    EXPECT_TRUE(p->dica->isHidden());
+    EXPECT_EQ(a.adaptador()->estado().configOrigem->delimitador, std::optional<std::string>(";"));
+    EXPECT_EQ(a.adaptador()->estado().configOrigem->linhaCabecalho, std::optional<std::int64_t>(3));
+    EXPECT_EQ(a.colunasPrevia(), (QStringList{"Aluno", "CPF", "Valor", "Data"}));
+
+    a.abrirArquivo(dados + "certo-titulo-e-decimais.csv");
+    EXPECT_TRUE(p->dica->isHidden());
+}

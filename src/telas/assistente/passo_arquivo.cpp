@@ -175,6 +175,21 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     erro = new Alerta(conteudo);
     l->addWidget(erro);
 
+    // A leitura parece errada: a dica propõe outro separador ou cabeçalho, num clique.
+    dica = new QFrame(conteudo);
+    dica->setProperty("papel", "aviso-caixa-info");
+    auto* ld = new QHBoxLayout(dica);
+    ld->setContentsMargins(esp16, esp12, esp16, esp12);
+    textoDica = rotulo(QString(), nullptr, dica);
+    textoDica->setTextFormat(Qt::PlainText);
+    textoDica->setWordWrap(true);
+    ld->addWidget(textoDica, 1);
+    aceitarDica = botao(QStringLiteral("Ler assim"), nullptr, dica);
+    aceitarDica->setAccessibleName(QStringLiteral("Ler assim"));
+    ld->addWidget(aceitarDica, 0, Qt::AlignVCenter);
+    dica->hide();
+    l->addWidget(dica);
+
     // Como ler o arquivo.
     opcoes = painel(conteudo);
     auto* lp = new QVBoxLayout(opcoes);
@@ -278,6 +293,7 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     connect(soltar, &QPushButton::clicked, this, &PassoArquivo::escolherArquivo);
     connect(soltar, &AreaSoltar::arquivoSolto, assistente_, &AdaptadorAssistente::escolherArquivo);
     connect(trocar, &QPushButton::clicked, this, &PassoArquivo::escolherArquivo);
+    connect(aceitarDica, &QPushButton::clicked, assistente_, &AdaptadorAssistente::aceitarDica);
     connect(formato, &QComboBox::activated, this, [this](int i) {
         assistente_->formatoEscolhido(formato->itemData(i).toString().toStdString());
     });
@@ -361,6 +377,9 @@ void PassoArquivo::atualizar() {
     opcoes->setVisible(comOrigem);
     ocupado->setVisible(assistente_->abrindo());
     erro->mostrar(assistente_->erroOrigem());
+    const auto& proposta = assistente_->dica();
+    dica->setVisible(comOrigem && proposta.has_value());
+    if (proposta) textoDica->setText(qtexto(proposta->mensagem) + QStringLiteral("."));
     if (!comOrigem) {
         layout->hide();
         previa->hide();

@@ -53,6 +53,9 @@ public:
     QLabel* detalhesArquivo;
     Carregando* ocupado;
     Alerta* erro;
+    QFrame* dica;  // "O separador parece ser ;" com "Ler assim"
+    QLabel* textoDica;
+    QPushButton* aceitarDica;
     QFrame* opcoes;
     QComboBox* formato;
     QComboBox* separador;
