@@ -35,7 +35,46 @@ void ordenarPtBr(std::vector<std::string>& textos) {
     });
 }
 
+Resultado<std::vector<LinhaJob>> tiparLinhas(Resultado<Registros> registros) {
+    if (!registros) return std::unexpected(registros.error());
+    std::vector<LinhaJob> linhas;
+    linhas.reserve(registros->size());
+    for (const auto& r : *registros) {
+        auto l = linhaJobDeRegistro(r);
+        if (!l) return std::unexpected(l.error());
+        linhas.push_back(std::move(*l));
+    }
+    return linhas;
+}
+
 }  // namespace
+
+Resultado<std::vector<LinhaJob>> linhasDoJob(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql("SELECT * FROM job_linhas WHERE job_id = ? ORDER BY linha", {jobId}));
+}
+
+Resultado<std::optional<LinhaJob>> obterLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha) {
+    auto r = banco.consultarUm("SELECT * FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<LinhaJob>();
+    auto l = linhaJobDeRegistro(**r);
+    if (!l) return std::unexpected(l.error());
+    return std::optional<LinhaJob>(std::move(*l));
+}
+
+Resultado<std::vector<LinhaJob>> linhasComPayloadERegistro(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND payload_json IS NOT NULL AND registro_id IS NOT NULL "
+        "ORDER BY linha",
+        {jobId}));
+}
+
+Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' AND payload_json IS NOT NULL "
+        "ORDER BY linha",
+        {jobId}));
+}
 
 Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::vector<LinhaPreparada>& linhas) {
     const std::string instante = banco.instante();

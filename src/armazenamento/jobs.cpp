@@ -72,6 +72,37 @@ Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial)
     return {};
 }
 
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const AtualizacaoJob& m) {
+    if (m.vazia()) return {};
+    std::string atribuicoes;
+    ValoresSql valores;
+    auto gravar = [&](std::string_view coluna, ValorSql valor) {
+        if (!atribuicoes.empty()) atribuicoes += ", ";
+        atribuicoes += coluna;
+        atribuicoes += " = ?";
+        valores.push_back(std::move(valor));
+    };
+    if (m.status) gravar("status", std::string(chaveStatusJob(*m.status)));
+    if (m.totalLinhas) gravar("total_linhas", *m.totalLinhas);
+    if (m.iniciadoEm) gravar("iniciado_em", *m.iniciadoEm);
+    if (m.finalizadoEm) gravar("finalizado_em", *m.finalizadoEm);
+    if (m.resumoJson) gravar("resumo_json", *m.resumoJson);
+    if (m.arquivoHash) gravar("arquivo_hash", *m.arquivoHash);
+    valores.emplace_back(id);
+    auto r = banco.executarSql(fmt::format("UPDATE jobs SET {} WHERE id = ?", atribuicoes), valores);
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Resultado<std::optional<Job>> obterJob(Banco& banco, std::int64_t id) {
+    auto r = banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<Job>();
+    auto job = jobDeRegistro(**r);
+    if (!job) return std::unexpected(job.error());
+    return std::optional<Job>(std::move(*job));
+}
+
 Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_t limite) {
     return banco.consultarSql("SELECT * FROM jobs WHERE tenant_id = ? ORDER BY criado_em DESC, id DESC LIMIT ?",
                               {tenantId, limite});

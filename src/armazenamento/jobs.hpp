@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "armazenamento/registros_job.hpp"
 
 // Linha preparada para inserção. status vazio vale "pendente"; payload ausente
 // ou null é gravado como NULL, senão como seu texto JSON.
@@ -65,6 +66,13 @@ Resultado<std::int64_t> criarJob(Banco& banco, const Json& job);
 // Grava as colunas da linha parcial no job `id` (null grava NULL). Linha vazia:
 // nada. Só aceita colunas de jobs, exceto id; outra chave é recusada sem gravar.
 Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial);
+
+// Grava só os membros dados da mudança no job `id`, numa instrução. Mudança
+// vazia: nada. É a forma do motor; a de JSON acima serve a ferramentas e testes.
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const AtualizacaoJob& mudanca);
+
+// O job `id`, ou nullopt quando não existe.
+Resultado<std::optional<Job>> obterJob(Banco& banco, std::int64_t id);
 
 // Jobs do tenant, do mais novo criado_em para o mais antigo, no máximo
 // `limite`. Os de outro tenant não aparecem: o banco local é do computador,
@@ -131,6 +139,18 @@ Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std
 
 // Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.
 Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId);
+
+// Todas as linhas do job, em ordem de linha.
+Resultado<std::vector<LinhaJob>> linhasDoJob(Banco& banco, std::int64_t jobId);
+
+// A linha `linha` do job, ou nullopt quando não existe.
+Resultado<std::optional<LinhaJob>> obterLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha);
+
+// Linhas do job com payload e registro_id, em ordem de linha.
+Resultado<std::vector<LinhaJob>> linhasComPayloadERegistro(Banco& banco, std::int64_t jobId);
+
+// Linhas "pendente" do job com payload, em ordem de linha.
+Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com registro_id, em ordem de linha.
 Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);

@@ -111,8 +111,9 @@ void listar(Banco& banco, std::int64_t tenantId, bool comoJson) {
 }
 
 void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
-    auto job = ou(banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}));
-    if (!job) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    auto tipado = ou(obterJob(banco, id));
+    if (!tipado) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    const std::optional<Registro> job = paraRegistro(*tipado);
     ou(exigirJobDoTenant(*job, clienteApi(), "vê-la"));
     const ResumoJob resumo = ou(resumoJob(banco, id));
     const Registros erros = ou(linhasPorStatus(banco, id, "erro", kLinhasComErro));

@@ -131,7 +131,7 @@ int rodarExecutorCli(ExecutorImportacao& executor, std::int64_t jobId, bool json
         fecharJobServidor(clienteApi(), idServidor, resumo);
     }
     if (falhaExecucao) {
-        (void)atualizarJob(abrirBanco(), jobId, Json{{"status", "pausado"}});
+        (void)atualizarJob(abrirBanco(), jobId, AtualizacaoJob{.status = StatusJob::pausado});
         std::rethrow_exception(falhaExecucao);
     }
     const EstadoExecutor estado = executor.getEstado();

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "api/entrada.hpp"
+#include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/preparacao_completa.hpp"
 #include "importacao/consulta_existentes.hpp"
 #include "importacao/reserva_execucao.hpp"
@@ -100,10 +101,10 @@ std::string mensagemReabertura(const ReaberturaErros& r) {
 }
 
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {
-    auto r = banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {jobId});
+    auto r = obterJob(banco, jobId);
     if (!r) return std::unexpected(r.error());
     if (!*r) return falha(fmt::format("Job {} não encontrado.", jobId));
-    return std::move(**r);
+    return paraRegistro(**r);
 }
 
 Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao) {
@@ -127,7 +128,7 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
                      "ser enviado. Importe o arquivo de novo.");
     if (auto completa = exigirPreparacaoCompleta(banco, jobId); !completa) return std::unexpected(completa.error());
     if (!opcoes.permitirCargaConciliacao) {
-        auto carga = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_cargas WHERE job_id = ?", {jobId});
+        auto carga = conciliacaoDaCarga(banco, jobId);
         if (!carga) return std::unexpected(carga.error());
         if (*carga)
             return falha("Este job é uma carga de conciliação: importe-o pela própria conciliação, que respeita a "

@@ -151,7 +151,7 @@ ResumoJob ExecutorImportacao::executar() {
     inicioMs_ = agoraMs();
     ultimaRespostaMs_ = inicioMs_.load();
     feitasNaSessao_ = 0;
-    exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "executando"}, {"iniciado_em", agora()}}));
+    exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::executando, .iniciadoEm = agora()}));
     registrar("info", fmt::format("Execução iniciada (modo {})", chaveModo(cfg_.modo)));
     {
         std::lock_guard trava(mutex_);
@@ -213,18 +213,18 @@ ResumoJob ExecutorImportacao::executar() {
     base_ = std::async(std::launch::deferred, [resumo] { return resumo; }).share();
     if (cancelar_) {
         estado_ = EstadoExecutor::cancelado;
-        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "cancelado"}, {"finalizado_em", agora()}}));
+        exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::cancelado, .finalizadoEm = agora()}));
         registrar("aviso", "Execução cancelada pelo usuário");
     } else if (pausar_ || resumo.pendente > 0) {
         estado_ = EstadoExecutor::pausado;
-        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "pausado"}}));
+        exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::pausado}));
         registrar("info", fmt::format("Execução pausada com {} linha(s) restante(s)", resumo.pendente));
     } else {
         estado_ = EstadoExecutor::concluido;
         exigir(atualizarJob(banco_, cfg_.jobId,
-                            Json{{"status", "concluido"},
-                                 {"finalizado_em", agora()},
-                                 {"resumo_json", textoJson(resumo.paraJson())}}));
+                            AtualizacaoJob{.status = StatusJob::concluido,
+                                           .finalizadoEm = agora(),
+                                           .resumoJson = textoJson(resumo.paraJson())}));
         registrar("info", fmt::format("Execução concluída: {} importados, {} duplicados, {} erros", resumo.ok,
                                       resumo.duplicado, resumo.erro));
     }

@@ -173,7 +173,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
     if (!origem.info().estimado && r.total < totalOrigem)
         return interromper(Erro{fmt::format("A origem terminou antes do esperado: {} de {} linhas lidas.", r.total,
                                             totalOrigem)});
-    if (auto ok = atualizarJob(banco, r.jobId, Json{{"status", "pronto"}, {"total_linhas", r.total}}); !ok)
+    if (auto ok = atualizarJob(banco, r.jobId, AtualizacaoJob{.status = StatusJob::pronto, .totalLinhas = r.total}); !ok)
         return interromper(ok.error());
     r.completa = true;
     (void)registrarLog(banco, r.jobId, "info",
