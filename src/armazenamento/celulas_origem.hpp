@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "armazenamento/registros_job.hpp"
 
 struct CelulasLinha {
     std::int64_t linha = 0;
@@ -42,9 +43,9 @@ struct LinhaCorrigida {
     std::vector<std::string> celulas;
     std::optional<Json> payload;
     std::optional<std::string> chaveDedupe;
-    std::string status = "pendente";
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
 };
 
 // Tudo ou nada: payload, chave de dedupe, status, erro, estágio e células de

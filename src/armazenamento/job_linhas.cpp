@@ -78,7 +78,6 @@ Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t 
 
 Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::vector<LinhaPreparada>& linhas) {
     const std::string instante = banco.instante();
-    static const std::string pendente = "pendente";
     // Os textos das linhas vivem em `linhas` durante toda a chamada: ligados sem cópia.
     auto texto = [](const std::optional<std::string>& t) {
         return t ? ValorSql::emprestado(*t) : ValorSql();
@@ -101,9 +100,9 @@ Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::ve
                 } else {
                     v.emplace_back();
                 }
-                v.push_back(ValorSql::emprestado(l.status.empty() ? pendente : l.status));
+                v.push_back(valorSql(l.status));
                 v.push_back(texto(l.erro));
-                v.push_back(texto(l.estagio));
+                v.push_back(valorSql(l.estagio));
                 v.push_back(ValorSql::emprestado(instante));
             }
         });
@@ -114,7 +113,7 @@ Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t
     return semValor(banco.executarSql(
         "UPDATE job_linhas SET status = ?, registro_id = ?, erro = ?, estagio = ?, tentativas = tentativas + ?, "
         "atualizado_em = ? WHERE job_id = ? AND linha = ?",
-        {a.status, a.registroId, a.erro, a.estagio, a.incrementaTentativa ? 1 : 0, banco.instante(), jobId, linha}));
+        {valorSql(a.status), a.registroId, a.erro, valorSql(a.estagio), a.incrementaTentativa ? 1 : 0, banco.instante(), jobId, linha}));
 }
 
 Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
@@ -125,11 +124,7 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
     for (const auto& g : *grupos) {
         const std::string status = g["status"].get<std::string>();
         const std::int64_t n = g["quantidade"].get<std::int64_t>();
-        if (status == "pendente") resumo.pendente += n;
-        else if (status == "ok") resumo.ok += n;
-        else if (status == "duplicado") resumo.duplicado += n;
-        else if (status == "erro") resumo.erro += n;
-        else if (status == "ignorado") resumo.ignorado += n;
+        if (auto conhecido = statusLinhaDeChave(status)) resumo.contagem(*conhecido) += n;
         else resumo.outros[status] += n;
         resumo.total += n;
     }
@@ -178,11 +173,11 @@ Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
         {jobId});
 }
 
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
-                                     std::int64_t limite, std::int64_t deslocamento) {
+Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status, std::int64_t limite,
+                                     std::int64_t deslocamento) {
     return banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND status = ? ORDER BY linha LIMIT ? OFFSET ?",
-        {jobId, status, limite, deslocamento});
+        {jobId, valorSql(status), limite, deslocamento});
 }
 
 Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId) {

@@ -33,6 +33,17 @@ ValorSql campoOuPadrao(const Json& linha, std::string_view coluna, ValorSql padr
 
 }  // namespace
 
+std::int64_t& ResumoJob::contagem(StatusLinha status) {
+    switch (status) {
+        case StatusLinha::pendente: return pendente;
+        case StatusLinha::ok: return ok;
+        case StatusLinha::duplicado: return duplicado;
+        case StatusLinha::erro: return erro;
+        case StatusLinha::ignorado: return ignorado;
+    }
+    return erro;
+}
+
 Json ResumoJob::paraJson() const {
     Json j = {{"total", total}, {"pendente", pendente}, {"ok", ok},
               {"duplicado", duplicado}, {"erro", erro}, {"ignorado", ignorado}};

@@ -15,23 +15,23 @@
 #include "armazenamento/banco.hpp"
 #include "armazenamento/registros_job.hpp"
 
-// Linha preparada para inserção. status vazio vale "pendente"; payload ausente
-// ou null é gravado como NULL, senão como seu texto JSON.
+// Linha preparada para inserção. Payload ausente ou null é gravado como NULL,
+// senão como seu texto JSON.
 struct LinhaPreparada {
     std::int64_t linha = 0;
     std::optional<std::string> chaveDedupe;
     std::optional<Json> payload;
-    std::string status = "pendente";
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
 };
 
 // Mudança de estado de uma linha; registroId, erro e estagio ausentes limpam o valor guardado.
 struct AtualizacaoLinha {
-    std::string status;
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> registroId;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
     bool incrementaTentativa = false;
 };
 
@@ -45,6 +45,9 @@ struct ResumoJob {
     std::int64_t erro = 0;
     std::int64_t ignorado = 0;
     std::map<std::string, std::int64_t> outros;
+
+    // O contador do status (total não inclui: quem soma cuida dele).
+    std::int64_t& contagem(StatusLinha status);
 
     // {"total", "pendente", "ok", "duplicado", "erro", "ignorado", ...outros}
     Json paraJson() const;
@@ -134,7 +137,7 @@ Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
 Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
                                      std::int64_t limite = 500, std::int64_t deslocamento = 0);
 
 // Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.

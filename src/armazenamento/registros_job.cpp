@@ -24,12 +24,13 @@ constexpr TabelaChaves<StatusLinha, 5> kStatusLinha{{
     {StatusLinha::erro, "erro"},
     {StatusLinha::ignorado, "ignorado"},
 }};
-constexpr TabelaChaves<EstagioLinha, 6> kEstagios{{
+constexpr TabelaChaves<EstagioLinha, 7> kEstagios{{
     {EstagioLinha::filtro, "filtro"},
     {EstagioLinha::mapeamento, "mapeamento"},
     {EstagioLinha::lookup, "lookup"},
     {EstagioLinha::validacao, "validacao"},
     {EstagioLinha::gravacao, "gravacao"},
+    {EstagioLinha::atualizacao, "atualizacao"},
     {EstagioLinha::rollback, "rollback"},
 }};
 
@@ -121,6 +122,11 @@ std::optional<MarcaEnvio> MarcaEnvio::deChave(std::string_view estagio) {
 std::optional<MarcaEnvio> LinhaJob::marcaEnvio() const {
     if (!estagio) return std::nullopt;
     return MarcaEnvio::deChave(*estagio);
+}
+
+ValorSql valorSql(StatusLinha status) { return ValorSql(chaveStatusLinha(status)); }
+ValorSql valorSql(const std::optional<EstagioLinha>& estagio) {
+    return estagio ? ValorSql(chaveEstagio(*estagio)) : ValorSql();
 }
 
 Resultado<Job> jobDeRegistro(const Registro& r) {

@@ -21,7 +21,8 @@ enum class StatusJob { rascunho, validando, pronto, executando, pausado, cancela
 // Status de uma linha preparada.
 enum class StatusLinha { pendente, ok, duplicado, erro, ignorado };
 // Estágio em que o desfecho de uma linha foi decidido.
-enum class EstagioLinha { filtro, mapeamento, lookup, validacao, gravacao, rollback };
+// "atualizacao": a linha gravou por atualização de um registro que já existia.
+enum class EstagioLinha { filtro, mapeamento, lookup, validacao, gravacao, atualizacao, rollback };
 
 std::string_view chaveStatusJob(StatusJob status);
 std::string_view chaveStatusLinha(StatusLinha status);
@@ -100,6 +101,10 @@ struct AtualizacaoJob {
     bool vazia() const { return *this == AtualizacaoJob{}; }
     friend bool operator==(const AtualizacaoJob&, const AtualizacaoJob&) = default;
 };
+
+// As chaves como valores ligados a um "?" (estágio ausente = NULL).
+ValorSql valorSql(StatusLinha status);
+ValorSql valorSql(const std::optional<EstagioLinha>& estagio);
 
 // Leitura de um Registro de `jobs` / `job_linhas` (todas as colunas). Falha
 // com coluna obrigatória ausente ou de outro tipo, ou status desconhecido.

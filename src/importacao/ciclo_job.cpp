@@ -206,8 +206,8 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
         }
         if (r.ok || r.status == 404) {
             auto gravado = atualizarLinhaJob(banco, jobId, linha,
-                                             AtualizacaoLinha{"ignorado", std::nullopt, "Removido pelo rollback",
-                                                              "rollback", false});
+                                             AtualizacaoLinha{StatusLinha::ignorado, std::nullopt, "Removido pelo rollback",
+                                                              EstagioLinha::rollback, false});
             if (!gravado) return std::unexpected(gravado.error());
             ++resultado.removidos;
         } else {

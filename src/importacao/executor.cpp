@@ -22,14 +22,7 @@ T exigir(Resultado<T> r) {
     if constexpr (!std::is_void_v<T>) return std::move(*r);
 }
 
-void contar(ResumoJob& r, std::string_view status, std::int64_t delta) {
-    if (status == "pendente") r.pendente += delta;
-    else if (status == "ok") r.ok += delta;
-    else if (status == "duplicado") r.duplicado += delta;
-    else if (status == "erro") r.erro += delta;
-    else if (status == "ignorado") r.ignorado += delta;
-    else r.outros[std::string(status)] += delta;
-}
+void contar(ResumoJob& r, StatusLinha status, std::int64_t delta) { r.contagem(status) += delta; }
 
 }  // namespace
 
@@ -433,10 +426,10 @@ void ExecutorImportacao::esperarContagemBase() const {
     if (base_.valid()) base_.wait();
 }
 
-void ExecutorImportacao::contarLinha(const std::string& status) {
+void ExecutorImportacao::contarLinha(StatusLinha status) {
     {
         std::lock_guard trava(mutex_);
-        contar(variacao_, "pendente", -1);
+        contar(variacao_, StatusLinha::pendente, -1);
         contar(variacao_, status, +1);
     }
     ++feitasNoBloco_;

@@ -182,7 +182,7 @@ private:
 
     // Grava o desfecho de uma linha que sai de "pendente" e conta no progresso.
     void concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao);
-    void contarLinha(const std::string& status);  // só as contagens em memória
+    void contarLinha(StatusLinha status);  // só as contagens em memória
     void esperarContagemBase() const;
     // Nenhuma requisição nova sai (cancelamento, sessão perdida, servidor sem resposta).
     bool parado() const { return cancelar_ || sessaoExpirada_ || servidorSemResposta_; }

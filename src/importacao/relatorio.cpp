@@ -21,9 +21,9 @@ std::string nomeRelatorioExecucao(std::int64_t jobId) {
 }
 
 Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::int64_t jobId) {
-    auto erros = linhasPorStatus(banco, jobId, "erro", kLinhasRelatorio);
+    auto erros = linhasPorStatus(banco, jobId, StatusLinha::erro, kLinhasRelatorio);
     if (!erros) return std::unexpected(erros.error());
-    auto duplicados = linhasPorStatus(banco, jobId, "duplicado", kLinhasRelatorio);
+    auto duplicados = linhasPorStatus(banco, jobId, StatusLinha::duplicado, kLinhasRelatorio);
     if (!duplicados) return std::unexpected(duplicados.error());
     auto campos = camposDosPayloads(banco, jobId);
     if (!campos) return std::unexpected(campos.error());

@@ -103,7 +103,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     {
         Banco banco(arquivo);
         ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
-        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = "ok"}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = StatusLinha::ok}}));
         // O banco como a versão anterior o deixava: sem a tabela de execuções e sem envios nas linhas.
         ASSERT_TRUE(banco.executarSql("DROP TABLE job_execucoes"));
         ASSERT_TRUE(banco.executarSql("ALTER TABLE job_linhas DROP COLUMN envios"));

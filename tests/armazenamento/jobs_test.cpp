@@ -90,8 +90,8 @@ TEST_F(Jobs, InterrompidosSaoPausadosOuExecutandoComLinhaPendente) {
     const auto executando = novoJob("executando");
     const auto cancelado = novoJob("cancelado");
     for (auto id : {pausadoComPendente, executando, cancelado})
-        ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}, {.linha = 2, .status = "ok"}}));
-    ASSERT_TRUE(inserirLinhasJob(banco_, pausadoTerminado, {{.linha = 1, .status = "ok"}, {.linha = 2, .status = "erro"}}));
+        ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}, {.linha = 2, .status = StatusLinha::ok}}));
+    ASSERT_TRUE(inserirLinhasJob(banco_, pausadoTerminado, {{.linha = 1, .status = StatusLinha::ok}, {.linha = 2, .status = StatusLinha::erro}}));
     EXPECT_EQ(ids(jobsInterrompidos(banco_, 3)), (std::vector<std::int64_t>{executando, pausadoComPendente}));
 }
 

@@ -173,11 +173,11 @@ TEST_F(RegistrosJob, ConsultasDeLinhasTipadas) {
     const auto id = novoJob();
     ASSERT_TRUE(inserirLinhasJob(banco_, id,
                                  {{.linha = 4, .chaveDedupe = "d", .payload = Json{{"nome", "Dora"}}},
-                                  {.linha = 2, .payload = Json{{"nome", "Bia"}}, .status = "erro",
-                                   .erro = "CPF inválido", .estagio = "validacao"},
+                                  {.linha = 2, .payload = Json{{"nome", "Bia"}}, .status = StatusLinha::erro,
+                                   .erro = "CPF inválido", .estagio = EstagioLinha::validacao},
                                   {.linha = 1, .chaveDedupe = "a", .payload = Json{{"nome", "Ana"}}},
-                                  {.linha = 3, .status = "ignorado", .estagio = "filtro"}}));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, id, 1, {.status = "ok", .registroId = "55", .incrementaTentativa = true}));
+                                  {.linha = 3, .status = StatusLinha::ignorado, .estagio = EstagioLinha::filtro}}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, id, 1, {.status = StatusLinha::ok, .registroId = "55", .incrementaTentativa = true}));
     ASSERT_TRUE(marcarEnvio(banco_, id, {{4, "envio:lote:4"}}));
 
     auto todas = linhasDoJob(banco_, id);

@@ -59,8 +59,8 @@ protected:
         ASSERT_TRUE(banco.executarSql("UPDATE jobs SET criado_em = '2026-03-0' || id || 'T12:00:00.000Z'"));
         std::vector<LinhaPreparada> linhas;
         for (int i = 1; i <= 303; ++i)
-            linhas.push_back({.linha = i, .status = i <= 301 ? "erro" : "pendente", .erro = fmt::format("falha {}", i),
-                              .estagio = "validacao"});
+            linhas.push_back({.linha = i, .status = i <= 301 ? StatusLinha::erro : StatusLinha::pendente, .erro = fmt::format("falha {}", i),
+                              .estagio = EstagioLinha::validacao});
         ASSERT_TRUE(inserirLinhasJob(banco, 2, linhas));
         for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
     }
