@@ -131,12 +131,12 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
     return resumo;
 }
 
-Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
-                                       std::optional<std::int64_t> aposLinha) {
+Resultado<std::vector<LinhaJob>> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
+                                                   std::optional<std::int64_t> aposLinha) {
     if (aposLinha)
-        return banco.consultarSql(
+        return tiparLinhas(banco.consultarSql(
             "SELECT * FROM job_linhas WHERE job_id = ? AND linha > ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-            {jobId, *aposLinha, n});
+            {jobId, *aposLinha, n}));
     // Sem cursor, parte da menor linha pendente achada pelo índice de status:
     // num job quase todo enviado, varrer a chave primária desde o começo
     // passaria por 990.000 linhas "ok" antes da primeira pendente. O custo
@@ -146,31 +146,31 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
         "WHERE job_id = ? AND status = 'pendente'",
         {jobId});
     if (!primeira) return std::unexpected(primeira.error());
-    if (primeira->empty() || !primeira->front().at("linha").is_number_integer()) return Registros{};
-    return banco.consultarSql(
+    if (primeira->empty() || !primeira->front().at("linha").is_number_integer()) return std::vector<LinhaJob>{};
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND linha >= ? AND status = 'pendente' ORDER BY linha LIMIT ?",
-        {jobId, primeira->front().at("linha").get<std::int64_t>(), n});
+        {jobId, primeira->front().at("linha").get<std::int64_t>(), n}));
 }
 
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
-                            const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+                            const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas) {
     if (marcas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
         for (const auto& [linha, marca] : marcas)
             if (auto r = banco.executarSql("UPDATE job_linhas SET estagio = ?, envios = envios + 1 WHERE job_id = ? "
                                            "AND linha = ? AND status = 'pendente'",
-                                           {marca, jobId, linha});
+                                           {marca.chave(), jobId, linha});
                 !r)
                 return std::unexpected(r.error());
         return {};
     });
 }
 
-Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status WHERE job_id = ? AND status = 'pendente' AND "
         "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
-        {jobId});
+        {jobId}));
 }
 
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status, std::int64_t limite,

@@ -107,8 +107,8 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
 
 // Até n linhas "pendente" do job em ordem de linha. Com `aposLinha`, só as de
 // número maior (quem percorre o job em ordem evita reler o começo já enviado).
-Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
-                                       std::optional<std::int64_t> aposLinha = std::nullopt);
+Resultado<std::vector<LinhaJob>> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
+                                                   std::optional<std::int64_t> aposLinha = std::nullopt);
 
 // Marca de envio: antes de mandar as criações de um bloco, o executor grava em
 // `estagio` de cada linha a requisição que a leva ("envio" para a linha sozinha,
@@ -119,13 +119,13 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
 // já criado em vez de ela virar "duplicado" de si mesma. Só linhas "pendente"
 // são marcadas; qualquer desfecho gravado troca a marca pelo estágio final.
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
-                            const std::vector<std::pair<std::int64_t, std::string>>& marcas);
+                            const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas);
 
 // Cada marca também soma 1 em `envios` da linha, que nenhum desfecho zera:
 // quantas vezes a criação dela foi mandada ao servidor.
 
 // Linhas "pendente" do job que ainda têm marca de envio, em ordem de linha.
-Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
 
 // Linhas cuja criação pode ter ficado no servidor sem que o job soubesse, em
 // ordem de linha: "pendente" com marca de envio (a resposta não chegou);

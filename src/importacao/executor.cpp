@@ -226,20 +226,16 @@ ResumoJob ExecutorImportacao::executar() {
 }
 
 std::vector<ExecutorImportacao::Linha> ExecutorImportacao::linhasDosRegistros(
-    const Registros& registros, std::vector<std::int64_t>& ilegiveis) const {
+    std::vector<LinhaJob> registros, std::vector<std::int64_t>& ilegiveis) const {
     std::vector<Linha> linhas;
     linhas.reserve(registros.size());
-    for (const auto& r : registros) {
+    for (auto& r : registros) {
         Linha l;
-        l.numero = r.at("linha").get<std::int64_t>();
-        if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
-        if (auto e = r.find("estagio"); e != r.end() && e->is_string()) {
-            const auto& estagio = e->get_ref<const std::string&>();
-            if (estagio == "envio" || estagio.starts_with("envio:lote:")) l.marcaEnvio = estagio;
-        }
-        const auto& texto = r.at("payload_json");
-        if (texto.is_string()) {
-            l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
+        l.numero = r.linha;
+        l.chaveDedupe = std::move(r.chaveDedupe);
+        l.marcaEnvio = r.marcaEnvio();
+        if (r.payloadJson) {
+            l.payload = Json::parse(*r.payloadJson, nullptr, false);
             if (l.payload.is_discarded() || !l.payload.is_object()) {
                 ilegiveis.push_back(l.numero);
                 continue;
@@ -273,8 +269,8 @@ std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optiona
         cursor.reset();
         linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
     }
-    if (!linhas.empty()) cursor = linhas.back().at("linha").get<std::int64_t>();
-    return linhasDosRegistros(linhas, ilegiveis);
+    if (!linhas.empty()) cursor = linhas.back().linha;
+    return linhasDosRegistros(std::move(linhas), ilegiveis);
 }
 
 std::int64_t ExecutorImportacao::reenviarMarcadas() {
@@ -282,7 +278,7 @@ std::int64_t ExecutorImportacao::reenviarMarcadas() {
     if (registros.empty()) return 0;
     iniciarContagemBase();
     std::vector<std::int64_t> ilegiveis;
-    const std::vector<Linha> linhas = linhasDosRegistros(registros, ilegiveis);
+    const std::vector<Linha> linhas = linhasDosRegistros(std::move(registros), ilegiveis);
     registrar("info", fmt::format("Reenviando {} linha(s) cujo envio anterior foi interrompido", linhas.size()));
     std::int64_t erros = falharIlegiveis(ilegiveis);
     for (int e : executarComLimite(montarTarefas(linhas))) erros += e;
@@ -290,7 +286,7 @@ std::int64_t ExecutorImportacao::reenviarMarcadas() {
     return erros;
 }
 
-void ExecutorImportacao::gravarMarcas(const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+void ExecutorImportacao::gravarMarcas(const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas) {
     // Sem as marcas o bloco ainda vai: só perde a garantia de, depois de uma
     // queda, voltar na mesma requisição. A falha de gravação de cada linha
     // aparece de novo no desfecho dela.
@@ -327,17 +323,17 @@ ExecutorImportacao::Tarefa ExecutorImportacao::protegida(std::int64_t linha, Tar
 std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefas(const std::vector<Linha>& bloco) {
     if (modoLote()) return montarTarefasLote(bloco);
     std::vector<Tarefa> tarefas;
-    std::vector<std::pair<std::int64_t, std::string>> marcas;
+    std::vector<std::pair<std::int64_t, MarcaEnvio>> marcas;
     tarefas.reserve(bloco.size());
     for (const auto& l : bloco) {
         // Linha já marcada: a criação interrompida é repetida como foi, sem
         // consultar `existentes` (o registro achado lá pode ser o dela mesma).
-        if (l.marcaEnvio == "envio") {
+        if (l.marcaEnvio == MarcaEnvio{}) {
             marcas.emplace_back(l.numero, *l.marcaEnvio);  // mais um envio da mesma criação (envios + 1)
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
             continue;
         }
-        if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
+        if (vaiCriar(l)) marcas.emplace_back(l.numero, MarcaEnvio{});
         tarefas.push_back(protegida(l.numero, [this, &l] { return enviarUma(l); }));
     }
     gravarMarcas(marcas);
@@ -350,13 +346,13 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
     // por uma execução interrompida voltam no mesmo lote de antes (mesmo corpo,
     // mesma chave), ou sozinhas quando foram sozinhas.
     std::vector<Tarefa> tarefas;
-    std::vector<std::pair<std::int64_t, std::string>> marcas;
-    std::vector<std::pair<std::string, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
+    std::vector<std::pair<std::int64_t, MarcaEnvio>> marcas;
+    std::vector<std::pair<MarcaEnvio, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
     std::vector<Linha> paraLote;
     for (const auto& l : bloco) {
         // Reenviar uma linha marcada conta mais um envio (o rollback sabe que um se perdeu).
         if (l.marcaEnvio) marcas.emplace_back(l.numero, *l.marcaEnvio);
-        if (l.marcaEnvio == "envio") {
+        if (l.marcaEnvio == MarcaEnvio{}) {
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
         } else if (l.marcaEnvio) {
             auto it = std::find_if(lotesMarcados.begin(), lotesMarcados.end(),
@@ -366,7 +362,7 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
                                           {*l.marcaEnvio, std::make_shared<std::vector<Linha>>()});
             it->second->push_back(l);
         } else if (l.chaveDedupe && cfg_.existentes.contains(*l.chaveDedupe)) {
-            if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
+            if (vaiCriar(l)) marcas.emplace_back(l.numero, MarcaEnvio{});
             tarefas.push_back([this, &l] { return enviarUma(l); });
         } else {
             paraLote.push_back(l);
@@ -378,7 +374,7 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
         auto fatia = std::make_shared<std::vector<Linha>>(
             paraLote.begin() + static_cast<std::ptrdiff_t>(i),
             paraLote.begin() + static_cast<std::ptrdiff_t>(std::min(paraLote.size(), i + tamanho)));
-        const std::string marca = fmt::format("envio:lote:{}", fatia->front().numero);
+        const MarcaEnvio marca{fatia->front().numero};
         for (const auto& l : *fatia) marcas.emplace_back(l.numero, marca);
         tarefas.push_back([this, fatia] { return enviarLote(*fatia); });
     }

@@ -116,7 +116,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     ASSERT_TRUE(linha && *linha);
     EXPECT_EQ((**linha)["status"], "ok");
     EXPECT_EQ((**linha)["envios"], 0);
-    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, "envio"}}));  // a linha não é "pendente": nada muda
+    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, MarcaEnvio{}}}));  // a linha não é "pendente": nada muda
 }
 
 TEST(Abertura, CriaAPastaQueFalta) {

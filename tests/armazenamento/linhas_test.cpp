@@ -22,6 +22,12 @@ protected:
         for (const auto& l : linhas.value()) r.push_back(l["linha"].get<std::int64_t>());
         return r;
     }
+    static std::vector<std::int64_t> numeros(const Resultado<std::vector<LinhaJob>>& linhas) {
+        EXPECT_TRUE(linhas) << linhas.error().mensagem;
+        std::vector<std::int64_t> r;
+        for (const auto& l : linhas.value()) r.push_back(l.linha);
+        return r;
+    }
     void inserir(const std::vector<LinhaPreparada>& linhas) {
         auto r = inserirLinhasJob(banco_, job_, linhas);
         ASSERT_TRUE(r) << r.error().mensagem;
@@ -261,7 +267,7 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
     V esperadas;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.descricao);
-        for (int i = 0; i < c.marcas; ++i) ASSERT_TRUE(marcarEnvio(banco_, job_, {{c.linha, "envio"}}));
+        for (int i = 0; i < c.marcas; ++i) ASSERT_TRUE(marcarEnvio(banco_, job_, {{c.linha, MarcaEnvio{}}}));
         if (c.desfecho) {
             ASSERT_TRUE(atualizarLinhaJob(banco_, job_, c.linha, *c.desfecho));
         }
@@ -273,14 +279,14 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
 
 TEST_F(Linhas, ReabrirUmaCriacaoQueFalhouNoEnvioRepeteAMesmaCriacao) {
     inserir({{.linha = 1}, {.linha = 2}});
-    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio:lote:1"}}));
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, MarcaEnvio{1}}}));
     for (std::int64_t n : {1, 2})
         ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n, {.status = StatusLinha::erro, .erro = "Erro 503", .estagio = EstagioLinha::gravacao}));
     EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 2);
     EXPECT_EQ(linha(1)["estagio"], "envio");  // a criação mandada volta marcada
     EXPECT_TRUE(linha(2)["estagio"].is_null());  // nunca foi mandada como criação (uma atualização, por exemplo)
     // Reenviada, ouve 409: a criação foi mandada duas vezes e o registro pode ser o dela.
-    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio"}}));
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, MarcaEnvio{}}}));
     ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = StatusLinha::duplicado, .registroId = "10", .estagio = EstagioLinha::gravacao}));
     EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), (V{1}));
 }

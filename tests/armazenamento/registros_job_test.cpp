@@ -178,7 +178,7 @@ TEST_F(RegistrosJob, ConsultasDeLinhasTipadas) {
                                   {.linha = 1, .chaveDedupe = "a", .payload = Json{{"nome", "Ana"}}},
                                   {.linha = 3, .status = StatusLinha::ignorado, .estagio = EstagioLinha::filtro}}));
     ASSERT_TRUE(atualizarLinhaJob(banco_, id, 1, {.status = StatusLinha::ok, .registroId = "55", .incrementaTentativa = true}));
-    ASSERT_TRUE(marcarEnvio(banco_, id, {{4, "envio:lote:4"}}));
+    ASSERT_TRUE(marcarEnvio(banco_, id, {{4, MarcaEnvio{4}}}));
 
     auto todas = linhasDoJob(banco_, id);
     ASSERT_TRUE(todas) << todas.error().mensagem;
