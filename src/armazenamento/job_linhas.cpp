@@ -195,9 +195,9 @@ Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int
     return chaves;
 }
 
-Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha", {jobId});
+Resultado<std::vector<LinhaJob>> linhasComRegistro(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha", {jobId}));
 }
 
 Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId) {
@@ -262,11 +262,11 @@ Resultado<std::vector<std::string>> camposDosPayloads(Banco& banco, std::int64_t
     return campos;
 }
 
-Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> linhasIncertas(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND ("
         "(status = 'pendente' AND (estagio = 'envio' OR estagio LIKE 'envio:lote:%')) OR "
         "(status = 'erro' AND estagio = 'gravacao' AND envios > 0) OR "
         "(status = 'duplicado' AND estagio = 'gravacao' AND envios > 1)) ORDER BY linha",
-        {jobId});
+        {jobId}));
 }

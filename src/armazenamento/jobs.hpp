@@ -134,7 +134,7 @@ Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64
 // envio anterior se perdeu, e o registro achado pode ser o que ele criou).
 // Uma linha "duplicado" que nunca foi mandada, ou que ouviu 409 no seu único
 // envio, é de um registro que já existia e não entra.
-Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
 Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
@@ -156,7 +156,7 @@ Resultado<std::vector<LinhaJob>> linhasComPayloadERegistro(Banco& banco, std::in
 Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com registro_id, em ordem de linha.
-Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> linhasComRegistro(Banco& banco, std::int64_t jobId);
 
 struct ReaberturaErros {
     std::int64_t reabertas = 0;     // falharam no envio: voltaram a "pendente"

@@ -46,7 +46,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
     if (incertas->empty()) return acerto;
     std::vector<std::string> chaves;
     for (const auto& l : *incertas)
-        if (auto chave = textoColuna(l, "chave_dedupe"); !chave.empty()) chaves.push_back(std::move(chave));
+        if (l.chaveDedupe && !l.chaveDedupe->empty()) chaves.push_back(*l.chaveDedupe);
     ExistentesPorChave achadas;
     bool buscou = false;
     if (destino.endpoints.buscar && !chaves.empty()) {
@@ -61,7 +61,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
     }
     const bool conferiuAntes = regrasDoJob(job).verificarExistentes;
     for (const auto& l : *incertas) {
-        const std::string chave = textoColuna(l, "chave_dedupe");
+        const std::string chave = l.chaveDedupe.value_or("");
         if (!buscou || chave.empty()) {
             ++acerto.naoConfirmadas;
             continue;
@@ -72,7 +72,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
             ++acerto.naoConfirmadas;
             continue;
         }
-        acerto.criadasPeloJob.push_back({l.at("linha").get<std::int64_t>(), it->second});
+        acerto.criadasPeloJob.push_back({l.linha, it->second});
     }
     return acerto;
 }
@@ -170,15 +170,15 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
     std::vector<AlvoRollback> alvo;
     std::unordered_set<std::string> idsNoAlvo;
     for (const auto& l : *linhas) {
-        if (textoColuna(l, "status") != "ok") continue;
+        if (l.status != StatusLinha::ok) continue;
         // Uma linha que só atualizou um registro que já existia não o apaga.
-        if (textoColuna(l, "estagio") == "atualizacao") {
+        if (l.estagio == chaveEstagio(EstagioLinha::atualizacao)) {
             ++resultado.atualizadosMantidos;
             continue;
         }
-        const std::string id = textoColuna(l, "registro_id");
+        const std::string id = l.registroId.value_or("");
         idsNoAlvo.insert(id);
-        alvo.push_back({l.at("linha").get<std::int64_t>(), id});
+        alvo.push_back({l.linha, id});
     }
     auto acerto = acertarIncertas(banco, cliente, *job, destino, opcoes.cancelar);
     if (!acerto) return std::unexpected(acerto.error());
