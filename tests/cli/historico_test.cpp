@@ -106,6 +106,13 @@ TEST_F(Historico, DetalheTrazContagensErrosELogLimitados) {
     ASSERT_EQ(json.codigo, 0) << json.erros;
     const Json d = Json::parse(json.saida);
     EXPECT_EQ(d["job"]["destino"], "turmas");
+    {
+        // O job mostrado é a linha guardada, coluna a coluna, com os nulos.
+        Banco banco(pasta_ / "rozidurevo.db");
+        const Registro guardado = banco.consultarUm("SELECT * FROM jobs WHERE id = 2").value().value();
+        EXPECT_EQ(d["job"], guardado);
+        EXPECT_TRUE(d["job"].contains("turma_nome") && d["job"]["turma_nome"].is_null());
+    }
     EXPECT_EQ(d["resumo"]["erro"], 301);
     ASSERT_EQ(d["erros"].size(), 300u);
     EXPECT_EQ(d["erros"][0]["linha"], 1);
