@@ -119,17 +119,22 @@ Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_
                               {tenantId, limite});
 }
 
-Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId) {
+Resultado<std::vector<Job>> jobsInterrompidos(Banco& banco, std::int64_t tenantId) {
     auto jobs = banco.consultarSql(
         "SELECT * FROM jobs j WHERE j.tenant_id = ? AND j.status IN ('pausado', 'executando') AND EXISTS ("
         "SELECT 1 FROM job_linhas l WHERE l.job_id = j.id AND l.status = 'pendente') "
         "ORDER BY j.criado_em DESC, j.id DESC",
         {tenantId});
-    if (!jobs) return jobs;
+    if (!jobs) return std::unexpected(jobs.error());
     auto vivos = jobsEmExecucao(banco);
     if (!vivos) return std::unexpected(vivos.error());
-    std::erase_if(*jobs, [&](const Registro& j) { return vivos->contains(j.at("id").get<std::int64_t>()); });
-    return jobs;
+    std::vector<Job> interrompidos;
+    for (const auto& r : *jobs) {
+        auto j = jobDeRegistro(r);
+        if (!j) return std::unexpected(j.error());
+        if (!vivos->contains(j->id)) interrompidos.push_back(std::move(*j));
+    }
+    return interrompidos;
 }
 
 Resultado<void> excluirJob(Banco& banco, std::int64_t id) {

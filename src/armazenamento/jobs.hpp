@@ -85,7 +85,7 @@ Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_
 // Jobs do tenant "pausado" ou "executando" com ao menos uma linha "pendente",
 // mais novos primeiro, menos os que têm agora uma execução viva
 // (execucoes_job.hpp): um envio em andamento não está interrompido.
-Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
+Resultado<std::vector<Job>> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
 
 // Apaga linhas, log e o job, nessa ordem e cada um por si (sem transação: uma
 // falha no meio deixa o resto, e chamar de novo termina o serviço). As cascatas

@@ -15,6 +15,12 @@ protected:
         return id.value_or(0);
     }
     Registro job(std::int64_t id) { return banco_.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}).value().value(); }
+    std::vector<std::int64_t> ids(const Resultado<std::vector<Job>>& jobs) {
+        EXPECT_TRUE(jobs) << jobs.error().mensagem;
+        std::vector<std::int64_t> r;
+        for (const auto& j : jobs.value()) r.push_back(j.id);
+        return r;
+    }
     std::vector<std::int64_t> ids(const Resultado<Registros>& linhas, const char* coluna = "id") {
         EXPECT_TRUE(linhas) << linhas.error().mensagem;
         std::vector<std::int64_t> r;
