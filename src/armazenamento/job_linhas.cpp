@@ -173,11 +173,11 @@ Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64
         {jobId}));
 }
 
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status, std::int64_t limite,
-                                     std::int64_t deslocamento) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
+                                                 std::int64_t limite, std::int64_t deslocamento) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND status = ? ORDER BY linha LIMIT ? OFFSET ?",
-        {jobId, valorSql(status), limite, deslocamento});
+        {jobId, valorSql(status), limite, deslocamento}));
 }
 
 Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId) {

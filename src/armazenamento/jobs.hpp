@@ -137,7 +137,7 @@ Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64
 Resultado<std::vector<LinhaJob>> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
+Resultado<std::vector<LinhaJob>> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
                                      std::int64_t limite = 500, std::int64_t deslocamento = 0);
 
 // Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.

@@ -179,6 +179,22 @@ Resultado<LinhaJob> linhaJobDeRegistro(const Registro& r) {
     return l;
 }
 
+Registro paraRegistro(const LinhaJob& l) {
+    return Registro{
+        {"job_id", l.jobId},
+        {"linha", l.linha},
+        {"chave_dedupe", ouNulo(l.chaveDedupe)},
+        {"payload_json", ouNulo(l.payloadJson)},
+        {"status", chaveStatusLinha(l.status)},
+        {"registro_id", ouNulo(l.registroId)},
+        {"tentativas", l.tentativas},
+        {"estagio", ouNulo(l.estagio)},
+        {"erro", ouNulo(l.erro)},
+        {"atualizado_em", ouNulo(l.atualizadoEm)},
+        {"envios", l.envios},
+    };
+}
+
 Registro paraRegistro(const Job& j) {
     return Registro{
         {"id", j.id},

@@ -112,3 +112,4 @@ Resultado<Job> jobDeRegistro(const Registro& r);
 Resultado<LinhaJob> linhaJobDeRegistro(const Registro& r);
 // O job como a linha lida do banco: colunas com seus nomes, ausentes como null.
 Registro paraRegistro(const Job& job);
+Registro paraRegistro(const LinhaJob& linha);

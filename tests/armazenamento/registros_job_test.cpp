@@ -206,6 +206,11 @@ TEST_F(RegistrosJob, ConsultasDeLinhasTipadas) {
         EXPECT_EQ(l.estagio, esperados[i].estagio);
         EXPECT_EQ(l.tentativas, esperados[i].tentativas);
         EXPECT_EQ(l.envios, esperados[i].envios);
+        // De volta a registro, é a linha guardada coluna a coluna (o que `historico --json` mostra).
+        EXPECT_EQ(paraRegistro(l), banco_.consultarUm("SELECT * FROM job_linhas WHERE job_id = ? AND linha = ?",
+                                                      {id, l.linha})
+                                       .value()
+                                       .value());
     }
     EXPECT_EQ((*todas)[1].erro, "CPF inválido");
     EXPECT_EQ((*todas)[3].marcaEnvio(), MarcaEnvio{4});
