@@ -149,7 +149,7 @@ void BM_AtualizarLinhaJob_8Threads(benchmark::State& state) {
     if (!inserirLinhasJob(*banco, 1, linhas)) state.SkipWithError("inserção falhou");
     int rodada = 0;
     for (auto _ : state) {
-        const std::string status = ++rodada % 2 ? "ok" : "erro";
+        const StatusLinha status = ++rodada % 2 ? StatusLinha::ok : StatusLinha::erro;
         std::vector<std::jthread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {

@@ -26,11 +26,11 @@ struct Espaco {
         for (int i = 0; i < n; ++i) {
             turmas.push_back({i + 2, fmt::format("codigo:t{}", i),
                               Json{{"codigo", fmt::format("T{}", i)}, {"nome_turma", fmt::format("Turma  Número {}", i)}},
-                              "ok", std::nullopt, std::nullopt});
+                              StatusLinha::ok, std::nullopt, std::nullopt});
             formandos.push_back({i + 2, fmt::format("cpf:{:011}", i),
                                  Json{{"nome_completo", fmt::format("Formando {}", i)},
                                       {"turma", fmt::format("turma número {}", i)}},
-                                 "pendente", std::nullopt, std::nullopt});
+                                 StatusLinha::pendente, std::nullopt, std::nullopt});
         }
         (void)inserirLinhasJob(banco, referencia, turmas);
         (void)inserirLinhasJob(banco, dependente, formandos);

@@ -167,7 +167,7 @@ void PrimeiroBlocoDaRetomada(benchmark::State& state) {
             LinhaPreparada l;
             l.linha = i + 2;
             l.payload = Json{{"cpf", std::to_string(i)}};
-            if (i < feitas) l.status = "ok";
+            if (i < feitas) l.status = StatusLinha::ok;
             linhas.push_back(std::move(l));
         }
         (void)inserirLinhasJob(banco, jobId, linhas);

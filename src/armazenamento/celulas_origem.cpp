@@ -140,7 +140,7 @@ Resultado<void> gravarLinhasCorrigidas(Banco& banco, std::int64_t jobId, const s
     return banco.emTransacao([&]() -> Resultado<void> {
         for (const auto& l : linhas) {
             ValoresSql v{l.payload && !l.payload->is_null() ? ValorSql(textoJson(*l.payload)) : ValorSql(),
-                         l.chaveDedupe, l.status, l.erro, l.estagio, instante, jobId, l.linha};
+                         l.chaveDedupe, valorSql(l.status), l.erro, valorSql(l.estagio), instante, jobId, l.linha};
             auto r = banco.executarSql("UPDATE job_linhas SET payload_json = ?, chave_dedupe = ?, status = ?, erro = ?, "
                                        "estagio = ?, registro_id = NULL, atualizado_em = ? "
                                        "WHERE job_id = ? AND linha = ?",

@@ -13,6 +13,7 @@
 
 #include "armazenamento/banco.hpp"
 #include "comum/numero_texto.hpp"
+#include "armazenamento/registros_job.hpp"
 
 // As células de uma linha com a escrita de número de cada uma (BlocoGrade::separadores):
 // uma célula de número de planilha volta com o texto que o formato mostrou e a sua marca,
@@ -52,9 +53,9 @@ struct LinhaCorrigida {
     std::vector<SeparadorDecimal> marcas;  // uma por célula, ou vazio
     std::optional<Json> payload;
     std::optional<std::string> chaveDedupe;
-    std::string status = "pendente";
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
 };
 
 // Tudo ou nada: payload, chave de dedupe, status, erro, estágio e células de

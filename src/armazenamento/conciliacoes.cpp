@@ -77,6 +77,17 @@ Resultado<void> retirarCarga(Banco& banco, std::int64_t conciliacaoId, std::int6
     return voltarARascunho(banco, conciliacaoId);
 }
 
+Resultado<std::optional<Registro>> obterConciliacao(Banco& banco, std::int64_t id) {
+    return banco.consultarUm("SELECT * FROM conciliacoes WHERE id = ?", {id});
+}
+
+Resultado<std::optional<std::int64_t>> conciliacaoDaCarga(Banco& banco, std::int64_t jobId) {
+    auto r = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_cargas WHERE job_id = ?", {jobId});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>((**r).at("conciliacao_id").get<std::int64_t>());
+}
+
 Resultado<Registros> listarCargas(Banco& banco, std::int64_t conciliacaoId) {
     return banco.consultarSql(
         "SELECT j.*, c.conciliacao_id AS conciliacao_id, c.ordem AS ordem FROM conciliacao_cargas c "

@@ -50,6 +50,12 @@ Resultado<void> adicionarCarga(Banco& banco, std::int64_t conciliacaoId, std::in
 // Tira o job do espaço com os vínculos deste espaço que o citam.
 Resultado<void> retirarCarga(Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId);
 
+// A linha `id` de conciliacoes, ou nullopt quando não existe.
+Resultado<std::optional<Registro>> obterConciliacao(Banco& banco, std::int64_t id);
+
+// O espaço de que o job é carga, ou nullopt quando ele não é carga de nenhum.
+Resultado<std::optional<std::int64_t>> conciliacaoDaCarga(Banco& banco, std::int64_t jobId);
+
 // Cargas do espaço: todas as colunas do job mais conciliacao_id e ordem, por
 // ordem e depois id do job.
 Resultado<Registros> listarCargas(Banco& banco, std::int64_t conciliacaoId);

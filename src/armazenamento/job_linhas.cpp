@@ -36,11 +36,49 @@ void ordenarPtBr(std::vector<std::string>& textos) {
     });
 }
 
+Resultado<std::vector<LinhaJob>> tiparLinhas(Resultado<Registros> registros) {
+    if (!registros) return std::unexpected(registros.error());
+    std::vector<LinhaJob> linhas;
+    linhas.reserve(registros->size());
+    for (const auto& r : *registros) {
+        auto l = linhaJobDeRegistro(r);
+        if (!l) return std::unexpected(l.error());
+        linhas.push_back(std::move(*l));
+    }
+    return linhas;
+}
+
 }  // namespace
+
+Resultado<std::vector<LinhaJob>> linhasDoJob(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql("SELECT * FROM job_linhas WHERE job_id = ? ORDER BY linha", {jobId}));
+}
+
+Resultado<std::optional<LinhaJob>> obterLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha) {
+    auto r = banco.consultarUm("SELECT * FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<LinhaJob>();
+    auto l = linhaJobDeRegistro(**r);
+    if (!l) return std::unexpected(l.error());
+    return std::optional<LinhaJob>(std::move(*l));
+}
+
+Resultado<std::vector<LinhaJob>> linhasComPayloadERegistro(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND payload_json IS NOT NULL AND registro_id IS NOT NULL "
+        "ORDER BY linha",
+        {jobId}));
+}
+
+Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND status = 'pendente' AND payload_json IS NOT NULL "
+        "ORDER BY linha",
+        {jobId}));
+}
 
 Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::vector<LinhaPreparada>& linhas) {
     const std::string instante = banco.instante();
-    static const std::string pendente = "pendente";
     // Os textos das linhas vivem em `linhas` durante toda a chamada: ligados sem cópia.
     auto texto = [](const std::optional<std::string>& t) {
         return t ? ValorSql::emprestado(*t) : ValorSql();
@@ -63,9 +101,9 @@ Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::ve
                 } else {
                     v.emplace_back();
                 }
-                v.push_back(ValorSql::emprestado(l.status.empty() ? pendente : l.status));
+                v.push_back(valorSql(l.status));
                 v.push_back(texto(l.erro));
-                v.push_back(texto(l.estagio));
+                v.push_back(valorSql(l.estagio));
                 v.push_back(ValorSql::emprestado(instante));
             }
         });
@@ -76,7 +114,7 @@ Resultado<void> atualizarLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t
     return semValor(banco.executarSql(
         "UPDATE job_linhas SET status = ?, registro_id = ?, erro = ?, estagio = ?, tentativas = tentativas + ?, "
         "atualizado_em = ? WHERE job_id = ? AND linha = ?",
-        {a.status, a.registroId, a.erro, a.estagio, a.incrementaTentativa ? 1 : 0, banco.instante(), jobId, linha}));
+        {valorSql(a.status), a.registroId, a.erro, valorSql(a.estagio), a.incrementaTentativa ? 1 : 0, banco.instante(), jobId, linha}));
 }
 
 namespace {
@@ -117,10 +155,10 @@ Resultado<void> atualizarLinhasJob(Banco& banco, std::int64_t jobId,
             for (std::size_t i = inicio; i < fim; ++i) {
                 const auto& [linha, a] = desfechos[i];
                 valores.emplace_back(linha);
-                valores.push_back(ValorSql::emprestado(a.status));
+                valores.emplace_back(std::string(chaveStatusLinha(a.status)));
                 valores.emplace_back(a.registroId ? ValorSql::emprestado(*a.registroId) : ValorSql());
                 valores.emplace_back(a.erro ? ValorSql::emprestado(*a.erro) : ValorSql());
-                valores.emplace_back(a.estagio ? ValorSql::emprestado(*a.estagio) : ValorSql());
+                valores.emplace_back(a.estagio ? ValorSql(std::string(chaveEstagio(*a.estagio))) : ValorSql());
                 valores.emplace_back(a.incrementaTentativa ? 1 : 0);
             }
             // O job vem depois dos valores: o "?" dele é o último da instrução.
@@ -139,29 +177,25 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId) {
     for (const auto& g : *grupos) {
         const std::string status = g["status"].get<std::string>();
         const std::int64_t n = g["quantidade"].get<std::int64_t>();
-        if (status == "pendente") resumo.pendente += n;
-        else if (status == "ok") resumo.ok += n;
-        else if (status == "duplicado") resumo.duplicado += n;
-        else if (status == "erro") resumo.erro += n;
-        else if (status == "ignorado") resumo.ignorado += n;
+        if (auto conhecido = statusLinhaDeChave(status)) resumo.contagem(*conhecido) += n;
         else resumo.outros[status] += n;
         resumo.total += n;
     }
     return resumo;
 }
 
-Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
+Resultado<std::vector<LinhaJob>> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
                                        std::optional<std::int64_t> aposLinha) {
     // O índice (job_id, status, linha) entrega as pendentes já em ordem: o
     // custo é o das linhas lidas, mesmo num job de 1.000.000 quase todo enviado.
-    return banco.consultarSql(
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha "
         "WHERE job_id = ? AND status = 'pendente' AND linha > ? ORDER BY linha LIMIT ?",
-        {jobId, aposLinha.value_or(std::numeric_limits<std::int64_t>::min()), n});
+        {jobId, aposLinha.value_or(std::numeric_limits<std::int64_t>::min()), n}));
 }
 
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
-                            const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+                            const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas) {
     if (marcas.empty()) return {};
     return banco.emTransacao([&]() -> Resultado<void> {
         // Uma instrução por marca (todas as linhas de um lote têm a mesma)
@@ -177,7 +211,7 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
                 "AND linha IN {}",
                 marcadores(1, fim - inicio));
             valores.clear();
-            valores.push_back(ValorSql::emprestado(marcas[inicio].second));
+            valores.emplace_back(marcas[inicio].second.chave());
             valores.emplace_back(jobId);
             for (std::size_t i = inicio; i < fim; ++i) valores.emplace_back(marcas[i].first);
             if (auto r = banco.executarSql(sql, valores); !r) return std::unexpected(r.error());
@@ -187,18 +221,18 @@ Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
     });
 }
 
-Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas INDEXED BY ix_job_linhas_status_linha WHERE job_id = ? AND status = 'pendente' AND "
         "(estagio = 'envio' OR estagio LIKE 'envio:lote:%') ORDER BY linha",
-        {jobId});
+        {jobId}));
 }
 
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
-                                     std::int64_t limite, std::int64_t deslocamento) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
+                                                 std::int64_t limite, std::int64_t deslocamento) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND status = ? ORDER BY linha LIMIT ? OFFSET ?",
-        {jobId, status, limite, deslocamento});
+        {jobId, valorSql(status), limite, deslocamento}));
 }
 
 Resultado<std::vector<std::string>> listarChavesPendentes(Banco& banco, std::int64_t jobId) {
@@ -243,9 +277,9 @@ Resultado<std::vector<std::string>> chavesPendentesApos(Banco& banco, std::int64
     return chaves;
 }
 
-Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
-        "SELECT * FROM job_linhas WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha", {jobId});
+Resultado<std::vector<LinhaJob>> linhasComRegistro(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
+        "SELECT * FROM job_linhas WHERE job_id = ? AND registro_id IS NOT NULL ORDER BY linha", {jobId}));
 }
 
 Resultado<ReaberturaErros> reabrirErros(Banco& banco, std::int64_t jobId) {
@@ -310,11 +344,11 @@ Resultado<std::vector<std::string>> camposDosPayloads(Banco& banco, std::int64_t
     return campos;
 }
 
-Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId) {
-    return banco.consultarSql(
+Resultado<std::vector<LinhaJob>> linhasIncertas(Banco& banco, std::int64_t jobId) {
+    return tiparLinhas(banco.consultarSql(
         "SELECT * FROM job_linhas WHERE job_id = ? AND ("
         "(status = 'pendente' AND (estagio = 'envio' OR estagio LIKE 'envio:lote:%')) OR "
         "(status = 'erro' AND estagio = 'gravacao' AND envios > 0) OR "
         "(status = 'duplicado' AND estagio = 'gravacao' AND envios > 1)) ORDER BY linha",
-        {jobId});
+        {jobId}));
 }

@@ -33,6 +33,17 @@ ValorSql campoOuPadrao(const Json& linha, std::string_view coluna, ValorSql padr
 
 }  // namespace
 
+std::int64_t& ResumoJob::contagem(StatusLinha status) {
+    switch (status) {
+        case StatusLinha::pendente: return pendente;
+        case StatusLinha::ok: return ok;
+        case StatusLinha::duplicado: return duplicado;
+        case StatusLinha::erro: return erro;
+        case StatusLinha::ignorado: return ignorado;
+    }
+    return erro;
+}
+
 Json ResumoJob::paraJson() const {
     Json j = {{"total", total}, {"pendente", pendente}, {"ok", ok},
               {"duplicado", duplicado}, {"erro", erro}, {"ignorado", ignorado}};
@@ -72,22 +83,58 @@ Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial)
     return {};
 }
 
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const AtualizacaoJob& m) {
+    if (m.vazia()) return {};
+    std::string atribuicoes;
+    ValoresSql valores;
+    auto gravar = [&](std::string_view coluna, ValorSql valor) {
+        if (!atribuicoes.empty()) atribuicoes += ", ";
+        atribuicoes += coluna;
+        atribuicoes += " = ?";
+        valores.push_back(std::move(valor));
+    };
+    if (m.status) gravar("status", std::string(chaveStatusJob(*m.status)));
+    if (m.totalLinhas) gravar("total_linhas", *m.totalLinhas);
+    if (m.iniciadoEm) gravar("iniciado_em", *m.iniciadoEm);
+    if (m.finalizadoEm) gravar("finalizado_em", *m.finalizadoEm);
+    if (m.resumoJson) gravar("resumo_json", *m.resumoJson);
+    if (m.arquivoHash) gravar("arquivo_hash", *m.arquivoHash);
+    valores.emplace_back(id);
+    auto r = banco.executarSql(fmt::format("UPDATE jobs SET {} WHERE id = ?", atribuicoes), valores);
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Resultado<std::optional<Job>> obterJob(Banco& banco, std::int64_t id) {
+    auto r = banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id});
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<Job>();
+    auto job = jobDeRegistro(**r);
+    if (!job) return std::unexpected(job.error());
+    return std::optional<Job>(std::move(*job));
+}
+
 Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_t limite) {
     return banco.consultarSql("SELECT * FROM jobs WHERE tenant_id = ? ORDER BY criado_em DESC, id DESC LIMIT ?",
                               {tenantId, limite});
 }
 
-Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId) {
+Resultado<std::vector<Job>> jobsInterrompidos(Banco& banco, std::int64_t tenantId) {
     auto jobs = banco.consultarSql(
         "SELECT * FROM jobs j WHERE j.tenant_id = ? AND j.status IN ('pausado', 'executando') AND EXISTS ("
         "SELECT 1 FROM job_linhas l WHERE l.job_id = j.id AND l.status = 'pendente') "
         "ORDER BY j.criado_em DESC, j.id DESC",
         {tenantId});
-    if (!jobs) return jobs;
+    if (!jobs) return std::unexpected(jobs.error());
     auto vivos = jobsEmExecucao(banco);
     if (!vivos) return std::unexpected(vivos.error());
-    std::erase_if(*jobs, [&](const Registro& j) { return vivos->contains(j.at("id").get<std::int64_t>()); });
-    return jobs;
+    std::vector<Job> interrompidos;
+    for (const auto& r : *jobs) {
+        auto j = jobDeRegistro(r);
+        if (!j) return std::unexpected(j.error());
+        if (!vivos->contains(j->id)) interrompidos.push_back(std::move(*j));
+    }
+    return interrompidos;
 }
 
 Resultado<void> excluirJob(Banco& banco, std::int64_t id) {

@@ -13,24 +13,25 @@
 #include <vector>
 
 #include "armazenamento/banco.hpp"
+#include "armazenamento/registros_job.hpp"
 
-// Linha preparada para inserção. status vazio vale "pendente"; payload ausente
-// ou null é gravado como NULL, senão como seu texto JSON.
+// Linha preparada para inserção. Payload ausente ou null é gravado como NULL,
+// senão como seu texto JSON.
 struct LinhaPreparada {
     std::int64_t linha = 0;
     std::optional<std::string> chaveDedupe;
     std::optional<Json> payload;
-    std::string status = "pendente";
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
 };
 
 // Mudança de estado de uma linha; registroId, erro e estagio ausentes limpam o valor guardado.
 struct AtualizacaoLinha {
-    std::string status;
+    StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> registroId;
     std::optional<std::string> erro;
-    std::optional<std::string> estagio;
+    std::optional<EstagioLinha> estagio;
     bool incrementaTentativa = false;
 };
 
@@ -44,6 +45,9 @@ struct ResumoJob {
     std::int64_t erro = 0;
     std::int64_t ignorado = 0;
     std::map<std::string, std::int64_t> outros;
+
+    // O contador do status (total não inclui: quem soma cuida dele).
+    std::int64_t& contagem(StatusLinha status);
 
     // {"total", "pendente", "ok", "duplicado", "erro", "ignorado", ...outros}
     Json paraJson() const;
@@ -66,6 +70,13 @@ Resultado<std::int64_t> criarJob(Banco& banco, const Json& job);
 // nada. Só aceita colunas de jobs, exceto id; outra chave é recusada sem gravar.
 Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const Json& parcial);
 
+// Grava só os membros dados da mudança no job `id`, numa instrução. Mudança
+// vazia: nada. É a forma do motor; a de JSON acima serve a ferramentas e testes.
+Resultado<void> atualizarJob(Banco& banco, std::int64_t id, const AtualizacaoJob& mudanca);
+
+// O job `id`, ou nullopt quando não existe.
+Resultado<std::optional<Job>> obterJob(Banco& banco, std::int64_t id);
+
 // Jobs do tenant, do mais novo criado_em para o mais antigo, no máximo
 // `limite`. Os de outro tenant não aparecem: o banco local é do computador,
 // e quem entrou com outra conta não vê nem age sobre eles.
@@ -74,7 +85,7 @@ Resultado<Registros> listarJobs(Banco& banco, std::int64_t tenantId, std::int64_
 // Jobs do tenant "pausado" ou "executando" com ao menos uma linha "pendente",
 // mais novos primeiro, menos os que têm agora uma execução viva
 // (execucoes_job.hpp): um envio em andamento não está interrompido.
-Resultado<Registros> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
+Resultado<std::vector<Job>> jobsInterrompidos(Banco& banco, std::int64_t tenantId);
 
 // Apaga linhas, log e o job, nessa ordem e cada um por si (sem transação: uma
 // falha no meio deixa o resto, e chamar de novo termina o serviço). As cascatas
@@ -101,8 +112,8 @@ Resultado<ResumoJob> resumoJob(Banco& banco, std::int64_t jobId);
 
 // Até n linhas "pendente" do job em ordem de linha. Com `aposLinha`, só as de
 // número maior (quem percorre o job em ordem evita reler o começo já enviado).
-Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
-                                       std::optional<std::int64_t> aposLinha = std::nullopt);
+Resultado<std::vector<LinhaJob>> proximasPendentes(Banco& banco, std::int64_t jobId, std::int64_t n,
+                                                   std::optional<std::int64_t> aposLinha = std::nullopt);
 
 // Marca de envio: antes de mandar as criações de um bloco, o executor grava em
 // `estagio` de cada linha a requisição que a leva ("envio" para a linha sozinha,
@@ -113,13 +124,13 @@ Resultado<Registros> proximasPendentes(Banco& banco, std::int64_t jobId, std::in
 // já criado em vez de ela virar "duplicado" de si mesma. Só linhas "pendente"
 // são marcadas; qualquer desfecho gravado troca a marca pelo estágio final.
 Resultado<void> marcarEnvio(Banco& banco, std::int64_t jobId,
-                            const std::vector<std::pair<std::int64_t, std::string>>& marcas);
+                            const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas);
 
 // Cada marca também soma 1 em `envios` da linha, que nenhum desfecho zera:
 // quantas vezes a criação dela foi mandada ao servidor.
 
 // Linhas "pendente" do job que ainda têm marca de envio, em ordem de linha.
-Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
 
 // Linhas cuja criação pode ter ficado no servidor sem que o job soubesse, em
 // ordem de linha: "pendente" com marca de envio (a resposta não chegou);
@@ -128,10 +139,10 @@ Resultado<Registros> pendentesComMarcaEnvio(Banco& banco, std::int64_t jobId);
 // envio anterior se perdeu, e o registro achado pode ser o que ele criou).
 // Uma linha "duplicado" que nunca foi mandada, ou que ouviu 409 no seu único
 // envio, é de um registro que já existia e não entra.
-Resultado<Registros> linhasIncertas(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> linhasIncertas(Banco& banco, std::int64_t jobId);
 
 // Linhas do job com o status dado, em ordem de linha, com limite e deslocamento.
-Resultado<Registros> linhasPorStatus(Banco& banco, std::int64_t jobId, const std::string& status,
+Resultado<std::vector<LinhaJob>> linhasPorStatus(Banco& banco, std::int64_t jobId, StatusLinha status,
                                      std::int64_t limite = 500, std::int64_t deslocamento = 0);
 
 // Chaves de dedupe distintas e não nulas das linhas "pendente", na ordem do banco.
@@ -145,8 +156,20 @@ Resultado<std::int64_t> contarChavesPendentes(Banco& banco, std::int64_t jobId);
 Resultado<std::vector<std::string>> chavesPendentesApos(Banco& banco, std::int64_t jobId,
                                                         const std::optional<std::string>& apos, std::int64_t n);
 
+// Todas as linhas do job, em ordem de linha.
+Resultado<std::vector<LinhaJob>> linhasDoJob(Banco& banco, std::int64_t jobId);
+
+// A linha `linha` do job, ou nullopt quando não existe.
+Resultado<std::optional<LinhaJob>> obterLinhaJob(Banco& banco, std::int64_t jobId, std::int64_t linha);
+
+// Linhas do job com payload e registro_id, em ordem de linha.
+Resultado<std::vector<LinhaJob>> linhasComPayloadERegistro(Banco& banco, std::int64_t jobId);
+
+// Linhas "pendente" do job com payload, em ordem de linha.
+Resultado<std::vector<LinhaJob>> pendentesComPayload(Banco& banco, std::int64_t jobId);
+
 // Linhas do job com registro_id, em ordem de linha.
-Resultado<Registros> linhasComRegistro(Banco& banco, std::int64_t jobId);
+Resultado<std::vector<LinhaJob>> linhasComRegistro(Banco& banco, std::int64_t jobId);
 
 struct ReaberturaErros {
     std::int64_t reabertas = 0;     // falharam no envio: voltaram a "pendente"

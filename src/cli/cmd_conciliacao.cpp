@@ -161,12 +161,11 @@ void corrigir(const Opcoes& o) {
     const Carga carga = cargaDoEspaco(banco, o.id, *o.job);
     const Destino* destino = acharDestino(catalogoEmbutido(), carga.destino);
     if (!destino) throw FalhaOperacao(fmt::format("Destino “{}” não existe no catálogo atual.", carga.destino));
-    auto linha = ou(banco.consultarUm("SELECT payload_json FROM job_linhas WHERE job_id = ? AND linha = ?",
-                                      {carga.jobId, o.linha}));
+    auto linha = ou(obterLinhaJob(banco, carga.jobId, o.linha));
     if (!linha) throw FalhaOperacao(fmt::format("A linha {} não existe no job {}.", o.linha, carga.jobId));
     Json payload = Json::object();
-    if ((*linha)["payload_json"].is_string()) {
-        payload = Json::parse((*linha)["payload_json"].get<std::string>(), nullptr, false);
+    if (linha->payloadJson) {
+        payload = Json::parse(*linha->payloadJson, nullptr, false);
         if (!payload.is_object()) payload = Json::object();  // payload ilegível: recomeça do zero
     }
     for (const auto& a : o.atribuicoes) {

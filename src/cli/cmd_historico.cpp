@@ -111,11 +111,14 @@ void listar(Banco& banco, std::int64_t tenantId, bool comoJson) {
 }
 
 void detalhar(Banco& banco, std::int64_t id, bool comoJson) {
-    auto job = ou(banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}));
-    if (!job) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    auto tipado = ou(obterJob(banco, id));
+    if (!tipado) throw FalhaOperacao(fmt::format("Importação {} não encontrada.", id));
+    const std::optional<Registro> job = paraRegistro(*tipado);
     ou(exigirJobDoTenant(*job, clienteApi(), "vê-la"));
     const ResumoJob resumo = ou(resumoJob(banco, id));
-    const Registros erros = ou(linhasPorStatus(banco, id, "erro", kLinhasComErro));
+    Registros erros;
+    for (const LinhaJob& l : ou(linhasPorStatus(banco, id, StatusLinha::erro, kLinhasComErro)))
+        erros.push_back(paraRegistro(l));
     const Registros log = ou(listarLog(banco, id, kEntradasLog));
     if (comoJson) {
         std::cout << Json{{"job", *job}, {"resumo", resumo.paraJson()}, {"erros", erros}, {"log", log}}.dump(2) << '\n';

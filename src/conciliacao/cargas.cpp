@@ -88,7 +88,7 @@ Resultado<std::vector<Vinculo>> lerVinculos(Banco& banco, std::int64_t conciliac
 }
 
 Resultado<Registro> lerConciliacao(Banco& banco, std::int64_t conciliacaoId) {
-    auto r = banco.consultarUm("SELECT * FROM conciliacoes WHERE id = ?", {conciliacaoId});
+    auto r = obterConciliacao(banco, conciliacaoId);
     if (!r) return std::unexpected(r.error());
     if (!*r) return falha(fmt::format("Conciliação {} não encontrada.", conciliacaoId));
     return std::move(**r);
@@ -108,25 +108,18 @@ std::string textoValorVinculo(const Json& v) {
 std::string normalizarChaveVinculo(const Json& valor) { return normalizarValorLookup(textoValorVinculo(valor)); }
 
 Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId) {
-    auto linhas = banco.consultarSql(
-        "SELECT linha, status, chave_dedupe, payload_json, registro_id FROM job_linhas WHERE job_id = ? "
-        "ORDER BY linha",
-        {jobId});
+    auto linhas = linhasDoJob(banco, jobId);
     if (!linhas) return std::unexpected(linhas.error());
     PayloadsCarga r;
-    for (const auto& l : *linhas) {
-        const std::string payload = texto(l, "payload_json");
-        const std::string status = texto(l, "status");
-        if (l["payload_json"].is_null() || status == "ignorado") continue;
-        if (status == "duplicado" && texto(l, "registro_id").empty()) continue;
-        Json p = Json::parse(payload, nullptr, false);
+    for (auto& l : *linhas) {
+        if (!l.payloadJson || l.status == StatusLinha::ignorado) continue;
+        if (l.status == StatusLinha::duplicado && l.registroId.value_or("").empty()) continue;
+        Json p = Json::parse(*l.payloadJson, nullptr, false);
         if (!p.is_object()) {
             ++r.invalidos;
             continue;
         }
-        PayloadValido v{inteiro(l, "linha"), std::move(p), std::nullopt};
-        if (l["chave_dedupe"].is_string()) v.chaveDedupe = l["chave_dedupe"].get<std::string>();
-        r.validos.push_back(std::move(v));
+        r.validos.push_back(PayloadValido{l.linha, std::move(p), std::move(l.chaveDedupe)});
     }
     return r;
 }
@@ -151,7 +144,7 @@ std::string textoDoValorEditado(const Json& v, SeparadorDecimal& escrita) {
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload) {
     if (!payload.is_object()) return falha("O registro corrigido deve ser um objeto JSON.");
-    auto existe = banco.consultarUm("SELECT 1 AS sim FROM job_linhas WHERE job_id = ? AND linha = ?", {jobId, linha});
+    auto existe = obterLinhaJob(banco, jobId, linha);
     if (!existe) return std::unexpected(existe.error());
     if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));
     auto deVinculo = camposDosVinculosDaCarga(banco, jobId);

@@ -26,7 +26,7 @@ Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int
     if (dados.hashArquivo.empty()) {
         const std::string hash =
             calcularHashArquivo(textoIdentidadeArquivo(dados.arquivoNome, dados.arquivoTamanho, prep->total));
-        if (auto r = atualizarJob(banco, prep->jobId, Json{{"arquivo_hash", hash}}); !r)
+        if (auto r = atualizarJob(banco, prep->jobId, AtualizacaoJob{.arquivoHash = hash}); !r)
             return std::unexpected(r.error());
     }
     if (auto r = adicionarCarga(banco, conciliacaoId, prep->jobId); !r) return std::unexpected(r.error());

@@ -87,17 +87,13 @@ const Json& membro(const Json& payload, const std::string& campo) {
 // Forma normal do campo de referência -> ids gravados pela importação.
 Resultado<std::unordered_map<std::string, std::vector<std::string>>> indiceReferencia(Banco& banco,
                                                                                      const Vinculo& v) {
-    auto linhas = banco.consultarSql(
-        "SELECT payload_json, registro_id FROM job_linhas WHERE job_id = ? AND payload_json IS NOT NULL AND "
-        "registro_id IS NOT NULL ORDER BY linha",
-        {v.jobReferenciaId});
+    auto linhas = linhasComPayloadERegistro(banco, v.jobReferenciaId);
     if (!linhas) return std::unexpected(linhas.error());
     std::unordered_map<std::string, std::vector<std::string>> indice;
     for (const auto& l : *linhas) {
-        const Json& id = l["registro_id"];
-        const std::string texto = id.is_string() ? id.get<std::string>() : id.dump();
+        const std::string& texto = *l.registroId;
         if (texto.empty()) continue;
-        Json payload = Json::parse(l["payload_json"].get<std::string>(), nullptr, false);
+        Json payload = Json::parse(*l.payloadJson, nullptr, false);
         if (!payload.is_object()) continue;
         std::string chave = normalizarChaveVinculo(membro(payload, v.campoReferencia));
         if (!chave.empty()) indice[std::move(chave)].push_back(texto);
@@ -114,16 +110,13 @@ Resultado<ResultadoPropagacao> propagarIds(Banco& banco, const Carga& carga, con
         if (v.jobDependenteId != carga.jobId) continue;
         auto indice = indiceReferencia(banco, v);
         if (!indice) return std::unexpected(indice.error());
-        auto linhas = banco.consultarSql(
-            "SELECT linha, payload_json FROM job_linhas WHERE job_id = ? AND status = 'pendente' AND "
-            "payload_json IS NOT NULL ORDER BY linha",
-            {carga.jobId});
+        auto linhas = pendentesComPayload(banco, carga.jobId);
         if (!linhas) return std::unexpected(linhas.error());
         auto escritos = banco.emTransacao([&]() -> Resultado<std::int64_t> {
             std::int64_t n = 0;
             for (const auto& l : *linhas) {
-                const std::int64_t linha = l["linha"].get<std::int64_t>();
-                Json payload = Json::parse(l["payload_json"].get<std::string>(), nullptr, false);
+                const std::int64_t linha = l.linha;
+                Json payload = Json::parse(*l.payloadJson, nullptr, false);
                 const std::vector<std::string>* ids = nullptr;
                 if (payload.is_object()) {
                     const std::string chave = normalizarChaveVinculo(membro(payload, v.campoOrigem));

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "api/entrada.hpp"
+#include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/preparacao_completa.hpp"
 #include "importacao/consulta_existentes.hpp"
 #include "importacao/reserva_execucao.hpp"
@@ -45,7 +46,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
     if (incertas->empty()) return acerto;
     std::vector<std::string> chaves;
     for (const auto& l : *incertas)
-        if (auto chave = textoColuna(l, "chave_dedupe"); !chave.empty()) chaves.push_back(std::move(chave));
+        if (l.chaveDedupe && !l.chaveDedupe->empty()) chaves.push_back(*l.chaveDedupe);
     ExistentesPorChave achadas;
     bool buscou = false;
     if (destino.endpoints.buscar && !chaves.empty()) {
@@ -60,7 +61,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
     }
     const bool conferiuAntes = regrasDoJob(job).verificarExistentes;
     for (const auto& l : *incertas) {
-        const std::string chave = textoColuna(l, "chave_dedupe");
+        const std::string chave = l.chaveDedupe.value_or("");
         if (!buscou || chave.empty()) {
             ++acerto.naoConfirmadas;
             continue;
@@ -71,7 +72,7 @@ Resultado<AcertoIncertas> acertarIncertas(Banco& banco, const ClienteApi& client
             ++acerto.naoConfirmadas;
             continue;
         }
-        acerto.criadasPeloJob.push_back({l.at("linha").get<std::int64_t>(), it->second});
+        acerto.criadasPeloJob.push_back({l.linha, it->second});
     }
     return acerto;
 }
@@ -100,10 +101,10 @@ std::string mensagemReabertura(const ReaberturaErros& r) {
 }
 
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {
-    auto r = banco.consultarUm("SELECT * FROM jobs WHERE id = ?", {jobId});
+    auto r = obterJob(banco, jobId);
     if (!r) return std::unexpected(r.error());
     if (!*r) return falha(fmt::format("Job {} não encontrado.", jobId));
-    return std::move(**r);
+    return paraRegistro(**r);
 }
 
 Resultado<void> exigirJobDoTenant(const Registro& job, const ClienteApi& cliente, std::string_view acao) {
@@ -127,7 +128,7 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
                      "ser enviado. Importe o arquivo de novo.");
     if (auto completa = exigirPreparacaoCompleta(banco, jobId); !completa) return std::unexpected(completa.error());
     if (!opcoes.permitirCargaConciliacao) {
-        auto carga = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_cargas WHERE job_id = ?", {jobId});
+        auto carga = conciliacaoDaCarga(banco, jobId);
         if (!carga) return std::unexpected(carga.error());
         if (*carga)
             return falha("Este job é uma carga de conciliação: importe-o pela própria conciliação, que respeita a "
@@ -170,15 +171,15 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
     std::vector<AlvoRollback> alvo;
     std::unordered_set<std::string> idsNoAlvo;
     for (const auto& l : *linhas) {
-        if (textoColuna(l, "status") != "ok") continue;
+        if (l.status != StatusLinha::ok) continue;
         // Uma linha que só atualizou um registro que já existia não o apaga.
-        if (textoColuna(l, "estagio") == "atualizacao") {
+        if (l.estagio == chaveEstagio(EstagioLinha::atualizacao)) {
             ++resultado.atualizadosMantidos;
             continue;
         }
-        const std::string id = textoColuna(l, "registro_id");
+        const std::string id = l.registroId.value_or("");
         idsNoAlvo.insert(id);
-        alvo.push_back({l.at("linha").get<std::int64_t>(), id});
+        alvo.push_back({l.linha, id});
     }
     auto acerto = acertarIncertas(banco, cliente, *job, destino, opcoes.cancelar);
     if (!acerto) return std::unexpected(acerto.error());
@@ -206,8 +207,8 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
         }
         if (r.ok || r.status == 404) {
             auto gravado = atualizarLinhaJob(banco, jobId, linha,
-                                             AtualizacaoLinha{"ignorado", std::nullopt, "Removido pelo rollback",
-                                                              "rollback", false});
+                                             AtualizacaoLinha{StatusLinha::ignorado, std::nullopt, "Removido pelo rollback",
+                                                              EstagioLinha::rollback, false});
             if (!gravado) return std::unexpected(gravado.error());
             ++resultado.removidos;
         } else {

@@ -7,24 +7,11 @@
 
 #include <unordered_map>
 
+#include "comum/tabela_chaves.hpp"
 #include "comum/texto.hpp"
 #include "mapeamento/json_apoio.hpp"
 
 namespace {
-
-template <class E, std::size_t N>
-std::string_view chaveDe(const std::array<std::pair<E, std::string_view>, N>& tabela, E valor) {
-    for (const auto& [e, chave] : tabela)
-        if (e == valor) return chave;
-    return {};
-}
-
-template <class E, std::size_t N>
-std::optional<E> valorDe(const std::array<std::pair<E, std::string_view>, N>& tabela, std::string_view chave) {
-    for (const auto& [e, c] : tabela)
-        if (c == chave) return e;
-    return std::nullopt;
-}
 
 constexpr std::array<std::pair<ModoImportacao, std::string_view>, 3> kModos{{
     {ModoImportacao::criar, "criar"},

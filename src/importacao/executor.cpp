@@ -22,14 +22,7 @@ T exigir(Resultado<T> r) {
     if constexpr (!std::is_void_v<T>) return std::move(*r);
 }
 
-void contar(ResumoJob& r, std::string_view status, std::int64_t delta) {
-    if (status == "pendente") r.pendente += delta;
-    else if (status == "ok") r.ok += delta;
-    else if (status == "duplicado") r.duplicado += delta;
-    else if (status == "erro") r.erro += delta;
-    else if (status == "ignorado") r.ignorado += delta;
-    else r.outros[std::string(status)] += delta;
-}
+void contar(ResumoJob& r, StatusLinha status, std::int64_t delta) { r.contagem(status) += delta; }
 
 }  // namespace
 
@@ -152,7 +145,7 @@ ResumoJob ExecutorImportacao::executar() {
     inicioMs_ = agoraMs();
     ultimaRespostaMs_ = inicioMs_.load();
     feitasNaSessao_ = 0;
-    exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "executando"}, {"iniciado_em", agora()}}));
+    exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::executando, .iniciadoEm = agora()}));
     registrar("info", fmt::format("Execução iniciada (modo {})", chaveModo(cfg_.modo)));
     {
         std::lock_guard trava(mutex_);
@@ -221,18 +214,18 @@ ResumoJob ExecutorImportacao::executar() {
     base_ = std::async(std::launch::deferred, [resumo] { return resumo; }).share();
     if (cancelar_) {
         estado_ = EstadoExecutor::cancelado;
-        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "cancelado"}, {"finalizado_em", agora()}}));
+        exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::cancelado, .finalizadoEm = agora()}));
         registrar("aviso", "Execução cancelada pelo usuário");
     } else if (pausar_ || resumo.pendente > 0) {
         estado_ = EstadoExecutor::pausado;
-        exigir(atualizarJob(banco_, cfg_.jobId, Json{{"status", "pausado"}}));
+        exigir(atualizarJob(banco_, cfg_.jobId, AtualizacaoJob{.status = StatusJob::pausado}));
         registrar("info", fmt::format("Execução pausada com {} linha(s) restante(s)", resumo.pendente));
     } else {
         estado_ = EstadoExecutor::concluido;
         exigir(atualizarJob(banco_, cfg_.jobId,
-                            Json{{"status", "concluido"},
-                                 {"finalizado_em", agora()},
-                                 {"resumo_json", textoJson(resumo.paraJson())}}));
+                            AtualizacaoJob{.status = StatusJob::concluido,
+                                           .finalizadoEm = agora(),
+                                           .resumoJson = textoJson(resumo.paraJson())}));
         registrar("info", fmt::format("Execução concluída: {} importados, {} duplicados, {} erros", resumo.ok,
                                       resumo.duplicado, resumo.erro));
     }
@@ -241,20 +234,16 @@ ResumoJob ExecutorImportacao::executar() {
 }
 
 std::vector<ExecutorImportacao::Linha> ExecutorImportacao::linhasDosRegistros(
-    const Registros& registros, std::vector<std::int64_t>& ilegiveis) const {
+    std::vector<LinhaJob> registros, std::vector<std::int64_t>& ilegiveis) const {
     std::vector<Linha> linhas;
     linhas.reserve(registros.size());
-    for (const auto& r : registros) {
+    for (auto& r : registros) {
         Linha l;
-        l.numero = r.at("linha").get<std::int64_t>();
-        if (const auto& c = r.at("chave_dedupe"); c.is_string()) l.chaveDedupe = c.get<std::string>();
-        if (auto e = r.find("estagio"); e != r.end() && e->is_string()) {
-            const auto& estagio = e->get_ref<const std::string&>();
-            if (estagio == "envio" || estagio.starts_with("envio:lote:")) l.marcaEnvio = estagio;
-        }
-        const auto& texto = r.at("payload_json");
-        if (texto.is_string()) {
-            l.payload = Json::parse(texto.get<std::string>(), nullptr, false);
+        l.numero = r.linha;
+        l.chaveDedupe = std::move(r.chaveDedupe);
+        l.marcaEnvio = r.marcaEnvio();
+        if (r.payloadJson) {
+            l.payload = Json::parse(*r.payloadJson, nullptr, false);
             if (l.payload.is_discarded() || !l.payload.is_object()) {
                 ilegiveis.push_back(l.numero);
                 continue;
@@ -297,8 +286,8 @@ std::vector<ExecutorImportacao::Linha> ExecutorImportacao::lerBloco(std::optiona
         cursor.reset();
         linhas = exigir(proximasPendentes(banco_, cfg_.jobId, tamanhoBloco(), cursor));
     }
-    if (!linhas.empty()) cursor = linhas.back().at("linha").get<std::int64_t>();
-    return linhasDosRegistros(linhas, ilegiveis);
+    if (!linhas.empty()) cursor = linhas.back().linha;
+    return linhasDosRegistros(std::move(linhas), ilegiveis);
 }
 
 std::int64_t ExecutorImportacao::reenviarMarcadas() {
@@ -306,7 +295,7 @@ std::int64_t ExecutorImportacao::reenviarMarcadas() {
     if (registros.empty()) return 0;
     iniciarContagemBase();
     std::vector<std::int64_t> ilegiveis;
-    const std::vector<Linha> linhas = linhasDosRegistros(registros, ilegiveis);
+    const std::vector<Linha> linhas = linhasDosRegistros(std::move(registros), ilegiveis);
     registrar("info", fmt::format("Reenviando {} linha(s) cujo envio anterior foi interrompido", linhas.size()));
     std::int64_t erros = falharIlegiveis(ilegiveis);
     for (int e : executarComLimite(montarTarefas(linhas))) erros += e;
@@ -314,7 +303,7 @@ std::int64_t ExecutorImportacao::reenviarMarcadas() {
     return erros;
 }
 
-void ExecutorImportacao::gravarMarcas(const std::vector<std::pair<std::int64_t, std::string>>& marcas) {
+void ExecutorImportacao::gravarMarcas(const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas) {
     // Sem as marcas o bloco ainda vai: só perde a garantia de, depois de uma
     // queda, voltar na mesma requisição. A falha de gravação de cada linha
     // aparece de novo no desfecho dela.
@@ -351,17 +340,17 @@ ExecutorImportacao::Tarefa ExecutorImportacao::protegida(std::int64_t linha, Tar
 std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefas(const std::vector<Linha>& bloco) {
     if (modoLote()) return montarTarefasLote(bloco);
     std::vector<Tarefa> tarefas;
-    std::vector<std::pair<std::int64_t, std::string>> marcas;
+    std::vector<std::pair<std::int64_t, MarcaEnvio>> marcas;
     tarefas.reserve(bloco.size());
     for (const auto& l : bloco) {
         // Linha já marcada: a criação interrompida é repetida como foi, sem
         // consultar `existentes` (o registro achado lá pode ser o dela mesma).
-        if (l.marcaEnvio == "envio") {
+        if (l.marcaEnvio == MarcaEnvio{}) {
             marcas.emplace_back(l.numero, *l.marcaEnvio);  // mais um envio da mesma criação (envios + 1)
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
             continue;
         }
-        if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
+        if (vaiCriar(l)) marcas.emplace_back(l.numero, MarcaEnvio{});
         tarefas.push_back(protegida(l.numero, [this, &l] { return enviarUma(l); }));
     }
     gravarMarcas(marcas);
@@ -374,13 +363,13 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
     // por uma execução interrompida voltam no mesmo lote de antes (mesmo corpo,
     // mesma chave), ou sozinhas quando foram sozinhas.
     std::vector<Tarefa> tarefas;
-    std::vector<std::pair<std::int64_t, std::string>> marcas;
-    std::vector<std::pair<std::string, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
+    std::vector<std::pair<std::int64_t, MarcaEnvio>> marcas;
+    std::vector<std::pair<MarcaEnvio, std::shared_ptr<std::vector<Linha>>>> lotesMarcados;
     std::vector<Linha> paraLote;
     for (const auto& l : bloco) {
         // Reenviar uma linha marcada conta mais um envio (o rollback sabe que um se perdeu).
         if (l.marcaEnvio) marcas.emplace_back(l.numero, *l.marcaEnvio);
-        if (l.marcaEnvio == "envio") {
+        if (l.marcaEnvio == MarcaEnvio{}) {
             tarefas.push_back(protegida(l.numero, [this, &l] { return enviarCriacao(l); }));
         } else if (l.marcaEnvio) {
             auto it = std::find_if(lotesMarcados.begin(), lotesMarcados.end(),
@@ -390,7 +379,7 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
                                           {*l.marcaEnvio, std::make_shared<std::vector<Linha>>()});
             it->second->push_back(l);
         } else if (l.chaveDedupe && cfg_.existentes.contains(*l.chaveDedupe)) {
-            if (vaiCriar(l)) marcas.emplace_back(l.numero, "envio");
+            if (vaiCriar(l)) marcas.emplace_back(l.numero, MarcaEnvio{});
             tarefas.push_back([this, &l] { return enviarUma(l); });
         } else {
             paraLote.push_back(l);
@@ -402,7 +391,7 @@ std::vector<ExecutorImportacao::Tarefa> ExecutorImportacao::montarTarefasLote(co
         auto fatia = std::make_shared<std::vector<Linha>>(
             paraLote.begin() + static_cast<std::ptrdiff_t>(i),
             paraLote.begin() + static_cast<std::ptrdiff_t>(std::min(paraLote.size(), i + tamanho)));
-        const std::string marca = fmt::format("envio:lote:{}", fatia->front().numero);
+        const MarcaEnvio marca{fatia->front().numero};
         for (const auto& l : *fatia) marcas.emplace_back(l.numero, marca);
         tarefas.push_back([this, fatia] { return enviarLote(*fatia); });
     }
@@ -454,10 +443,10 @@ void ExecutorImportacao::esperarContagemBase() const {
     if (base_.valid()) base_.wait();
 }
 
-void ExecutorImportacao::contarLinha(const std::string& status) {
+void ExecutorImportacao::contarLinha(StatusLinha status) {
     {
         std::lock_guard trava(mutex_);
-        contar(variacao_, "pendente", -1);
+        contar(variacao_, StatusLinha::pendente, -1);
         contar(variacao_, status, +1);
     }
     ++feitasNoBloco_;

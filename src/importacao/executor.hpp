@@ -153,7 +153,7 @@ private:
         Json payload;  // objeto; payload ausente vira {}
         // Marca de envio de uma execução anterior ("envio" ou "envio:lote:N"):
         // a criação pode ter chegado ao servidor; reenvia-se a mesma requisição.
-        std::optional<std::string> marcaEnvio;
+        std::optional<MarcaEnvio> marcaEnvio;
     };
     using Tarefa = std::function<int()>;
     // Um bloco lido com suas tarefas montadas (e as marcas de envio gravadas).
@@ -173,7 +173,7 @@ private:
                                 bool voltarAoComeco);
     std::unique_ptr<BlocoPronto> prepararBloco(std::optional<std::int64_t>& cursor, bool voltarAoComeco);
     // Linhas de registros do banco; as de payload ilegível vão para `ilegiveis`.
-    std::vector<Linha> linhasDosRegistros(const Registros& registros, std::vector<std::int64_t>& ilegiveis) const;
+    std::vector<Linha> linhasDosRegistros(std::vector<LinhaJob> registros, std::vector<std::int64_t>& ilegiveis) const;
     int falharIlegiveis(const std::vector<std::int64_t>& ilegiveis);
     // Contagem de partida do job, lida em paralelo; antes do primeiro desfecho gravado.
     void iniciarContagemBase();
@@ -182,7 +182,7 @@ private:
     std::int64_t reenviarMarcadas();
     // Monta as tarefas do bloco e grava as marcas de envio das criações novas.
     std::vector<Tarefa> montarTarefas(const std::vector<Linha>& bloco);
-    void gravarMarcas(const std::vector<std::pair<std::int64_t, std::string>>& marcas);
+    void gravarMarcas(const std::vector<std::pair<std::int64_t, MarcaEnvio>>& marcas);
     bool vaiCriar(const Linha& linha) const;  // a decisão de enviarUma termina num POST de criação
     int enviarCriacao(const Linha& linha);
     std::vector<Tarefa> montarTarefasLote(const std::vector<Linha>& bloco);
@@ -201,7 +201,7 @@ private:
 
     // Grava o desfecho de uma linha que sai de "pendente" e conta no progresso.
     void concluirLinha(std::int64_t linha, const AtualizacaoLinha& atualizacao);
-    void contarLinha(const std::string& status);  // só as contagens em memória
+    void contarLinha(StatusLinha status);  // só as contagens em memória
     void esperarContagemBase() const;
     // Nenhuma requisição nova sai (cancelamento, sessão perdida, servidor sem resposta).
     bool parado() const { return cancelar_ || sessaoExpirada_ || servidorSemResposta_; }

@@ -114,7 +114,7 @@ std::optional<std::string> ExecutorImportacao::extrairId(const Json& dados) {
 
 int ExecutorImportacao::falhar(std::int64_t linha, const std::string& mensagem) {
     const std::string texto = cortarErro(mensagem);
-    concluirLinha(linha, AtualizacaoLinha{"erro", std::nullopt, texto, "gravacao", true});
+    concluirLinha(linha, AtualizacaoLinha{StatusLinha::erro, std::nullopt, texto, EstagioLinha::gravacao, true});
     if (cb_.onErro) cb_.onErro(linha, texto);
     return 1;
 }
@@ -128,7 +128,7 @@ int ExecutorImportacao::enviarUma(const Linha& linha) {
     if (existente) {
         const AoDuplicar acao = cfg_.modo == ModoImportacao::criar ? cfg_.aoDuplicar : AoDuplicar::atualizar;
         if (acao == AoDuplicar::ignorar) {
-            concluirLinha(linha.numero, AtualizacaoLinha{"duplicado", existente, std::nullopt, "gravacao", false});
+            concluirLinha(linha.numero, AtualizacaoLinha{StatusLinha::duplicado, existente, std::nullopt, EstagioLinha::gravacao, false});
             return 0;
         }
         if (acao == AoDuplicar::atualizar) {
@@ -137,9 +137,9 @@ int ExecutorImportacao::enviarUma(const Linha& linha) {
                 reduzirParaAtualizacao(linha.payload, cfg_.camposAtualizaveis, cfg_.naoSobrescreverComVazio);
             if (reduzido.empty()) {
                 concluirLinha(linha.numero,
-                              AtualizacaoLinha{"ignorado", existente,
+                              AtualizacaoLinha{StatusLinha::ignorado, existente,
                                                "Nada a atualizar: nenhum campo autorizado veio preenchido",
-                                               "gravacao", false});
+                                               EstagioLinha::gravacao, false});
                 return 0;
             }
             auto caminho = caminhoComId(*ep.atualizar, *existente);
@@ -173,11 +173,11 @@ int ExecutorImportacao::enviarRequisicao(const Linha& linha, const std::string& 
             // Uma linha que só atualizou um registro antigo é marcada para o
             // rollback não apagá-lo.
             concluirLinha(linha.numero,
-                          AtualizacaoLinha{"ok", id, std::nullopt, atualizacao ? "atualizacao" : "gravacao", true});
+                          AtualizacaoLinha{StatusLinha::ok, id, std::nullopt, atualizacao ? EstagioLinha::atualizacao : EstagioLinha::gravacao, true});
             return 0;
         }
         if (r.status == 409 || dizDuplicado(r.erro)) {
-            concluirLinha(linha.numero, AtualizacaoLinha{"duplicado", extrairId(r.dados), std::nullopt, "gravacao", true});
+            concluirLinha(linha.numero, AtualizacaoLinha{StatusLinha::duplicado, extrairId(r.dados), std::nullopt, EstagioLinha::gravacao, true});
             return 0;
         }
         if (r.status == 429) {
@@ -288,7 +288,7 @@ int ExecutorImportacao::registrarResultadoLote(const std::vector<Linha>& fatia, 
                 if (auto it = e->find("erro"); it != e->end() && it->is_string() && !it->get_ref<const std::string&>().empty())
                     erro = it->get<std::string>();
                 desfechos.emplace_back(fatia[i].numero,
-                                       AtualizacaoLinha{"erro", std::nullopt, cortarErro(erro), "gravacao", true});
+                                       AtualizacaoLinha{StatusLinha::erro, std::nullopt, cortarErro(erro), EstagioLinha::gravacao, true});
                 continue;
             }
             std::optional<std::string> id;
@@ -298,7 +298,8 @@ int ExecutorImportacao::registrarResultadoLote(const std::vector<Linha>& fatia, 
                 if (auto it = e->find("duplicado"); it != e->end() && it->is_boolean()) duplicado = it->get<bool>();
             }
             desfechos.emplace_back(fatia[i].numero,
-                                   AtualizacaoLinha{duplicado ? "duplicado" : "ok", id, std::nullopt, "gravacao", true});
+                                   AtualizacaoLinha{duplicado ? StatusLinha::duplicado : StatusLinha::ok, id, std::nullopt,
+                                                    EstagioLinha::gravacao, true});
         }
     } else {
         const Json* ids = nullptr;
@@ -307,7 +308,7 @@ int ExecutorImportacao::registrarResultadoLote(const std::vector<Linha>& fatia, 
         for (std::size_t i = 0; i < fatia.size(); ++i) {
             std::optional<std::string> id;
             if (ids && i < ids->size()) id = idDe((*ids)[i]);
-            desfechos.emplace_back(fatia[i].numero, AtualizacaoLinha{"ok", id, std::nullopt, "gravacao", true});
+            desfechos.emplace_back(fatia[i].numero, AtualizacaoLinha{StatusLinha::ok, id, std::nullopt, EstagioLinha::gravacao, true});
         }
     }
     esperarContagemBase();
@@ -315,7 +316,7 @@ int ExecutorImportacao::registrarResultadoLote(const std::vector<Linha>& fatia, 
     int erros = 0;
     for (const auto& [linha, at] : desfechos) {
         contarLinha(at.status);
-        if (at.status == "erro") {
+        if (at.status == StatusLinha::erro) {
             ++erros;
             if (cb_.onErro) cb_.onErro(linha, *at.erro);
         }

@@ -109,22 +109,22 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             LinhaPreparada p;
             p.linha = l.numeroLinha;
             if (l.ignorada) {
-                p.status = "ignorado";
-                p.estagio = "filtro";
+                p.status = StatusLinha::ignorado;
+                p.estagio = EstagioLinha::filtro;
                 p.erro = l.problemas.empty() ? std::string("Linha descartada pelo filtro configurado")
                                              : l.problemas.front().mensagem;
                 ++r.ignoradas;
             } else if (l.chaveDedupe && vistas.registrar(*l.chaveDedupe, l.numeroLinha)) {
-                p.status = "duplicado";
-                p.estagio = "validacao";
+                p.status = StatusLinha::duplicado;
+                p.estagio = EstagioLinha::validacao;
                 p.erro = "Registro repetido na própria planilha";
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.duplicadas;
             } else if (l.temErro()) {
                 const auto marcas = bloco->marcas(i);
                 celulasComErro.push_back({l.numeroLinha, celulas, {marcas.begin(), marcas.end()}});
-                p.status = "erro";
-                p.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
+                p.status = StatusLinha::erro;
+                p.estagio = estagioDaLinha(l.estagioErro.value_or(EstagioErro::validacao));
                 p.erro = textoErroLinha(l);
                 p.payload = std::move(l.payload);
                 p.chaveDedupe = std::move(l.chaveDedupe);
@@ -154,8 +154,8 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             ++r.comErro;
             LinhaPreparada p;
             p.linha = l.numeroLinha;
-            p.status = "erro";
-            p.estagio = std::string(chaveEstagio(*l.estagioErro));
+            p.status = StatusLinha::erro;
+            p.estagio = estagioDaLinha(*l.estagioErro);
             p.erro = textoErroLinha(l);
             p.payload = std::move(l.payload);
             linhas.push_back(std::move(p));
@@ -174,7 +174,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
     if (!origem.info().estimado && r.total < totalOrigem)
         return interromper(Erro{fmt::format("A origem terminou antes do esperado: {} de {} linhas lidas.", r.total,
                                             totalOrigem)});
-    if (auto ok = atualizarJob(banco, r.jobId, Json{{"status", "pronto"}, {"total_linhas", r.total}}); !ok)
+    if (auto ok = atualizarJob(banco, r.jobId, AtualizacaoJob{.status = StatusJob::pronto, .totalLinhas = r.total}); !ok)
         return interromper(ok.error());
     r.completa = true;
     (void)registrarLog(banco, r.jobId, "info",

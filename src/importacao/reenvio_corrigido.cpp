@@ -191,25 +191,25 @@ Resultado<ResultadoCorrecao> aplicarPlanilhaCorrigida(Banco& banco, std::int64_t
             }
         }
         if (l.ignorada) {
-            c.status = "ignorado";
-            c.estagio = "filtro";
+            c.status = StatusLinha::ignorado;
+            c.estagio = EstagioLinha::filtro;
             c.erro = "Linha descartada pelo filtro configurado";
             ++r.ignoradas;
         } else if (repetida) {
-            c.status = "duplicado";
-            c.estagio = "validacao";
+            c.status = StatusLinha::duplicado;
+            c.estagio = EstagioLinha::validacao;
             c.erro = fmt::format("Registro repetido na própria planilha (mesma chave da linha {})", *repetida);
             c.chaveDedupe = std::move(l.chaveDedupe);
             ++r.duplicadas;
         } else if (l.temErro()) {
-            c.status = "erro";
-            c.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
+            c.status = StatusLinha::erro;
+            c.estagio = estagioDaLinha(l.estagioErro.value_or(EstagioErro::validacao));
             c.erro = textoErroLinha(l);
             c.payload = std::move(l.payload);
             c.chaveDedupe = std::move(l.chaveDedupe);
             ++r.comErro;
         } else {
-            c.status = "pendente";
+            c.status = StatusLinha::pendente;
             c.payload = std::move(l.payload);
             c.chaveDedupe = std::move(l.chaveDedupe);
             ++r.prontas;

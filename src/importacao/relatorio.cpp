@@ -8,6 +8,11 @@
 
 namespace {
 
+ValorCelula celula(const std::optional<std::string>& v) {
+    if (!v) return std::monostate{};
+    return *v;
+}
+
 ValorCelula texto(const Json& v) {
     if (v.is_null()) return std::monostate{};
     if (v.is_string()) return v.get<std::string>();
@@ -21,9 +26,9 @@ std::string nomeRelatorioExecucao(std::int64_t jobId) {
 }
 
 Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::int64_t jobId) {
-    auto erros = linhasPorStatus(banco, jobId, "erro", kLinhasRelatorio);
+    auto erros = linhasPorStatus(banco, jobId, StatusLinha::erro, kLinhasRelatorio);
     if (!erros) return std::unexpected(erros.error());
-    auto duplicados = linhasPorStatus(banco, jobId, "duplicado", kLinhasRelatorio);
+    auto duplicados = linhasPorStatus(banco, jobId, StatusLinha::duplicado, kLinhasRelatorio);
     if (!duplicados) return std::unexpected(duplicados.error());
     auto campos = camposDosPayloads(banco, jobId);
     if (!campos) return std::unexpected(campos.error());
@@ -36,10 +41,9 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     }
     abaErros.linhas.push_back(std::move(cabecalho));
     for (const auto& l : *erros) {
-        std::vector<ValorCelula> linha{static_cast<double>(l.at("linha").get<std::int64_t>()),
-                                       texto(l.at("estagio")), texto(l.at("erro"))};
+        std::vector<ValorCelula> linha{static_cast<double>(l.linha), celula(l.estagio), celula(l.erro)};
         Json payload;
-        if (const auto& p = l.at("payload_json"); p.is_string()) payload = Json::parse(p.get<std::string>(), nullptr, false);
+        if (l.payloadJson) payload = Json::parse(*l.payloadJson, nullptr, false);
         for (const auto& c : *campos) {
             if (payload.is_object())
                 if (auto it = payload.find(c); it != payload.end()) {
@@ -54,7 +58,7 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     AbaPlanilha abaDuplicados{"Duplicados", {{std::string("Linha"), std::string("Chave")}}, std::vector<double>{10, 70}};
     for (const auto& l : *duplicados)
         abaDuplicados.linhas.push_back(
-            {static_cast<double>(l.at("linha").get<std::int64_t>()), texto(l.at("chave_dedupe"))});
+            {static_cast<double>(l.linha), celula(l.chaveDedupe)});
     std::vector<AbaPlanilha> abas{std::move(abaErros), std::move(abaDuplicados)};
 
     // A aba de correção: as linhas com erro cujas células de origem o job guardou.
@@ -62,7 +66,7 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     if (!job) return std::unexpected(job.error());
     if (const auto cabecalhos = cabecalhosDoJob(*job)) {
         std::vector<std::int64_t> numeros;
-        for (const auto& l : *erros) numeros.push_back(l.at("linha").get<std::int64_t>());
+        for (const auto& l : *erros) numeros.push_back(l.linha);
         auto celulas = lerCelulasOrigem(banco, jobId, numeros);
         if (!celulas) return std::unexpected(celulas.error());
         // As que falharam no envio não têm células guardadas: relidas do arquivo, se ele ainda está lá.
@@ -72,12 +76,10 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
         celulas->merge(celulasDoArquivoOriginal(*job, semCelulas));
         std::vector<LinhaParaCorrigir> corrigir;
         for (const auto& l : *erros) {
-            const auto n = l.at("linha").get<std::int64_t>();
+            const auto n = l.linha;
             const auto c = celulas->find(n);
             if (c == celulas->end()) continue;
-            const ValorCelula erro = texto(l.at("erro"));
-            corrigir.push_back({n, c->second.celulas, std::holds_alternative<std::string>(erro) ? std::get<std::string>(erro)
-                                                                                        : std::string()});
+            corrigir.push_back({n, c->second.celulas, l.erro.value_or(std::string())});
         }
         abas.push_back(abaCorrigir(*cabecalhos, corrigir));
     }

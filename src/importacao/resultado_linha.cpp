@@ -21,14 +21,16 @@ std::vector<ResultadoLinha> resultadosLinhasInvalidas(const std::vector<std::int
     return r;
 }
 
-std::string_view chaveEstagio(EstagioErro e) {
+EstagioLinha estagioDaLinha(EstagioErro e) {
     switch (e) {
-        case EstagioErro::mapeamento: return "mapeamento";
-        case EstagioErro::lookup: return "lookup";
-        case EstagioErro::validacao: return "validacao";
+        case EstagioErro::mapeamento: return EstagioLinha::mapeamento;
+        case EstagioErro::lookup: return EstagioLinha::lookup;
+        case EstagioErro::validacao: return EstagioLinha::validacao;
     }
-    return "validacao";
+    return EstagioLinha::validacao;
 }
+
+std::string_view chaveEstagio(EstagioErro e) { return chaveEstagio(estagioDaLinha(e)); }
 
 bool ResultadoLinha::temProblemaDeErro() const {
     for (const auto& p : problemas)

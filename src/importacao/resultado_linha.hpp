@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "armazenamento/registros_job.hpp"
 #include "catalogo/modelo.hpp"
 #include "comum/json.hpp"
 #include "valores/validacao.hpp"
@@ -24,6 +25,7 @@ using TextosLinha = std::vector<std::string>;
 
 // Etapa em que a linha teve seu primeiro erro.
 enum class EstagioErro { mapeamento, lookup, validacao };
+EstagioLinha estagioDaLinha(EstagioErro e);
 std::string_view chaveEstagio(EstagioErro e);  // "mapeamento" | "lookup" | "validacao"
 
 struct LookupPendente {

@@ -105,7 +105,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     {
         Banco banco(arquivo);
         ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
-        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = "ok"}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4, .status = StatusLinha::ok}}));
         // O banco como a versão anterior o deixava: sem a tabela de execuções e sem envios nas linhas.
         ASSERT_TRUE(banco.executarSql("DROP TABLE job_execucoes"));
         ASSERT_TRUE(banco.executarSql("ALTER TABLE job_linhas DROP COLUMN envios"));
@@ -118,7 +118,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaATabelaDeExecucoesSemPerderNada) {
     ASSERT_TRUE(linha && *linha);
     EXPECT_EQ((**linha)["status"], "ok");
     EXPECT_EQ((**linha)["envios"], 0);
-    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, "envio"}}));  // a linha não é "pendente": nada muda
+    ASSERT_TRUE(marcarEnvio(banco, 1, {{4, MarcaEnvio{}}}));  // a linha não é "pendente": nada muda
 }
 
 // Um banco anterior tinha o índice de status sem a linha: as pendentes de um
@@ -130,7 +130,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaOIndiceDaFilaDePendentes) {
     {
         Banco banco(arquivo);
         ASSERT_TRUE(criarJob(banco, {{"destino", "formandos"}, {"tenant_id", 7}}));
-        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4}, {.linha = 2, .status = "ok"}, {.linha = 9}}));
+        ASSERT_TRUE(inserirLinhasJob(banco, 1, {{.linha = 4}, {.linha = 2, .status = StatusLinha::ok}, {.linha = 9}}));
         ASSERT_TRUE(banco.executarSql("DROP INDEX ix_job_linhas_status_linha"));
         ASSERT_TRUE(banco.executarSql("CREATE INDEX ix_job_linhas_status ON job_linhas (job_id, status)"));
     }
@@ -156,7 +156,7 @@ TEST(Abertura, BancoDeUmaVersaoAnteriorGanhaOIndiceDaFilaDePendentes) {
         auto pendentes = proximasPendentes(banco, 1, 500, c.aposLinha);
         ASSERT_TRUE(pendentes);
         std::vector<std::int64_t> linhas;
-        for (const auto& l : *pendentes) linhas.push_back(l["linha"].get<std::int64_t>());
+        for (const auto& l : *pendentes) linhas.push_back(l.linha);
         EXPECT_EQ(linhas, c.linhas);
         ASSERT_EQ(vistas.size(), 1u);  // uma consulta só, nenhuma volta pelo job
         ValoresSql valores(static_cast<std::size_t>(std::count(vistas[0].begin(), vistas[0].end(), '?')),

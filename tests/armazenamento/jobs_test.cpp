@@ -15,6 +15,12 @@ protected:
         return id.value_or(0);
     }
     Registro job(std::int64_t id) { return banco_.consultarUm("SELECT * FROM jobs WHERE id = ?", {id}).value().value(); }
+    std::vector<std::int64_t> ids(const Resultado<std::vector<Job>>& jobs) {
+        EXPECT_TRUE(jobs) << jobs.error().mensagem;
+        std::vector<std::int64_t> r;
+        for (const auto& j : jobs.value()) r.push_back(j.id);
+        return r;
+    }
     std::vector<std::int64_t> ids(const Resultado<Registros>& linhas, const char* coluna = "id") {
         EXPECT_TRUE(linhas) << linhas.error().mensagem;
         std::vector<std::int64_t> r;
@@ -90,8 +96,8 @@ TEST_F(Jobs, InterrompidosSaoPausadosOuExecutandoComLinhaPendente) {
     const auto executando = novoJob("executando");
     const auto cancelado = novoJob("cancelado");
     for (auto id : {pausadoComPendente, executando, cancelado})
-        ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}, {.linha = 2, .status = "ok"}}));
-    ASSERT_TRUE(inserirLinhasJob(banco_, pausadoTerminado, {{.linha = 1, .status = "ok"}, {.linha = 2, .status = "erro"}}));
+        ASSERT_TRUE(inserirLinhasJob(banco_, id, {{.linha = 1}, {.linha = 2, .status = StatusLinha::ok}}));
+    ASSERT_TRUE(inserirLinhasJob(banco_, pausadoTerminado, {{.linha = 1, .status = StatusLinha::ok}, {.linha = 2, .status = StatusLinha::erro}}));
     EXPECT_EQ(ids(jobsInterrompidos(banco_, 3)), (std::vector<std::int64_t>{executando, pausadoComPendente}));
 }
 

@@ -23,6 +23,12 @@ protected:
         for (const auto& l : linhas.value()) r.push_back(l["linha"].get<std::int64_t>());
         return r;
     }
+    static std::vector<std::int64_t> numeros(const Resultado<std::vector<LinhaJob>>& linhas) {
+        EXPECT_TRUE(linhas) << linhas.error().mensagem;
+        std::vector<std::int64_t> r;
+        for (const auto& l : linhas.value()) r.push_back(l.linha);
+        return r;
+    }
     void inserir(const std::vector<LinhaPreparada>& linhas) {
         auto r = inserirLinhasJob(banco_, job_, linhas);
         ASSERT_TRUE(r) << r.error().mensagem;
@@ -36,7 +42,7 @@ using V = std::vector<std::int64_t>;
 
 TEST_F(Linhas, InsercaoGravaPadroesEOMesmoInstanteParaTodas) {
     inserir({{.linha = 1, .chaveDedupe = "k1", .payload = Json{{"nome", "Ana"}}},
-             {.linha = 2, .payload = Json(nullptr), .status = "", .erro = "falta cpf", .estagio = "validacao"}});
+             {.linha = 2, .payload = Json(nullptr), .erro = "falta cpf", .estagio = EstagioLinha::validacao}});
     const Registro um = linha(1);
     const Registro dois = linha(2);
     EXPECT_EQ(um["chave_dedupe"], "k1");
@@ -54,7 +60,7 @@ TEST_F(Linhas, InsercaoGravaPadroesEOMesmoInstanteParaTodas) {
 
 TEST_F(Linhas, ReinserirSubstituiALinhaInteira) {
     inserir({{.linha = 7, .payload = Json{{"a", 1}}}});
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 7, {.status = "ok", .registroId = "55", .incrementaTentativa = true}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 7, {.status = StatusLinha::ok, .registroId = "55", .incrementaTentativa = true}));
     EXPECT_EQ(linha(7)["registro_id"], "55");
     inserir({{.linha = 7, .payload = Json{{"a", 2}}}});
     const Registro l = linha(7);
@@ -65,10 +71,10 @@ TEST_F(Linhas, ReinserirSubstituiALinhaInteira) {
 }
 
 TEST_F(Linhas, AtualizarLinhaLimpaOQueNaoVemEContaTentativas) {
-    inserir({{.linha = 1, .status = "erro", .erro = "falhou", .estagio = "gravacao"}});
+    inserir({{.linha = 1, .status = StatusLinha::erro, .erro = "falhou", .estagio = EstagioLinha::gravacao}});
     const std::string antes = linha(1)["atualizado_em"];
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "ok", .incrementaTentativa = true}));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "ok", .registroId = "9"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = StatusLinha::ok, .incrementaTentativa = true}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = StatusLinha::ok, .registroId = "9"}));
     const Registro l = linha(1);
     EXPECT_EQ(l["status"], "ok");
     EXPECT_TRUE(l["erro"].is_null());
@@ -81,8 +87,10 @@ TEST_F(Linhas, AtualizarLinhaLimpaOQueNaoVemEContaTentativas) {
 TEST_F(Linhas, ResumoContaPorStatus) {
     EXPECT_EQ(resumoJob(banco_, job_)->paraJson().dump(),
               R"({"total":0,"pendente":0,"ok":0,"duplicado":0,"erro":0,"ignorado":0})");
-    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = "ok"}, {.linha = 4, .status = "erro"},
-             {.linha = 5, .status = "duplicado"}, {.linha = 6, .status = "ignorado"}, {.linha = 7, .status = "outro"}});
+    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = StatusLinha::ok}, {.linha = 4, .status = StatusLinha::erro},
+             {.linha = 5, .status = StatusLinha::duplicado}, {.linha = 6, .status = StatusLinha::ignorado}, {.linha = 7}});
+    // Um status que esta versão não escreve (de outra versão, ou à mão) tem contagem própria.
+    ASSERT_TRUE(banco_.executarSql("UPDATE job_linhas SET status = 'outro' WHERE job_id = ? AND linha = 7", {job_}));
     auto r = resumoJob(banco_, job_);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->paraJson().dump(),
@@ -91,19 +99,19 @@ TEST_F(Linhas, ResumoContaPorStatus) {
 
 TEST_F(Linhas, ConsultasPorStatusEmOrdemDeLinha) {
     // Fora de ordem de propósito: a ordem é a do número da linha, não a de inserção.
-    inserir({{.linha = 9}, {.linha = 3, .status = "ok"}, {.linha = 5}, {.linha = 1}, {.linha = 4, .status = "ok"},
-             {.linha = 2, .status = "ok"}});
+    inserir({{.linha = 9}, {.linha = 3, .status = StatusLinha::ok}, {.linha = 5}, {.linha = 1}, {.linha = 4, .status = StatusLinha::ok},
+             {.linha = 2, .status = StatusLinha::ok}});
     EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 10)), (V{1, 5, 9}));
     EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 2)), (V{1, 5}));
     EXPECT_EQ(numeros(proximasPendentes(banco_, job_, 10, 1)), (V{5, 9}));
-    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "ok")), (V{2, 3, 4}));
-    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "ok", 1, 1)), (V{3}));
-    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, "erro")), V{});
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, StatusLinha::ok)), (V{2, 3, 4}));
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, StatusLinha::ok, 1, 1)), (V{3}));
+    EXPECT_EQ(numeros(linhasPorStatus(banco_, job_, StatusLinha::erro)), V{});
 }
 
 TEST_F(Linhas, ChavesPendentesDistintasENaoNulas) {
     inserir({{.linha = 1, .chaveDedupe = "a"}, {.linha = 2, .chaveDedupe = "a"}, {.linha = 3},
-             {.linha = 4, .chaveDedupe = "b"}, {.linha = 5, .chaveDedupe = "c", .status = "ok"}});
+             {.linha = 4, .chaveDedupe = "b"}, {.linha = 5, .chaveDedupe = "c", .status = StatusLinha::ok}});
     auto chaves = listarChavesPendentes(banco_, job_);
     ASSERT_TRUE(chaves);
     std::sort(chaves->begin(), chaves->end());
@@ -119,8 +127,8 @@ TEST_F(Linhas, ChavesPendentesEmPaginasCobremTodasUmaVez) {
         linhas.push_back({.linha = 2 * i + 1, .chaveDedupe = fmt::format("k{:02}", i % 11)});
     linhas.push_back({.linha = 100, .chaveDedupe = ""});
     linhas.push_back({.linha = 101});
-    linhas.push_back({.linha = 102, .chaveDedupe = "z-enviada", .status = "ok"});
-    linhas.push_back({.linha = 103, .chaveDedupe = "k05", .status = "ok"});
+    linhas.push_back({.linha = 102, .chaveDedupe = "z-enviada", .status = StatusLinha::ok});
+    linhas.push_back({.linha = 103, .chaveDedupe = "k05", .status = StatusLinha::ok});
     inserir(linhas);
     auto todas = listarChavesPendentes(banco_, job_);
     ASSERT_TRUE(todas);
@@ -146,17 +154,17 @@ TEST_F(Linhas, ChavesPendentesEmPaginasCobremTodasUmaVez) {
 
 TEST_F(Linhas, LinhasComRegistroEmOrdem) {
     inserir({{.linha = 3}, {.linha = 1}, {.linha = 2}});
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 3, {.status = "ok", .registroId = "30"}));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 3, {.status = StatusLinha::ok, .registroId = "30"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = StatusLinha::duplicado, .registroId = "10"}));
     EXPECT_EQ(numeros(linhasComRegistro(banco_, job_)), (V{1, 3}));
 }
 
 TEST_F(Linhas, ReabrirErrosVoltaAPendenteMantendoTentativas) {
-    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = "ok"}});
+    inserir({{.linha = 1}, {.linha = 2}, {.linha = 3, .status = StatusLinha::ok}});
     EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 0);
     for (std::int64_t n : {1, 2})
         ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n,
-                                      {.status = "erro", .erro = "500", .estagio = "gravacao", .incrementaTentativa = true}));
+                                      {.status = StatusLinha::erro, .erro = "500", .estagio = EstagioLinha::gravacao, .incrementaTentativa = true}));
     EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 2);
     const Registro l = linha(2);
     EXPECT_EQ(l["status"], "pendente");
@@ -177,8 +185,8 @@ TEST_F(Linhas, ReabrirErrosSoReabreOsDoEnvio) {
                                   {"lookup", "erro"}, {"filtro", "erro"}};
     std::vector<LinhaPreparada> linhas;
     for (std::size_t i = 0; i < casos.size(); ++i)
-        linhas.push_back({.linha = static_cast<std::int64_t>(i + 1), .status = "erro", .erro = "falhou",
-                          .estagio = casos[i].estagio});
+        linhas.push_back({.linha = static_cast<std::int64_t>(i + 1), .status = StatusLinha::erro, .erro = "falhou",
+                          .estagio = estagioDeChave(casos[i].estagio).value()});
     inserir(linhas);
     auto r = reabrirErros(banco_, job_);
     ASSERT_TRUE(r);
@@ -192,7 +200,7 @@ TEST_F(Linhas, ReabrirErrosSoReabreOsDoEnvio) {
 }
 
 TEST_F(Linhas, AtualizarPayloadReiniciaEChaveConformePedido) {
-    inserir({{.linha = 1, .chaveDedupe = "k", .status = "erro", .erro = "e", .estagio = "validacao"}});
+    inserir({{.linha = 1, .chaveDedupe = "k", .status = StatusLinha::erro, .erro = "e", .estagio = EstagioLinha::validacao}});
     ASSERT_TRUE(atualizarPayloadLinha(banco_, job_, 1, {{"x", 1}}, false));
     Registro l = linha(1);
     EXPECT_EQ(l["payload_json"], R"({"x":1})");
@@ -215,8 +223,8 @@ TEST_F(Linhas, AtualizarPayloadReiniciaEChaveConformePedido) {
 }
 
 TEST_F(Linhas, ListarPoeErrosDepoisPendentesDepoisOResto) {
-    inserir({{.linha = 1, .status = "ok"}, {.linha = 2}, {.linha = 3, .status = "erro"}, {.linha = 4, .status = "ignorado"},
-             {.linha = 5, .status = "erro"}, {.linha = 6}});
+    inserir({{.linha = 1, .status = StatusLinha::ok}, {.linha = 2}, {.linha = 3, .status = StatusLinha::erro}, {.linha = 4, .status = StatusLinha::ignorado},
+             {.linha = 5, .status = StatusLinha::erro}, {.linha = 6}});
     EXPECT_EQ(numeros(listarLinhasJob(banco_, job_)), (V{3, 5, 2, 6, 1, 4}));
     EXPECT_EQ(numeros(listarLinhasJob(banco_, job_, 2, 1)), (V{5, 2}));
 }
@@ -251,7 +259,7 @@ TEST_F(Linhas, OitoThreadsAtualizamLinhasDistintas) {
             threads.emplace_back([&, t] {
                 for (int i = t * porThread; i < (t + 1) * porThread; ++i) {
                     auto r = atualizarLinhaJob(banco_, job_, i,
-                                               {.status = "ok", .registroId = std::to_string(i), .incrementaTentativa = true});
+                                               {.status = StatusLinha::ok, .registroId = std::to_string(i), .incrementaTentativa = true});
                     EXPECT_TRUE(r) << r.error().mensagem;
                 }
             });
@@ -272,21 +280,21 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
     const Caso casos[] = {
         {1, "pendente nunca mandada", 0, std::nullopt, false},
         {2, "pendente em voo (processo morto)", 1, std::nullopt, true},
-        {3, "ok com id", 1, AtualizacaoLinha{"ok", "30", std::nullopt, "gravacao", true}, false},
-        {4, "erro no envio sem resposta", 1, AtualizacaoLinha{"erro", std::nullopt, "Erro 500", "gravacao", true},
+        {3, "ok com id", 1, AtualizacaoLinha{StatusLinha::ok, "30", std::nullopt, EstagioLinha::gravacao, true}, false},
+        {4, "erro no envio sem resposta", 1, AtualizacaoLinha{StatusLinha::erro, std::nullopt, "Erro 500", EstagioLinha::gravacao, true},
          true},
         {5, "erro no envio de uma atualização (nunca criou)", 0,
-         AtualizacaoLinha{"erro", std::nullopt, "Erro 500", "gravacao", true}, false},
-        {6, "erro de validação na preparação", 0, AtualizacaoLinha{"erro", std::nullopt, "cpf", "validacao", false},
+         AtualizacaoLinha{StatusLinha::erro, std::nullopt, "Erro 500", EstagioLinha::gravacao, true}, false},
+        {6, "erro de validação na preparação", 0, AtualizacaoLinha{StatusLinha::erro, std::nullopt, "cpf", EstagioLinha::validacao, false},
          false},
         {7, "duplicado no único envio (409): já existia", 1,
-         AtualizacaoLinha{"duplicado", "70", std::nullopt, "gravacao", true}, false},
+         AtualizacaoLinha{StatusLinha::duplicado, "70", std::nullopt, EstagioLinha::gravacao, true}, false},
         {8, "duplicado achado antes de mandar: já existia", 0,
-         AtualizacaoLinha{"duplicado", "80", std::nullopt, "gravacao", false}, false},
+         AtualizacaoLinha{StatusLinha::duplicado, "80", std::nullopt, EstagioLinha::gravacao, false}, false},
         {9, "duplicado depois de um envio perdido (409 de si mesma)", 2,
-         AtualizacaoLinha{"duplicado", "90", std::nullopt, "gravacao", true}, true},
+         AtualizacaoLinha{StatusLinha::duplicado, "90", std::nullopt, EstagioLinha::gravacao, true}, true},
         {11, "repetida na própria planilha", 0,
-         AtualizacaoLinha{"duplicado", std::nullopt, "Registro repetido", "validacao", false}, false},
+         AtualizacaoLinha{StatusLinha::duplicado, std::nullopt, "Registro repetido", EstagioLinha::validacao, false}, false},
     };
     std::vector<LinhaPreparada> linhas;
     for (const auto& c : casos) linhas.push_back({.linha = c.linha});
@@ -294,7 +302,7 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
     V esperadas;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.descricao);
-        for (int i = 0; i < c.marcas; ++i) ASSERT_TRUE(marcarEnvio(banco_, job_, {{c.linha, "envio"}}));
+        for (int i = 0; i < c.marcas; ++i) ASSERT_TRUE(marcarEnvio(banco_, job_, {{c.linha, MarcaEnvio{}}}));
         if (c.desfecho) {
             ASSERT_TRUE(atualizarLinhaJob(banco_, job_, c.linha, *c.desfecho));
         }
@@ -306,15 +314,15 @@ TEST_F(Linhas, IncertasSaoAsQuePodemTerFicadoNoServidor) {
 
 TEST_F(Linhas, ReabrirUmaCriacaoQueFalhouNoEnvioRepeteAMesmaCriacao) {
     inserir({{.linha = 1}, {.linha = 2}});
-    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio:lote:1"}}));
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, MarcaEnvio{1}}}));
     for (std::int64_t n : {1, 2})
-        ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n, {.status = "erro", .erro = "Erro 503", .estagio = "gravacao"}));
+        ASSERT_TRUE(atualizarLinhaJob(banco_, job_, n, {.status = StatusLinha::erro, .erro = "Erro 503", .estagio = EstagioLinha::gravacao}));
     EXPECT_EQ(reabrirErros(banco_, job_)->reabertas, 2);
     EXPECT_EQ(linha(1)["estagio"], "envio");  // a criação mandada volta marcada
     EXPECT_TRUE(linha(2)["estagio"].is_null());  // nunca foi mandada como criação (uma atualização, por exemplo)
     // Reenviada, ouve 409: a criação foi mandada duas vezes e o registro pode ser o dela.
-    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, "envio"}}));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = "duplicado", .registroId = "10", .estagio = "gravacao"}));
+    ASSERT_TRUE(marcarEnvio(banco_, job_, {{1, MarcaEnvio{}}}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 1, {.status = StatusLinha::duplicado, .registroId = "10", .estagio = EstagioLinha::gravacao}));
     EXPECT_EQ(numeros(linhasIncertas(banco_, job_)), (V{1}));
 }
 
@@ -328,20 +336,22 @@ TEST_F(Linhas, DesfechosEMarcasEmConjuntoComoUmaAUma) {
     for (int i = 1; i <= 260; ++i) linhas.push_back({.linha = i});
     inserir(linhas);
     ASSERT_TRUE(inserirLinhasJob(banco_, outroJob, linhas));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 250, {.status = "ok", .registroId = "já"}));
-    ASSERT_TRUE(atualizarLinhaJob(banco_, outroJob, 250, {.status = "ok", .registroId = "já"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, job_, 250, {.status = StatusLinha::ok, .registroId = "já"}));
+    ASSERT_TRUE(atualizarLinhaJob(banco_, outroJob, 250, {.status = StatusLinha::ok, .registroId = "já"}));
 
-    std::vector<std::pair<std::int64_t, std::string>> marcas;
+    std::vector<std::pair<std::int64_t, MarcaEnvio>> marcas;
     for (std::int64_t n = 1; n <= 255; ++n)
-        marcas.emplace_back(n, n <= 120 ? "envio:lote:1" : n <= 240 ? "envio:lote:121" : "envio");
+        marcas.emplace_back(n, n <= 120   ? MarcaEnvio{1}
+                               : n <= 240 ? MarcaEnvio{121}
+                                          : MarcaEnvio{});
     ASSERT_TRUE(marcarEnvio(banco_, job_, marcas));
     for (const auto& [n, marca] : marcas) ASSERT_TRUE(marcarEnvio(banco_, outroJob, {{n, marca}}));
 
     const AtualizacaoLinha tipos[] = {
-        {"ok", "10", std::nullopt, "gravacao", true},
-        {"duplicado", std::nullopt, std::nullopt, "gravacao", true},
-        {"erro", std::nullopt, "Erro no lote: ' \" ; --", "gravacao", false},
-        {"ok", std::nullopt, std::nullopt, std::nullopt, true},
+        {StatusLinha::ok, "10", std::nullopt, EstagioLinha::gravacao, true},
+        {StatusLinha::duplicado, std::nullopt, std::nullopt, EstagioLinha::gravacao, true},
+        {StatusLinha::erro, std::nullopt, "Erro no lote: ' \" ; --", EstagioLinha::gravacao, false},
+        {StatusLinha::ok, std::nullopt, std::nullopt, std::nullopt, true},
     };
     std::vector<std::pair<std::int64_t, AtualizacaoLinha>> desfechos;
     for (std::int64_t n = 1; n <= 230; ++n) desfechos.emplace_back(n, tipos[n % 4]);

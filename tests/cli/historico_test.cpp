@@ -59,8 +59,8 @@ protected:
         ASSERT_TRUE(banco.executarSql("UPDATE jobs SET criado_em = '2026-03-0' || id || 'T12:00:00.000Z'"));
         std::vector<LinhaPreparada> linhas;
         for (int i = 1; i <= 303; ++i)
-            linhas.push_back({.linha = i, .status = i <= 301 ? "erro" : "pendente", .erro = fmt::format("falha {}", i),
-                              .estagio = "validacao"});
+            linhas.push_back({.linha = i, .status = i <= 301 ? StatusLinha::erro : StatusLinha::pendente, .erro = fmt::format("falha {}", i),
+                              .estagio = EstagioLinha::validacao});
         ASSERT_TRUE(inserirLinhasJob(banco, 2, linhas));
         for (int i = 1; i <= 105; ++i) ASSERT_TRUE(registrarLog(banco, 2, "info", fmt::format("evento {}", i)));
     }
@@ -106,6 +106,13 @@ TEST_F(Historico, DetalheTrazContagensErrosELogLimitados) {
     ASSERT_EQ(json.codigo, 0) << json.erros;
     const Json d = Json::parse(json.saida);
     EXPECT_EQ(d["job"]["destino"], "turmas");
+    {
+        // O job mostrado é a linha guardada, coluna a coluna, com os nulos.
+        Banco banco(pasta_ / "rozidurevo.db");
+        const Registro guardado = banco.consultarUm("SELECT * FROM jobs WHERE id = 2").value().value();
+        EXPECT_EQ(d["job"], guardado);
+        EXPECT_TRUE(d["job"].contains("turma_nome") && d["job"]["turma_nome"].is_null());
+    }
     EXPECT_EQ(d["resumo"]["erro"], 301);
     ASSERT_EQ(d["erros"].size(), 300u);
     EXPECT_EQ(d["erros"][0]["linha"], 1);

@@ -169,12 +169,12 @@ TEST(ExecucaoJob, ReprocessamentoReabreOsErrosDeEnvio) {
     teste::ServidorLocal servidor;
     teste::Conectado conectado(servidor);
     auto linhas = linhasFormandos(3);
-    linhas[0].status = "erro";
+    linhas[0].status = StatusLinha::erro;
     linhas[0].erro = "Erro 503";
-    linhas[0].estagio = "gravacao";
-    linhas[1].status = "erro";
+    linhas[0].estagio = EstagioLinha::gravacao;
+    linhas[1].status = StatusLinha::erro;
     linhas[1].erro = "CPF inválido";
-    linhas[1].estagio = "validacao";
+    linhas[1].estagio = EstagioLinha::validacao;
     Cenario c(linhas);
     std::vector<std::string> avisos;
     OpcoesExecucaoJob o;
@@ -215,8 +215,8 @@ TEST(ExecucaoJob, RecusaNaoMudaNada) {
             teste::ServidorLocal servidor;
             teste::Conectado conectado(servidor);
             auto linhas = linhasFormandos(2);
-            linhas[0].status = "erro";
-            linhas[0].estagio = "gravacao";
+            linhas[0].status = StatusLinha::erro;
+            linhas[0].estagio = EstagioLinha::gravacao;
             Cenario c(linhas);
             std::shared_ptr<ReservaExecucao> outra;
             if (*caso.sql) {

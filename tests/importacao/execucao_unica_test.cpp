@@ -95,7 +95,7 @@ TEST(ExecucaoUnica, SegundoProcessoERecusadoEOMortoNaoSeguraOJob) {
         Banco banco(a.arquivoBanco);
         auto interrompidos = jobsInterrompidos(banco, 1);
         ASSERT_EQ(interrompidos->size(), 1u);
-        EXPECT_EQ((*interrompidos)[0]["id"], job);
+        EXPECT_EQ((*interrompidos)[0].id, job);
     }
     auto [codigo, saida] = a.cli({"retomar", id, "--json"});
     EXPECT_EQ(codigo, 0) << saida;

@@ -64,13 +64,13 @@ TEST(Relatorios, ExecucaoTemErrosComCamposEDuplicados) {
     auto job = criarJob(banco, Json{{"destino", "formandos"}, {"tenant_id", 1}, {"modo", "criar"}, {"status", "pronto"}});
     ASSERT_TRUE(job);
     std::vector<LinhaPreparada> linhas{
-        {.linha = 1, .chaveDedupe = "cpf:1", .payload = Json{{"nome", "Ana"}, {"cpf", "1"}}, .status = "ok"},
+        {.linha = 1, .chaveDedupe = "cpf:1", .payload = Json{{"nome", "Ana"}, {"cpf", "1"}}, .status = StatusLinha::ok},
         {.linha = 2, .chaveDedupe = "cpf:2", .payload = Json{{"nome", "Bia"}, {"extra", {{"a", 1}}}, {"cpf", nullptr}},
-         .status = "erro", .erro = "Falha do servidor (500)", .estagio = "gravacao"},
-        {.linha = 3, .chaveDedupe = "cpf:3", .payload = Json{{"Ágata", 2.5}}, .status = "erro",
-         .erro = "CPF inválido", .estagio = "validacao"},
-        {.linha = 4, .chaveDedupe = "cpf:1", .payload = Json{{"nome", "Ana"}}, .status = "duplicado"},
-        {.linha = 5, .payload = Json{{"nome", "Sem chave"}}, .status = "duplicado"},
+         .status = StatusLinha::erro, .erro = "Falha do servidor (500)", .estagio = EstagioLinha::gravacao},
+        {.linha = 3, .chaveDedupe = "cpf:3", .payload = Json{{"Ágata", 2.5}}, .status = StatusLinha::erro,
+         .erro = "CPF inválido", .estagio = EstagioLinha::validacao},
+        {.linha = 4, .chaveDedupe = "cpf:1", .payload = Json{{"nome", "Ana"}}, .status = StatusLinha::duplicado},
+        {.linha = 5, .payload = Json{{"nome", "Sem chave"}}, .status = StatusLinha::duplicado},
     };
     ASSERT_TRUE(inserirLinhasJob(banco, *job, linhas));
     auto bytes = gerarRelatorioExecucao(banco, *job);

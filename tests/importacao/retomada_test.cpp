@@ -113,7 +113,7 @@ void matarERetomar(bool lote, int linhas, int mortes) {
     for (const auto& item : lista.dados["itens"]) noServidor.insert(item["id"].dump());
     std::set<std::string> locais;
     auto comRegistro = linhasComRegistro(banco, jobId);
-    for (const auto& l : *comRegistro) locais.insert(l["registro_id"].get<std::string>());
+    for (const auto& l : *comRegistro) locais.insert(*l.registroId);
     EXPECT_EQ(locais, noServidor);
 }
 

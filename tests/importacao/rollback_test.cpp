@@ -10,7 +10,9 @@ using namespace teste_executor;
 namespace {
 
 void marcar(Cenario& c, std::int64_t linha, const char* status, const char* id, const char* estagio = "gravacao") {
-    ASSERT_TRUE(atualizarLinhaJob(c.banco, c.jobId, linha, AtualizacaoLinha{status, id, std::nullopt, estagio, false}));
+    ASSERT_TRUE(atualizarLinhaJob(c.banco, c.jobId, linha,
+                                  AtualizacaoLinha{statusLinhaDeChave(status).value(), id, std::nullopt,
+                                                   estagioDeChave(estagio).value(), false}));
 }
 
 }  // namespace
