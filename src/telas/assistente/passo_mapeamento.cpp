@@ -1,5 +1,6 @@
 #include "telas/assistente/passo_mapeamento.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -141,7 +142,8 @@ void PassoMapeamento::editarLinha(int linha) {
 }
 
 bool PassoMapeamento::eventFilter(QObject* o, QEvent* e) {
-    if (o == tabela && e->type() == QEvent::KeyPress) {
+    // Só as teclas da própria tabela: as do seletor aberto nela sobem até aqui.
+    if (o == tabela && e->type() == QEvent::KeyPress && QApplication::focusWidget() == tabela) {
         auto* k = static_cast<QKeyEvent*>(e);
         const QModelIndex i = tabela->currentIndex();
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) && i.isValid()) {
