@@ -1,6 +1,8 @@
 #include "telas/assistente/editor_campo.hpp"
 
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,11 +73,11 @@ EditorCampo::EditorCampo(AdaptadorAssistente* assistente, QWidget* janela)
     textos->addWidget(titulo);
     textos->addWidget(subtitulo);
     cabeca->addLayout(textos, 1);
-    fechar = botao(QString(), "fantasma", painel());
-    fechar->setIcon(icone(Icone::fechar, tokensAtuais().tx2));
-    fechar->setAccessibleName(QStringLiteral("Fechar"));
-    fechar->setToolTip(QStringLiteral("Fechar"));
-    cabeca->addWidget(fechar, 0, Qt::AlignTop);
+    botaoFechar = botao(QString(), "fantasma", painel());
+    botaoFechar->setIcon(icone(Icone::fechar, tokensAtuais().tx2));
+    botaoFechar->setAccessibleName(QStringLiteral("Fechar"));
+    botaoFechar->setToolTip(QStringLiteral("Fechar"));
+    cabeca->addWidget(botaoFechar, 0, Qt::AlignTop);
     c->addLayout(cabeca);
 
     rolagem = new QScrollArea(painel());
@@ -153,7 +155,7 @@ EditorCampo::EditorCampo(AdaptadorAssistente* assistente, QWidget* janela)
     pe->addWidget(concluir);
     c->addLayout(pe);
 
-    connect(fechar, &QPushButton::clicked, this, &Sobreposicao::fechar);
+    connect(botaoFechar, &QPushButton::clicked, this, &Sobreposicao::fechar);
     connect(concluir, &QPushButton::clicked, this, &Sobreposicao::fechar);
     connect(tipoOrigem, &QComboBox::activated, this, [this](int i) {
         const auto t = static_cast<TipoOrigem>(tipoOrigem->itemData(i).toInt());
@@ -163,10 +165,12 @@ EditorCampo::EditorCampo(AdaptadorAssistente* assistente, QWidget* janela)
         m_.ativo = true;
         montarOrigem();
         gravar();
+        ajustarAltura();
     });
     connect(adicionar, &QPushButton::clicked, this, [this] {
         seletor->setVisible(!seletor->isVisible());
         if (seletor->isVisible()) mostrarGrupo(grupo_);
+        ajustarAltura();
     });
     connect(entradas, &QListView::activated, this, &EditorCampo::adicionarTratativa);
     connect(entradas, &QListView::clicked, this, &EditorCampo::adicionarTratativa);
@@ -188,8 +192,8 @@ void EditorCampo::abrirCampo(const std::string& campo) {
     montarOrigem();
     montarCadeia();
     atualizarPrevia();
-    if (QWidget* j = parentWidget()) rolagem->setMaximumHeight(j->height() * 66 / 100);
     abrir();
+    ajustarAltura();
     tipoOrigem->setFocus();
 }
 
@@ -413,6 +417,17 @@ void EditorCampo::montarOrigem() {
     }
 }
 
+// O corpo cresce com o conteúdo até 66 % da altura da janela; além disso, rola.
+void EditorCampo::ajustarAltura() {
+    const int maximo = parentWidget() ? parentWidget()->height() * 66 / 100 : 600;
+    QWidget* miolo = rolagem->widget();
+    if (miolo->layout()) miolo->layout()->activate();
+    const int conteudo = miolo->sizeHint().height();
+    rolagem->setFixedHeight(std::min(conteudo, maximo));
+    painel()->adjustSize();
+    painel()->move((width() - painel()->width()) / 2, std::max(48, (height() - painel()->height()) / 4));
+}
+
 void EditorCampo::validarExpressao() {
     if (!erroExpressao) return;
     const auto msg = ::validarExpressao(m_.origem.expressao, assistente_->estado().cabecalhos());
@@ -449,6 +464,7 @@ void EditorCampo::adicionarTratativa(const QModelIndex& i) {
     seletor->hide();
     montarCadeia();
     gravar();
+    ajustarAltura();
     adicionar->setFocus();
 }
 
@@ -552,7 +568,10 @@ void EditorCampo::montarCadeia() {
         auto trocar = [this](std::size_t a, std::size_t b) {
             if (a >= m_.transformacoes.size() || b >= m_.transformacoes.size()) return;
             std::swap(m_.transformacoes[a], m_.transformacoes[b]);
-            QTimer::singleShot(0, this, [this] { montarCadeia(); });
+            QTimer::singleShot(0, this, [this] {
+                montarCadeia();
+                ajustarAltura();
+            });
             gravar();
         };
         connect(subir, &QPushButton::clicked, this, [trocar, k] { trocar(k - 1, k); });

@@ -30,7 +30,7 @@ public:
 
     QLabel* titulo;
     QLabel* subtitulo;
-    QPushButton* fechar;
+    QPushButton* botaoFechar;
     QScrollArea* rolagem;
     QComboBox* tipoOrigem;
     QWidget* controlesOrigem;     // refeito ao trocar o tipo
@@ -53,6 +53,7 @@ private:
     void adicionarTratativa(const QModelIndex& i);
     void atualizarPrevia();
     void validarExpressao();
+    void ajustarAltura();
     void gravar();  // a entrada editada vai ao assistente, e a prévia é refeita
     QComboBox* seletorColuna(std::int64_t atual, QWidget* pai, const QString& nome);
 

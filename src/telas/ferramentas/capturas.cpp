@@ -20,6 +20,8 @@
 #include "telas/assistente/dialogo_template.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/editor_campo.hpp"
+#include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
@@ -190,6 +192,37 @@ int main(int argc, char** argv) {
                           "nome_turma;ano_formatura;instituicao;curso\nMedicina 2026;2026;USP;Medicina\n"
                           "Direito Noturno;2027;PUC;Direito\nOdontologia;2026;Unesp;Odontologia\n"));
             gravar(&janela, "assistente-arquivo-csv-" + nome);
+            ad->avancar();
+            esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+            gravar(&janela, "assistente-mapeamento-" + nome);
+            tela->mapeamento->soNaoMapeados->setChecked(true);
+            gravar(&janela, "assistente-mapeamento-nao-mapeados-" + nome);
+            tela->mapeamento->soNaoMapeados->setChecked(false);
+            {
+                auto* editor = tela->mapeamento->editor;
+                editor->abrirCampo("nome_turma");
+                QTest::mouseClick(editor->adicionar, Qt::LeftButton);
+                gravar(&janela, "assistente-editor-seletor-" + nome);
+                emit editor->entradas->activated(editor->modeloEntradas->index(0, 0));
+                gravar(&janela, "assistente-editor-campo-" + nome);
+                editor->fechar();
+                Mapeamento formula;
+                formula.campo = "curso";
+                formula.origem = OrigemValor::deExpressao("{instituicao} + \" - \" + {curso");
+                ad->definirMapeamento(formula);
+                editor->abrirCampo("curso");
+                gravar(&janela, "assistente-editor-expressao-" + nome);
+                editor->fechar();
+                Mapeamento cond;
+                cond.campo = "turno";
+                cond.origem = OrigemValor::condicional(
+                    {RegraCondicional{0, "contem", "Noturno", "noite"}, RegraCondicional{2, "vazio", "", "sem"}}, "dia");
+                ad->definirMapeamento(cond);
+                editor->abrirCampo("turno");
+                gravar(&janela, "assistente-editor-condicoes-" + nome);
+                editor->fechar();
+            }
+            gravar(&janela, "assistente-mapeamento-editado-" + nome);
             ad->avancar();
             gravar(&janela, "assistente-pendente-" + nome);
             bool salvo = false;
