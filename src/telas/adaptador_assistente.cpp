@@ -178,6 +178,7 @@ void AdaptadorAssistente::aplicarTemplate(const TemplateGuardado& t) {
     const Destino* antes = estado_.destino;
     auto r = ::aplicarTemplate(estado_, t, nullptr);
     if (!r.aplicado) return;
+    informacaoMapeamento_.clear();
     // O estado recomeçou: a origem aberta antes foi fechada.
     aberturaAnterior_.request_stop();
     ++geracaoOrigem_;
@@ -202,6 +203,8 @@ void AdaptadorAssistente::usoDeTemplate(std::int64_t id) {
 
 void AdaptadorAssistente::escolherArquivo(const QString& caminho) {
     if (caminho.isEmpty()) return;
+    // A informação do template aplicado vale para o arquivo em que ele foi religado.
+    if (!estado_.mapeamentosPendentes) informacaoMapeamento_.clear();
     std::string c = caminho.toStdString();
     // As opções de leitura do template aplicado valem como "salva" num arquivo do mesmo formato.
     std::optional<ConfigOrigem> doTemplate = estado_.leituraTemplate;

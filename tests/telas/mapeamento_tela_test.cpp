@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -327,4 +328,66 @@ TEST(MapeamentoTela, EditorDoCampoPreviaExpressaoCondicoesECadeia) {
               QStringLiteral("%1 regra(s)").arg(antes + 1));
     QTest::mouseClick(e->concluir, Qt::LeftButton);
     EXPECT_FALSE(e->aberta());
+}
+
+TEST(MapeamentoTela, SoComOTecladoENomesAcessiveis) {
+    teste::ServidorLocal servidor;
+    JanelaMapeamento j(servidor);
+    j.escolherFormandosComTurma();
+    j.abrirEIrAoMapeamento(kFormandos);
+    auto* p = j.passo();
+    // Ao entrar no passo o foco está na tabela; Tab anda pelos controles sem ficar preso nela.
+    ASSERT_TRUE(p->tabela->hasFocus());
+    p->filtro->setFocus();
+    QTest::keyClicks(p->filtro, "cpf");
+    const int comCpf = p->modelo->rowCount();
+    ASSERT_GT(comCpf, 1);
+    for (int l = 0; l < comCpf; ++l) EXPECT_NE(p->modelo->campoDe(l)->campo.find("cpf"), std::string::npos);
+    QTest::keyClick(p->filtro, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), p->soNaoMapeados);
+    QTest::keyClick(p->soNaoMapeados, Qt::Key_Space);
+    EXPECT_TRUE(p->soNaoMapeados->isChecked());
+    EXPECT_EQ(p->modelo->rowCount(), comCpf - 1);  // o CPF está mapeado
+    EXPECT_EQ(p->modelo->linhaDe("cpf"), -1);
+    QTest::keyClick(p->soNaoMapeados, Qt::Key_Space);
+    p->filtro->clear();
+    // Na tabela: setas até "Tratativas", Enter abre o editor; Esc fecha e devolve o foco.
+    p->tabela->setFocus();
+    p->tabela->setCurrentIndex(j.indice("nome_completo", ModeloMapeamento::campo));
+    for (int k = 0; k < ModeloMapeamento::tratativas; ++k) QTest::keyClick(p->tabela, Qt::Key_Right);
+    ASSERT_EQ(p->tabela->currentIndex().column(), static_cast<int>(ModeloMapeamento::tratativas));
+    QTest::keyClick(p->tabela, Qt::Key_Return);
+    ASSERT_TRUE(p->editor->aberta());
+    EXPECT_EQ(j.estado().passo, PassoAssistente::mapeamento);  // o Enter não continuou
+    EXPECT_TRUE(p->editor->tipoOrigem->hasFocus());
+    // Cada controle do editor e do passo tem nome acessível.
+    for (QWidget* raiz : {static_cast<QWidget*>(p), static_cast<QWidget*>(p->editor)}) {
+        for (auto* w : raiz->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(raiz) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                           qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w)))
+                continue;
+            if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                                qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+                continue;
+            if (qobject_cast<QAbstractItemView*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            if (w->inherits("QHeaderView") || w->inherits("QComboBoxListView") || w->inherits("QLineEditIconButton"))
+                continue;
+            SCOPED_TRACE(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
+            EXPECT_FALSE(w->accessibleName().isEmpty() && (!qobject_cast<QAbstractButton*>(w) ||
+                                                           qobject_cast<QAbstractButton*>(w)->text().trimmed().isEmpty()));
+        }
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(p->editor->aberta());
+    EXPECT_TRUE(p->tabela->hasFocus());
+    // F2 na coluna do arquivo abre o seletor; Esc o fecha sem mudar nada.
+    const auto antes = j.estado().mapeamentos.size();
+    p->tabela->setCurrentIndex(j.indice("nome_completo", ModeloMapeamento::coluna));
+    QTest::keyClick(p->tabela, Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "Nome completo");
+    EXPECT_EQ(combo->itemText(0), " não importar ");
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(j.estado().mapeamentos.size(), antes);
 }
