@@ -225,6 +225,25 @@ int main(int argc, char** argv) {
             gravar(&janela, "assistente-mapeamento-editado-" + nome);
             ad->avancar();
             gravar(&janela, "assistente-pendente-" + nome);
+            {
+                // Formandos com a turma escolhida: o campo da turma vem dela, travado.
+                ad->irPara(PassoAssistente::destino);
+                escolher("formandos");
+                esperar([&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
+                if (!ad->turmas().empty()) ad->escolherTurma(&ad->turmas().front());
+                ad->avancar();
+                abrir(exemplo(exemplos, "formandos.csv",
+                              "Nome completo;E-mail pessoal;CPF;Telefone\nAna Souza;ana@x.com;123.456.789-09;11 98888-7777\n"
+                              "Bruno Lima;bruno@x.com;111.444.777-35;21 97777-6666\n"));
+                ad->avancar();
+                esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+                gravar(&janela, "assistente-mapeamento-turma-" + nome);
+                tela->mapeamento->editor->abrirCampo("cpf");
+                gravar(&janela, "assistente-editor-cpf-" + nome);
+                tela->mapeamento->editor->fechar();
+                ad->irPara(PassoAssistente::destino);
+                escolher("turmas");
+            }
             bool salvo = false;
             auto conexao = QObject::connect(ad, &AdaptadorAssistente::templateSalvo, [&](bool) { salvo = true; });
             ad->salvarTemplate(QStringLiteral("Turmas do mês"), QStringLiteral("Planilha da secretaria"));
