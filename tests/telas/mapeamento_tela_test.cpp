@@ -290,6 +290,14 @@ TEST(MapeamentoTela, EditorDoCampoPreviaExpressaoCondicoesECadeia) {
     EXPECT_EQ(j.indice("cpf", ModeloMapeamento::coluna).data().toString(), "Expressão");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(e->aberta());
+    // Fora do seletor, a coluna do arquivo mostra a etiqueta e "Editar": Enter reabre o editor.
+    p->tabela->setFocus();
+    p->tabela->setCurrentIndex(j.indice("cpf", ModeloMapeamento::coluna));
+    EXPECT_EQ(j.indice("cpf", ModeloMapeamento::coluna).data(Qt::AccessibleTextRole).toString(), "Expressão, Editar");
+    QTest::keyClick(p->tabela, Qt::Key_Return);
+    ASSERT_TRUE(e->aberta());
+    EXPECT_EQ(e->expressao->text(), "{Valor} * 2");
+    e->fechar();
 
     // As dez condições de um template: cada seletor mostra o seu operador.
     Mapeamento cond;

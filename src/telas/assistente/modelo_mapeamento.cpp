@@ -90,8 +90,13 @@ QVariant ModeloMapeamento::data(const QModelIndex& i, int papel) const {
                 if (papel == Qt::ToolTipRole) return {};
                 return (travado || (m && m->estaMapeado())) ? QStringLiteral("✓") : QStringLiteral("→");
             case coluna:
-                if (papel == Qt::ToolTipRole) return travado ? QString() : QStringLiteral("F2 ou Enter escolhe a coluna");
+                if (papel == Qt::ToolTipRole)
+                    return travado ? QString()
+                           : origemNoSeletor(m) ? QStringLiteral("F2 ou Enter escolhe a coluna")
+                                                : QStringLiteral("Enter abre o editor do campo");
                 if (travado) return QString::fromUtf8(kTextoCampoDaTurma);
+                if (!origemNoSeletor(m) && papel == Qt::AccessibleTextRole)
+                    return qvista(etiquetaOrigem(m->origem.tipo)) + QStringLiteral(", Editar");
                 if (!origemNoSeletor(m)) return qvista(etiquetaOrigem(m->origem.tipo));
                 if (deColuna && indice >= 0 && static_cast<std::size_t>(indice) < cab.size())
                     return qtexto(cab[static_cast<std::size_t>(indice)]);
@@ -188,11 +193,18 @@ void DelegadoMapeamento::paint(QPainter* p, const QStyleOptionViewItem& o, const
                 p->setPen(QPen(t.tracoForte, 1));
                 p->setBrush(t.sup1);
                 p->drawRoundedRect(caixa, raio5, raio5);
-            } else if (!travado) {  // etiqueta da origem
+            } else if (!travado) {  // etiqueta da origem e "Editar"
                 p->setPen(Qt::NoPen);
                 p->setBrush(t.acentoSuave);
                 const int w = std::min<int>(fm.horizontalAdvance(texto) + esp16, r.width());
                 p->drawRoundedRect(QRectF(caixa.left(), caixa.top(), w, caixa.height()), raio5, raio5);
+                const QString editar = QStringLiteral("Editar");
+                const QRectF b(caixa.left() + w + esp8, caixa.top(), fm.horizontalAdvance(editar) + esp16, caixa.height());
+                p->setPen(QPen(t.tracoForte, 1));
+                p->setBrush(t.sup1);
+                p->drawRoundedRect(b, raio5, raio5);
+                p->setPen(t.tx1);
+                p->drawText(b, Qt::AlignCenter, editar);
             }
             p->setPen(travado ? t.tx3 : (editavel && i.data(ModeloMapeamento::papelIndiceColuna).toInt() < 0 ? t.tx3 : t.tx1));
             if (travado) {
@@ -237,13 +249,17 @@ void DelegadoMapeamento::paint(QPainter* p, const QStyleOptionViewItem& o, const
         case ModeloMapeamento::tratativas: {
             if (texto.isEmpty()) break;
             const bool comRegras = i.data(ModeloMapeamento::papelComRegras).toBool();
-            const int w = std::min(fm.horizontalAdvance(texto) + esp24, r.width());
+            const int lado = fm.height() - 4;
+            const int w = std::min(fm.horizontalAdvance(texto) + esp24 + lado + esp4, r.width());
             const QRectF pilula(r.left(), r.center().y() - fm.height() / 2.0 - 3, w, fm.height() + 6);
             p->setPen(QPen(comRegras ? t.acento : t.traco, 1));
             p->setBrush(comRegras ? t.acentoSuave : t.sup1);
             p->drawRoundedRect(pilula, pilula.height() / 2, pilula.height() / 2);
-            p->setPen(comRegras ? t.acentoForte : t.tx2);
-            p->drawText(pilula, Qt::AlignCenter, texto);
+            const QColor cor = comRegras ? t.acentoForte : t.tx2;
+            const QRect lapis(static_cast<int>(pilula.left()) + esp12, static_cast<int>(pilula.center().y()) - lado / 2, lado, lado);
+            icone(Icone::editar, cor).paint(p, lapis);
+            p->setPen(cor);
+            p->drawText(pilula.adjusted(esp12 + lado + esp4, 0, -esp12, 0), Qt::AlignLeft | Qt::AlignVCenter, texto);
             break;
         }
         default: break;

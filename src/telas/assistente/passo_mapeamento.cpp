@@ -54,7 +54,7 @@ PassoMapeamento::PassoMapeamento(AdaptadorAssistente* assistente, QWidget* pai) 
     textos->addWidget(subtitulo);
     topo->addLayout(textos, 1);
     remapear = botao(QStringLiteral(" Remapear automaticamente"), nullptr, conteudo);
-    remapear->setIcon(icone(Icone::atualizar, tokensAtuais().tx2));
+    remapear->setIcon(icone(Icone::editar, tokensAtuais().tx2));
     remapear->setAccessibleName(QStringLiteral("Remapear automaticamente"));
     remapear->setToolTip(QStringLiteral("Troca todo o mapeamento pela proposta automática"));
     topo->addWidget(remapear, 0, Qt::AlignTop);
@@ -121,8 +121,11 @@ PassoMapeamento::PassoMapeamento(AdaptadorAssistente* assistente, QWidget* pai) 
     connect(delegado, &DelegadoMapeamento::colunaEscolhida, this, [this](int linha, int indice) {
         if (const CampoDestino* c = modelo->campoDe(linha)) assistente_->escolherColuna(c->campo, indice);
     }, Qt::QueuedConnection);
+    // "Tratativas" e o "Editar" das origens fora do seletor abrem o editor.
     connect(tabela, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == ModeloMapeamento::tratativas) editarLinha(i.row());
+        if (i.column() == ModeloMapeamento::tratativas ||
+            (i.column() == ModeloMapeamento::coluna && !(modelo->flags(i) & Qt::ItemIsEditable)))
+            editarLinha(i.row());
     });
     connect(assistente_, &AdaptadorAssistente::mapeamentoMudou, this, &PassoMapeamento::atualizar);
     connect(assistente_, &AdaptadorAssistente::origemMudou, this, &PassoMapeamento::atualizar);
@@ -151,8 +154,9 @@ bool PassoMapeamento::eventFilter(QObject* o, QEvent* e) {
                 editarLinha(i.row());
                 return true;
             }
-            if (i.column() == ModeloMapeamento::coluna && (modelo->flags(i) & Qt::ItemIsEditable)) {
-                tabela->edit(i);
+            if (i.column() == ModeloMapeamento::coluna) {
+                if (modelo->flags(i) & Qt::ItemIsEditable) tabela->edit(i);
+                else editarLinha(i.row());
                 return true;
             }
         }
