@@ -116,6 +116,13 @@ bool precisaPreenchimentoAutomatico(const EstadoAssistente& estado) {
            estado.parPreenchido != chaveParMapeamento(estado);
 }
 
+bool encontrarParMapeamento(EstadoAssistente& estado) {
+    if (!estado.destino || estado.cabecalhos().empty()) return false;
+    const bool precisa = precisaPreenchimentoAutomatico(estado);
+    estado.parPreenchido = chaveParMapeamento(estado);
+    return precisa;
+}
+
 std::string mensagemTemplateAplicado(const ResultadoReligacao& r) {
     if (r.mapeamentos.empty()) return {};
     std::string s = "Template aplicado: " + std::to_string(r.mapeamentos.size()) + " campo(s) recuperado(s)";

@@ -66,6 +66,10 @@ std::string textoBotaoRegras(const Mapeamento* m);
 std::string chaveParMapeamento(const EstadoAssistente& estado);
 // Há destino e cabeçalhos, a lista está vazia e o par ainda não foi preenchido.
 bool precisaPreenchimentoAutomatico(const EstadoAssistente& estado);
+// O passo encontrou o estado (ao entrar nele ou com um arquivo novo): marca o
+// par como visto, com a lista vazia ou não, e diz se a proposta deve entrar.
+// Uma lista que veio do template e foi esvaziada à mão não é refeita.
+bool encontrarParMapeamento(EstadoAssistente& estado);
 
 // "Template aplicado: 4 campo(s) recuperado(s)." ou, com perdas,
 // "Template aplicado: 4 campo(s) recuperado(s), 1 sem coluna correspondente neste arquivo.";

@@ -320,9 +320,8 @@ void AdaptadorAssistente::avisarMapeamento() {
 }
 
 void AdaptadorAssistente::preencherMapeamento() {
-    if (estado_.passo != PassoAssistente::mapeamento || abrindo_ || !precisaPreenchimentoAutomatico(estado_)) return;
-    estado_.parPreenchido = chaveParMapeamento(estado_);
-    propor(false);
+    if (estado_.passo != PassoAssistente::mapeamento || abrindo_) return;
+    if (encontrarParMapeamento(estado_)) propor(false);
 }
 
 void AdaptadorAssistente::remapear() {

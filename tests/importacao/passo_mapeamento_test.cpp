@@ -152,6 +152,24 @@ TEST(PassoMapeamento, PreenchimentoAutomaticoSoNoPrimeiroEncontroDoPar) {
     EXPECT_TRUE(precisaPreenchimentoAutomatico(e));
 }
 
+TEST(PassoMapeamento, ListaDoTemplateEsvaziadaNaoEhRefeita) {
+    auto e = comArquivo();
+    // A lista chegou cheia (um template religado): o encontro marca o par mesmo assim.
+    e.escolherColuna("nome", 0);
+    EXPECT_FALSE(encontrarParMapeamento(e));
+    e.removerMapeamento("nome");
+    EXPECT_FALSE(encontrarParMapeamento(e));
+    EXPECT_TRUE(e.mapeamentos.empty());
+    // Num par novo, com a lista vazia, a proposta entra uma vez.
+    e.setOrigem(gradeEmMemoria(ConfigOrigem{}, {"Nome completo"}, {{"Ana"}}, {}));
+    EXPECT_TRUE(encontrarParMapeamento(e));
+    EXPECT_FALSE(encontrarParMapeamento(e));
+    // Sem destino nada é marcado.
+    EstadoAssistente semDestino(catalogo());
+    EXPECT_FALSE(encontrarParMapeamento(semDestino));
+    EXPECT_FALSE(semDestino.parPreenchido.has_value());
+}
+
 TEST(PassoMapeamento, MensagemDoTemplateAplicado) {
     ResultadoReligacao r;
     EXPECT_EQ(mensagemTemplateAplicado(r), "");

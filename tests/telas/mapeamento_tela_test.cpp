@@ -253,6 +253,16 @@ TEST(MapeamentoTela, TemplatePendenteMudancaDeLayoutESeloDeConfianca) {
     const QColor cor = img.pixelColor(8 + 10, r.height() / 2);
     EXPECT_EQ(cor.name(), QColor(0xf5, 0x9e, 0x0b).name());
     EXPECT_EQ(j.indice("email_pessoal", ModeloMapeamento::tratativas).data().toString(), "Configurar");
+
+    // A lista do template, esvaziada à mão, não é refeita ao voltar ao passo.
+    for (const auto& c : {"nome_completo", "cpf", "email_pessoal"}) j.adaptador()->escolherColuna(c, -1);
+    ASSERT_TRUE(j.estado().mapeamentos.empty());
+    j.adaptador()->voltar();
+    j.adaptador()->avancar();
+    QTest::qWait(200);
+    EXPECT_FALSE(j.adaptador()->propondo());
+    EXPECT_TRUE(j.estado().mapeamentos.empty());
+    EXPECT_EQ(j.bloqueio(), "Falta mapear: Nome completo, Email pessoal, CPF");
 }
 
 TEST(MapeamentoTela, EditorDoCampoPreviaExpressaoCondicoesECadeia) {
