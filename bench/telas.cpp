@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <fstream>
 
 #include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
@@ -19,7 +22,9 @@
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
+#include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "origem/deteccao.hpp"
 #include "origem/grade.hpp"
@@ -238,6 +243,84 @@ void BM_ArquivoGrandeSemTela(benchmark::State& estado) {
     }
 }
 BENCHMARK(BM_ArquivoGrandeSemTela)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Mapeamento: o destino mais largo (formandos, 136 campos) contra um arquivo
+// de 300 colunas e 60 linhas. Mede a tabela desenhada e rolada de ponta a
+// ponta, uma coluna escolhida e o editor do campo com uma tecla digitada (a
+// prévia refeita na mesma volta do laço); e o maior bloqueio da interface.
+void BM_MapeamentoLargoDesenhadoERolado(benchmark::State& estado) {
+    PastaTemporaria pasta("rozidurevo-bench-telas-mapeamento");
+    const std::string caminho = (pasta.caminho() / "largo.csv").string();
+    {
+        std::ofstream f(caminho, std::ios::binary);
+        for (int c = 0; c < 300; ++c) f << (c ? ";" : "") << (c == 0 ? std::string("Nome completo") : fmt::format("Coluna {}", c));
+        f << '\n';
+        for (int l = 0; l < 60; ++l) {
+            for (int c = 0; c < 300; ++c) f << (c ? ";" : "") << fmt::format("v{}-{}", l, c);
+            f << '\n';
+        }
+    }
+    auto* tema = prepararTema(nullptr);
+    JanelaPrincipal janela(servicos());
+    janela.resize(1280, 860);
+    janela.show();
+    janela.iniciar();
+    esperar(estado, [&] { return !janela.naAbertura(); });
+    auto* aba = janela.telaEntrar()->senha;
+    aba->email->setText(teste::emailDemo);
+    aba->senha->setText(teste::senhaDemo);
+    aba->entrar();
+    esperar(estado, [&] { return janela.quadro() != nullptr; });
+    auto* ad = janela.quadro()->adaptadorAssistente;
+    ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(caminho)));
+    janela.quadro()->irPara(QStringLiteral("importar"));
+    ad->escolherDestino(acharDestino(catalogoEmbutido(), "formandos"));
+    esperar(estado, [&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
+    if (!ad->turmas().empty()) ad->escolherTurma(&ad->turmas().front());
+    ad->avancar();
+    const auto g = ad->geracaoOrigem();
+    janela.quadro()->assistente->arquivo->escolherArquivo();
+    esperar(estado, [&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+    ad->avancar();
+    esperar(estado, [&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+    auto* passo = janela.quadro()->assistente->mapeamento;
+    qint64 bloqueio = 0;
+    double tecla = -1;  // -1: a entrada do valor fixo não apareceu
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        auto* barra = passo->tabela->verticalScrollBar();
+        for (int v = barra->minimum(); v <= barra->maximum(); v += std::max(1, barra->pageStep() / 2)) {
+            barra->setValue(v);
+            passo->tabela->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        barra->setValue(0);
+        ad->escolherColuna("observacoes_medicas", 299);
+        janela.repaint();
+        ad->escolherColuna("observacoes_medicas", -1);
+        passo->editor->abrirCampo("nome_completo");
+        QCoreApplication::processEvents();
+        emit passo->editor->tipoOrigem->activated(1);  // valor fixo
+        auto* entrada = passo->editor->controlesOrigem->findChild<QLineEdit*>();
+        if (entrada) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(entrada, Qt::Key_A);
+            tecla = std::max(tecla, static_cast<double>(t.nsecsElapsed()) / 1e6);
+        }
+        passo->editor->fechar();
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        estado.PauseTiming();
+        ad->remapear();
+        esperar(estado, [&] { return !ad->propondo(); });
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["tecla_previa_ms"] = tecla;
+    estado.counters["linhas"] = passo->modelo->rowCount();
+    delete tema;
+}
+BENCHMARK(BM_MapeamentoLargoDesenhadoERolado)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -100,6 +100,9 @@ struct EstadoAssistente {
     // Preenchida por consumirPendentes quando o cabeçalho do arquivo mudou
     // desde o template (o quadro de informação acima da tabela do mapeamento).
     std::optional<MudancaLayout> mudancaLayout;
+    // O par (destino, cabeçalhos) que o preenchimento automático do passo
+    // Mapeamento já viu (chaveParMapeamento): ele não roda de novo nele.
+    std::optional<std::string> parPreenchido;
     // Opções de leitura do template aplicado, à espera do arquivo: valem
     // como "salva" só num arquivo do mesmo formato (resolverConfigComTemplate).
     std::optional<ConfigOrigem> leituraTemplate;

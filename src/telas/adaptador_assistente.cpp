@@ -11,6 +11,8 @@
 #include "armazenamento/templates.hpp"
 #include "catalogo/planilha_modelo.hpp"
 #include "importacao/assistente_origem.hpp"
+#include "importacao/passo_mapeamento.hpp"
+#include "mapeamento/sugestao.hpp"
 #include "nativo/arquivos.hpp"
 #include "origem/deteccao.hpp"
 #include "origem/formato.hpp"
@@ -74,12 +76,14 @@ void AdaptadorAssistente::irPara(PassoAssistente p) {
     if (!estado_.passoClicavel(p)) return;
     estado_.irPara(p);
     emit mudou();
+    preencherMapeamento();
 }
 
 void AdaptadorAssistente::avancar() {
     if (estado_.mensagemBloqueio()) return;
     estado_.avancar();
     emit mudou();
+    preencherMapeamento();
 }
 
 void AdaptadorAssistente::voltar() {
@@ -98,6 +102,9 @@ void AdaptadorAssistente::novaImportacao() {
     abas_.clear();
     cabecalhosMapeados_.clear();
     abrindo_ = false;
+    propondo_ = false;
+    ++geracaoProposta_;
+    informacaoMapeamento_.clear();
     erroOrigem_.clear();
     emit templatesMudaram();
     emit origemMudou();
@@ -173,6 +180,7 @@ void AdaptadorAssistente::aplicarTemplate(const TemplateGuardado& t) {
     const Destino* antes = estado_.destino;
     auto r = ::aplicarTemplate(estado_, t, nullptr);
     if (!r.aplicado) return;
+    informacaoMapeamento_.clear();
     // O estado recomeçou: a origem aberta antes foi fechada.
     aberturaAnterior_.request_stop();
     ++geracaoOrigem_;
@@ -197,6 +205,8 @@ void AdaptadorAssistente::usoDeTemplate(std::int64_t id) {
 
 void AdaptadorAssistente::escolherArquivo(const QString& caminho) {
     if (caminho.isEmpty()) return;
+    // A informação do template aplicado vale para o arquivo em que ele foi religado.
+    if (!estado_.mapeamentosPendentes) informacaoMapeamento_.clear();
     std::string c = caminho.toStdString();
     // As opções de leitura do template aplicado valem como "salva" num arquivo do mesmo formato.
     std::optional<ConfigOrigem> doTemplate = estado_.leituraTemplate;
@@ -298,8 +308,11 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         } else {
             dica_ = std::move(r->dica);
             if (abas_.empty()) abas_ = r->grade->info().abas;
+            const bool doTemplate = estado_.mapeamentosPendentes.has_value();
             auto religacao = publicarOrigem(estado_, config, r->grade, std::move(r->amostra), cabecalhosMapeados_);
             cabecalhosMapeados_ = estado_.cabecalhos();
+            if (doTemplate && religacao)
+                informacaoMapeamento_ = QString::fromStdString(mensagemTemplateAplicado(*religacao));
             if (religacao) {
                 const std::string aviso = avisoReligacao(*religacao, estado_.destino);
                 if (!aviso.empty()) emit avisar(QString::fromStdString(aviso), TipoAviso::info);
@@ -307,7 +320,94 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         }
         emit origemMudou();
         emit mudou();
+        emit mapeamentoMudou();
+        preencherMapeamento();
     });
+}
+
+// ---------------------------------------------------------------- Mapeamento
+
+void AdaptadorAssistente::avisarMapeamento() {
+    emit mapeamentoMudou();
+    emit mudou();
+}
+
+void AdaptadorAssistente::preencherMapeamento() {
+    if (estado_.passo != PassoAssistente::mapeamento || abrindo_) return;
+    if (encontrarParMapeamento(estado_)) propor(false);
+}
+
+void AdaptadorAssistente::remapear() {
+    if (!estado_.destino || estado_.cabecalhos().empty()) return;
+    estado_.parPreenchido = chaveParMapeamento(estado_);
+    informacaoMapeamento_.clear();
+    propor(true);
+}
+
+// A proposta sai fora da interface (lê os aliases aprendidos no banco local);
+// só a do pedido mais novo, para o mesmo par, é publicada. No preenchimento,
+// uma lista que o usuário já mexeu enquanto isso não é trocada.
+void AdaptadorAssistente::propor(bool substituir) {
+    const auto geracao = ++geracaoProposta_;
+    propondo_ = true;
+    emit mapeamentoMudou();
+    const Destino* destino = estado_.destino;
+    const std::string par = chaveParMapeamento(estado_);
+    servidor_.rodar(this, [destino, cab = estado_.cabecalhos(), amostra = estado_.amostra,
+                           marcas = estado_.marcasAmostra]() {
+        auto aprendidos = carregarAliasesAprendidos(abrirBanco(), destino->chave);
+        return mapearAutomaticamente(*destino, cab, amostra, aprendidos ? *aprendidos : AliasesAprendidos{}, &marcas);
+    }, [this, geracao, par, substituir](std::vector<Mapeamento> proposta) {
+        if (geracao != geracaoProposta_) return;
+        propondo_ = false;
+        if (par == chaveParMapeamento(estado_) && (substituir || estado_.mapeamentos.empty())) {
+            estado_.setMapeamentos(std::move(proposta));
+            estado_.setSimulacao(std::nullopt);
+        }
+        avisarMapeamento();
+    });
+}
+
+void AdaptadorAssistente::escolherColuna(const std::string& campo, std::int64_t indice) {
+    const auto& cab = estado_.cabecalhos();
+    if (indice < 0 || static_cast<std::size_t>(indice) >= cab.size()) {
+        estado_.removerMapeamento(campo);
+        avisarMapeamento();
+        return;
+    }
+    estado_.escolherColuna(campo, indice);
+    if (estado_.destino) {
+        // O alias aprendido nunca bloqueia nem avisa.
+        servidor_.rodar(this, [chave = estado_.destino->chave, coluna = cab[static_cast<std::size_t>(indice)], campo] {
+            (void)registrarAliasAprendido(abrirBanco(), chave, coluna, campo);
+            return 0;
+        }, [](int) {});
+    }
+    avisarMapeamento();
+}
+
+void AdaptadorAssistente::atualizarMapeamento(const std::string& campo, const Json& mudancas) {
+    estado_.atualizarMapeamento(campo, mudancas);
+    avisarMapeamento();
+}
+
+void AdaptadorAssistente::definirMapeamento(const Mapeamento& m) {
+    auto lista = estado_.mapeamentos;
+    bool achou = false;
+    for (auto& e : lista)
+        if (e.campo == m.campo) {
+            e = m;
+            achou = true;
+        }
+    if (!achou) lista.push_back(m);
+    estado_.setMapeamentos(std::move(lista));
+    estado_.setSimulacao(std::nullopt);
+    avisarMapeamento();
+}
+
+void AdaptadorAssistente::aceitarColunaParecida(const ColunaParecida& p) {
+    estado_.aceitarColunaParecida(p);
+    avisarMapeamento();
 }
 
 // ---------------------------------------------------------------- Modelo e templates

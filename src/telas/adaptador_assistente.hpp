@@ -100,6 +100,23 @@ public:
     const std::vector<std::string>& abas() const { return abas_; }
     std::uint64_t geracaoOrigem() const { return geracaoOrigem_; }
 
+    // --- passo Mapeamento (cada mudança avisa `mapeamentoMudou` e `mudou`)
+    // A proposta automática quando o passo encontra pela primeira vez o par
+    // (destino, cabeçalhos) com a lista vazia (passo_mapeamento.hpp); chamado
+    // ao entrar no passo e quando o arquivo muda com ele aberto.
+    void preencherMapeamento();
+    // "Remapear automaticamente": troca a lista inteira pela proposta.
+    void remapear();
+    bool propondo() const { return propondo_; }
+    // Coluna escolhida na tabela (-1: " não importar ", que tira a entrada); a
+    // escolha de uma coluna é lembrada como alias aprendido, sem esperar.
+    void escolherColuna(const std::string& campo, std::int64_t indice);
+    void atualizarMapeamento(const std::string& campo, const Json& mudancas);
+    void definirMapeamento(const Mapeamento& m);  // troca (ou cria) a entrada do campo
+    void aceitarColunaParecida(const ColunaParecida& p);
+    // "Template aplicado: …", a informação acima da tabela (vazio: nenhuma).
+    const QString& informacaoMapeamento() const { return informacaoMapeamento_; }
+
     // --- modelo e templates
     // Gera a planilha-modelo do destino e grava em `caminho` (temporário e rename).
     void baixarModelo(const QString& caminho);
@@ -114,11 +131,14 @@ signals:
     void origemMudou();         // abrindo, erro, grade, amostra
     void avisar(const QString& texto, TipoAviso tipo);
     void templateSalvo(bool ok);
+    void mapeamentoMudou();
 
 private:
     void carregarOrigem(ConfigOrigem config);
     void listarTemplates();
     void usoDeTemplate(std::int64_t id);
+    void propor(bool substituir);
+    void avisarMapeamento();
 
     // Constantes depois da construção.
     std::shared_ptr<ClienteApi> cliente_;
@@ -135,6 +155,9 @@ private:
     std::vector<std::string> cabecalhosMapeados_;  // colunas sobre as quais o mapeamento foi feito
     bool abrindo_ = false;
     bool salvando_ = false;
+    bool propondo_ = false;
+    QString informacaoMapeamento_;
+    std::uint64_t geracaoProposta_ = 0;
     QString erroOrigem_;
     std::optional<DicaLeitura> dica_;
     std::uint64_t geracaoOrigem_ = 0, geracaoTurmas_ = 0, geracaoTemplates_ = 0, geracaoDisponibilidade_ = 0;

@@ -46,6 +46,7 @@ const char* tracos(Icone i) {
         case Icone::enviar: return R"(<path d="M12 16V5M7 10l5-5 5 5M4 20h16"/>)";
         case Icone::arquivo: return R"(<path d="M6 3h8l4 4v14H6zM14 3v4h4"/>)";
         case Icone::modelo: return R"(<rect x="4" y="4" width="16" height="16" rx="2"/><path d="M4 9h16M9 9v11"/>)";
+        case Icone::editar: return R"(<path d="M4 20h4L19 9l-4-4L4 16z"/><path d="M13 7l4 4"/>)";
     }
     return "";
 }

@@ -12,7 +12,7 @@
 enum class Icone {
     minimizar, maximizar, restaurar, fechar, inicio, importar, conciliacao, historico, diagnostico,
     buscar, configuracoes, sair, email, sms, whatsapp, olho, olhoFechado, alerta, atualizar, voltar,
-    novo, baixar, qr, usuario, destino, ok, enviar, arquivo, modelo
+    novo, baixar, qr, usuario, destino, ok, enviar, arquivo, modelo, editar
 };
 
 QIcon icone(Icone qual, const QColor& cor);

@@ -9,6 +9,7 @@
 #include "telas/assistente/dialogo_template.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/tema.hpp"
 
@@ -40,9 +41,11 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     paginas = new QStackedWidget(this);
     destino = new PassoDestino(assistente, paginas);
     arquivo = new PassoArquivo(assistente, paginas);
+    mapeamento = new PassoMapeamento(assistente, paginas);
     pendente = new PassoPendente(paginas);
     paginas->addWidget(destino);
     paginas->addWidget(arquivo);
+    paginas->addWidget(mapeamento);
     paginas->addWidget(pendente);
     raiz->addWidget(paginas, 1);
 
@@ -93,7 +96,8 @@ void TelaAssistente::atualizar() {
     }
     QWidget* pagina = e.passo == PassoAssistente::destino ? static_cast<QWidget*>(destino)
                       : e.passo == PassoAssistente::arquivo ? static_cast<QWidget*>(arquivo)
-                                                             : static_cast<QWidget*>(pendente);
+                      : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
+                                                               : static_cast<QWidget*>(pendente);
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
     const auto mensagem = e.mensagemBloqueio();
@@ -113,6 +117,7 @@ void TelaAssistente::atualizar() {
 void TelaAssistente::focarPasso() {
     if (paginas->currentWidget() == destino) destino->mostrado();
     else if (paginas->currentWidget() == arquivo) arquivo->mostrado();
+    else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
     else continuar->setFocus();
 }
 
@@ -125,7 +130,7 @@ void TelaAssistente::keyPressEvent(QKeyEvent* e) {
     // Numa lista, Enter escolhe o item (e a tecla sobe até aqui): não continua junto.
     const bool naLista = qobject_cast<QAbstractItemView*>(QApplication::focusWidget()) != nullptr;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier && !naLista &&
-        !dialogoTemplate->aberta() && continuar->isVisible() && continuar->isEnabled()) {
+        !dialogoTemplate->aberta() && !mapeamento->editor->aberta() && continuar->isVisible() && continuar->isEnabled()) {
         assistente_->avancar();
         return;
     }

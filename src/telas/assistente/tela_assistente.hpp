@@ -17,6 +17,7 @@
 class DialogoTemplate;
 class PassoArquivo;
 class PassoDestino;
+class PassoMapeamento;
 class PassoPendente;
 
 class TelaAssistente : public QWidget {
@@ -28,6 +29,7 @@ public:
     std::vector<QPushButton*> passos;  // um por passo, na ordem
     PassoDestino* destino;
     PassoArquivo* arquivo;
+    PassoMapeamento* mapeamento;
     PassoPendente* pendente;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;

@@ -20,6 +20,8 @@
 #include "telas/assistente/dialogo_template.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/editor_campo.hpp"
+#include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
@@ -191,7 +193,57 @@ int main(int argc, char** argv) {
                           "Direito Noturno;2027;PUC;Direito\nOdontologia;2026;Unesp;Odontologia\n"));
             gravar(&janela, "assistente-arquivo-csv-" + nome);
             ad->avancar();
+            esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+            gravar(&janela, "assistente-mapeamento-" + nome);
+            tela->mapeamento->soNaoMapeados->setChecked(true);
+            gravar(&janela, "assistente-mapeamento-nao-mapeados-" + nome);
+            tela->mapeamento->soNaoMapeados->setChecked(false);
+            {
+                auto* editor = tela->mapeamento->editor;
+                editor->abrirCampo("nome_turma");
+                QTest::mouseClick(editor->adicionar, Qt::LeftButton);
+                gravar(&janela, "assistente-editor-seletor-" + nome);
+                emit editor->entradas->activated(editor->modeloEntradas->index(0, 0));
+                gravar(&janela, "assistente-editor-campo-" + nome);
+                editor->fechar();
+                Mapeamento formula;
+                formula.campo = "curso";
+                formula.origem = OrigemValor::deExpressao("{instituicao} + \" - \" + {curso");
+                ad->definirMapeamento(formula);
+                editor->abrirCampo("curso");
+                gravar(&janela, "assistente-editor-expressao-" + nome);
+                editor->fechar();
+                Mapeamento cond;
+                cond.campo = "turno";
+                cond.origem = OrigemValor::condicional(
+                    {RegraCondicional{0, "contem", "Noturno", "noite"}, RegraCondicional{2, "vazio", "", "sem"}}, "dia");
+                ad->definirMapeamento(cond);
+                editor->abrirCampo("turno");
+                gravar(&janela, "assistente-editor-condicoes-" + nome);
+                editor->fechar();
+            }
+            gravar(&janela, "assistente-mapeamento-editado-" + nome);
+            ad->avancar();
             gravar(&janela, "assistente-pendente-" + nome);
+            {
+                // Formandos com a turma escolhida: o campo da turma vem dela, travado.
+                ad->irPara(PassoAssistente::destino);
+                escolher("formandos");
+                esperar([&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
+                if (!ad->turmas().empty()) ad->escolherTurma(&ad->turmas().front());
+                ad->avancar();
+                abrir(exemplo(exemplos, "formandos.csv",
+                              "Nome completo;E-mail pessoal;CPF;Telefone\nAna Souza;ana@x.com;123.456.789-09;11 98888-7777\n"
+                              "Bruno Lima;bruno@x.com;111.444.777-35;21 97777-6666\n"));
+                ad->avancar();
+                esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+                gravar(&janela, "assistente-mapeamento-turma-" + nome);
+                tela->mapeamento->editor->abrirCampo("cpf");
+                gravar(&janela, "assistente-editor-cpf-" + nome);
+                tela->mapeamento->editor->fechar();
+                ad->irPara(PassoAssistente::destino);
+                escolher("turmas");
+            }
             bool salvo = false;
             auto conexao = QObject::connect(ad, &AdaptadorAssistente::templateSalvo, [&](bool) { salvo = true; });
             ad->salvarTemplate(QStringLiteral("Turmas do mês"), QStringLiteral("Planilha da secretaria"));
