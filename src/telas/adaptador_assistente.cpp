@@ -386,8 +386,8 @@ void AdaptadorAssistente::escolherColuna(const std::string& campo, std::int64_t 
     avisarMapeamento();
 }
 
-void AdaptadorAssistente::atualizarMapeamento(const std::string& campo, const Json& mudancas) {
-    estado_.atualizarMapeamento(campo, mudancas);
+void AdaptadorAssistente::alterarMapeamento(const std::string& campo, const std::function<void(Mapeamento&)>& mudar) {
+    estado_.alterarMapeamento(campo, mudar);
     avisarMapeamento();
 }
 

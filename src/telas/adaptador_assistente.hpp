@@ -111,7 +111,7 @@ public:
     // Coluna escolhida na tabela (-1: " não importar ", que tira a entrada); a
     // escolha de uma coluna é lembrada como alias aprendido, sem esperar.
     void escolherColuna(const std::string& campo, std::int64_t indice);
-    void atualizarMapeamento(const std::string& campo, const Json& mudancas);
+    void alterarMapeamento(const std::string& campo, const std::function<void(Mapeamento&)>& mudar);
     void definirMapeamento(const Mapeamento& m);  // troca (ou cria) a entrada do campo
     void aceitarColunaParecida(const ColunaParecida& p);
     // "Template aplicado: …", a informação acima da tabela (vazio: nenhuma).

@@ -84,7 +84,7 @@ TEST(PassoMapeamento, EscolherColunaTiraALinhaDosNaoMapeados) {
     e.escolherColuna("nome", 0);
     EXPECT_EQ(chaves(camposVisiveis(e, "", true)).front(), "cpf");
     // Desligada ou com origem "vazio", a entrada volta a contar como não mapeada.
-    e.atualizarMapeamento("nome", Json{{"ativo", false}});
+    e.alterarMapeamento("nome", [](Mapeamento& m) { m.ativo = false; });
     EXPECT_EQ(chaves(camposVisiveis(e, "", true)).front(), "nome");
 }
 
@@ -97,7 +97,8 @@ TEST(PassoMapeamento, SubtituloEPendentes) {
     e.definirTurma("t1", "Turma 1");
     e.escolherColuna("nome", 0);
     e.escolherColuna("cpf", 1);
-    e.atualizarMapeamento("codigo_busca", Json{{"origem", {{"tipo", "constante"}, {"valor", "X"}}}});
+    e.alterarMapeamento("codigo_busca",
+                        [](Mapeamento& m) { m.origem = OrigemValor{.tipo = TipoOrigem::constante, .valor = "X"}; });
     r = resumirMapeamento(e);
     EXPECT_EQ(subtituloMapeamento(r), "3 de 8 campos mapeados");
     EXPECT_EQ(e.mensagemBloqueio(PassoAssistente::mapeamento), std::nullopt);
