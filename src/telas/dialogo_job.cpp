@@ -113,7 +113,7 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     continuar = botao(QStringLiteral("Continuar envio"), "primario", painel());
     pausar = botao(QStringLiteral("Pausar"), "secundario", painel());
     reabrirErros = botao(QStringLiteral("Reabrir erros"), "secundario", painel());
-    desfazer = botao(QStringLiteral("Desfazer importação"), "perigo", painel());
+    desfazer = botao(QStringLiteral("Desfazer importação"), "secundario", painel());
     for (auto* b : {continuar, pausar, reabrirErros, desfazer}) {
         b->setEnabled(false);
         b->setToolTip(kDicaServico);
@@ -121,20 +121,22 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     }
     pausar->hide();  // só enquanto uma continuação roda
     acoes->addStretch(1);
-    exportarRelatorio = botao(QStringLiteral("Exportar relatório"), "secundario", painel());
-    exportarErros = botao(QStringLiteral("Exportar erros"), "secundario", painel());
-    acoes->addWidget(exportarRelatorio);
-    acoes->addWidget(exportarErros);
-    connect(exportarRelatorio, &QPushButton::clicked, this, [this] { exportar(false); });
-    connect(exportarErros, &QPushButton::clicked, this, [this] { exportar(true); });
     corpo()->addLayout(acoes);
     semExclusao = rotulo(QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."),
                          "secundario", painel());
     semExclusao->hide();
     corpo()->addWidget(semExclusao);
 
+    auto* faixaErros = new QHBoxLayout;
     tituloErros = rotulo(QString(), "secao", painel());
-    corpo()->addWidget(tituloErros);
+    faixaErros->addWidget(tituloErros, 1);
+    exportarRelatorio = botao(QStringLiteral("Exportar relatório"), "secundario", painel());
+    exportarErros = botao(QStringLiteral("Exportar erros"), "secundario", painel());
+    faixaErros->addWidget(exportarRelatorio);
+    faixaErros->addWidget(exportarErros);
+    connect(exportarRelatorio, &QPushButton::clicked, this, [this] { exportar(false); });
+    connect(exportarErros, &QPushButton::clicked, this, [this] { exportar(true); });
+    corpo()->addLayout(faixaErros);
     modeloErros = new ModeloRegistros(
         {{QStringLiteral("Linha"), [](const Registro& r, int p) -> QVariant {
               return p == Qt::DisplayRole ? textoDoRegistro(r.value("linha", Json())) : QVariant();

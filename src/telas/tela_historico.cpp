@@ -25,20 +25,27 @@ public:
         QStyleOptionViewItem o = opcao;
         initStyleOption(&o, i);
         const QFontMetrics fm(o.font);
-        const int larguraTag = fm.horizontalAdvance(tag) + 2 * medidas::esp8;
-        const int larguraNome = std::max(0, o.rect.width() - larguraTag - medidas::esp12);
+        // Cabendo os dois, inteiros; senão o nome fica com até metade da
+        // célula (o que precisar) e a tag com o resto, cortada com reticências.
+        const int util = std::max(0, o.rect.width() - 3 * medidas::esp8);
+        const int nomeInteiro = fm.horizontalAdvance(o.text);
+        const int tagInteira = fm.horizontalAdvance(tag) + 2 * medidas::esp8;
+        int larguraNome = nomeInteiro;
+        if (nomeInteiro + tagInteira > util) larguraNome = std::min(nomeInteiro, std::max(util - tagInteira, util / 2));
+        const int larguraTag = std::min(tagInteira, std::max(0, util - larguraNome));
+        const QString textoTag = fm.elidedText(tag, Qt::ElideRight, std::max(0, larguraTag - 2 * medidas::esp8));
         o.text = fm.elidedText(o.text, Qt::ElideRight, larguraNome);
         QStyledItemDelegate::paint(p, o, QModelIndex());
         p->save();
         const Tokens& t = tokensAtuais();
-        const int x = o.rect.left() + medidas::esp4 + std::min(fm.horizontalAdvance(o.text), larguraNome) + medidas::esp8;
+        const int x = o.rect.left() + medidas::esp4 + fm.horizontalAdvance(o.text) + medidas::esp8;
         QRect r(x, o.rect.center().y() - fm.height() / 2 - 1, larguraTag, fm.height() + 2);
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
         p->setBrush(t.alertaSuave);
         p->drawRoundedRect(r, medidas::raio5, medidas::raio5);
         p->setPen(t.alertaCor);
-        p->drawText(r, Qt::AlignCenter, tag);
+        p->drawText(r, Qt::AlignCenter, textoTag);
         p->restore();
     }
 };
