@@ -131,7 +131,6 @@ TelaInicio::TelaInicio(AdaptadorHistorico* historico, AdaptadorAssistente* assis
     interrompidas->setSelectionMode(QAbstractItemView::SingleSelection);
     interrompidas->setShowGrid(false);
     interrompidas->setTextElideMode(Qt::ElideMiddle);
-    interrompidas->setMaximumHeight(medidas::alturaTabelaMax);
     new EnterRetoma(interrompidas, [this](int linha) {
         if (linha >= 0 && linha < modelo_->rowCount()) emit abrirHistorico(modelo_->jobs[static_cast<std::size_t>(linha)].id);
     });
@@ -192,6 +191,10 @@ void TelaInicio::carregar() {
             connect(b, &QPushButton::clicked, this, [this, id] { emit abrirHistorico(id); });
             interrompidas->setIndexWidget(modelo_->index(i, 4), b);
         }
+        // A tabela na altura das suas linhas, até o teto.
+        const int altura = interrompidas->horizontalHeader()->sizeHint().height() +
+                           interrompidas->verticalHeader()->length() + 2 * interrompidas->frameWidth();
+        interrompidas->setFixedHeight(std::min(altura, medidas::alturaTabelaMax));
         painelInterrompidas->setVisible(modelo_->rowCount() > 0);
     });
     assistente_->templatesRecentes(this, kTemplatesRecentes, [this](std::vector<TemplateGuardado> t) {
