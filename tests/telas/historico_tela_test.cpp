@@ -398,6 +398,19 @@ TEST(TelaInicio, InterrompidasSemAsVivasRetomarAbreOHistoricoETemplates) {
     }));
     j.historico()->dialogo->fechar();
 
+    // Só o teclado: Enter na linha das interrompidas faz o mesmo que " Retomar".
+    j.quadro()->irPara("inicio");
+    ASSERT_TRUE(esperar([&] { return j.inicio()->carregado(); }));
+    tabela->setFocus();
+    tabela->setCurrentIndex(tabela->model()->index(0, 0));
+    QTest::keyClick(tabela, Qt::Key_Return);
+    EXPECT_EQ(j.quadro()->secao(), "historico");
+    ASSERT_TRUE(esperar([&] {
+        auto* d = j.historico()->dialogo;
+        return d && d->aberta() && d->carregado() && d->jobAberto() == pausado;
+    }));
+    j.historico()->dialogo->fechar();
+
     // Um clique num template abre o assistente com ele aplicado.
     j.quadro()->irPara("inicio");
     ASSERT_TRUE(esperar([&] { return j.inicio()->carregado(); }));
