@@ -21,6 +21,11 @@
 #include "telas/quadro.hpp"
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
+#include "armazenamento/jobs.hpp"
+#include "telas/adaptador_historico.hpp"
+#include "telas/dialogo_job.hpp"
+#include "telas/modelos_historico.hpp"
+#include "telas/tela_historico.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
@@ -321,6 +326,126 @@ void BM_MapeamentoLargoDesenhadoERolado(benchmark::State& estado) {
     delete tema;
 }
 BENCHMARK(BM_MapeamentoLargoDesenhadoERolado)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Janela já dentro da moldura, com a conta de demonstração.
+std::unique_ptr<JanelaPrincipal> janelaComSessao(benchmark::State& estado) {
+    auto janela = std::make_unique<JanelaPrincipal>(servicos());
+    janela->show();
+    janela->iniciar();
+    esperar(estado, [&] { return !janela->naAbertura(); });
+    auto* aba = janela->telaEntrar()->senha;
+    aba->email->setText(teste::emailDemo);
+    aba->senha->setText(teste::senhaDemo);
+    aba->entrar();
+    esperar(estado, [&] { return janela->quadro() != nullptr; });
+    return janela;
+}
+
+// 10.000 jobs locais do tenant (3 linhas cada): da entrada na seção até a
+// primeira página desenhada, e a rolagem até o fim lendo as páginas seguintes.
+void BM_HistoricoDezMilJobs(benchmark::State& estado) {
+    auto* tema = prepararTema(nullptr);
+    auto janela = janelaComSessao(estado);
+    auto* q = janela->quadro();
+    Banco& banco = abrirBanco();
+    (void)banco.executarSql("DELETE FROM job_linhas");
+    (void)banco.executarSql("DELETE FROM jobs");
+    const auto tenant = q->adaptadorHistorico->tenantId();
+    {
+        for (int i = 0; i < 10000; ++i) {
+            auto id = criarJob(banco, {{"destino", "formandos"}, {"destino_nome", "Formandos"}, {"tenant_id", tenant},
+                                       {"arquivo_nome", fmt::format("arquivo-{}.csv", i)}, {"status", "concluido"},
+                                       {"total_linhas", 3}});
+            if (!id) break;
+            std::vector<LinhaPreparada> ls(3);
+            for (int l = 0; l < 3; ++l) {
+                ls[static_cast<std::size_t>(l)].linha = l + 1;
+                ls[static_cast<std::size_t>(l)].status = l == 2 ? StatusLinha::erro : StatusLinha::ok;
+            }
+            (void)inserirLinhasJob(banco, *id, ls);
+        }
+    }
+    qint64 bloqueio = 0, rolagem = 0;
+    for (auto _ : estado) {
+        q->irPara(QStringLiteral("inicio"));
+        QTest::qWait(20);
+        VigiaBloqueio vigia;
+        QElapsedTimer t;
+        t.start();
+        q->irPara(QStringLiteral("historico"));
+        auto* m = q->historico->modelo;
+        esperar(estado, [&] { return m->carregado() && !m->carregando() && m->rowCount() > 0; });
+        q->historico->tabela->repaint();
+        estado.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        estado.PauseTiming();
+        VigiaBloqueio vigiaRolagem;
+        for (int p = 0; p < 5 && m->canFetchMore({}); ++p) {
+            const int antes = m->rowCount();
+            q->historico->tabela->scrollToBottom();
+            esperar(estado, [&] { return m->rowCount() > antes && !m->carregando(); });
+            q->historico->tabela->repaint();
+        }
+        rolagem = std::max(rolagem, vigiaRolagem.maiorMs());
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["bloqueio_rolagem_ms"] = static_cast<double>(rolagem);
+    (void)banco.executarSql("DELETE FROM job_linhas");
+    (void)banco.executarSql("DELETE FROM jobs");
+    delete tema;
+}
+BENCHMARK(BM_HistoricoDezMilJobs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Detalhes de um job de 1.000.000 de linhas (1% com erro): do pedido ao diálogo desenhado.
+void BM_DetalhesDeUmMilhaoDeLinhas(benchmark::State& estado) {
+    auto* tema = prepararTema(nullptr);
+    auto janela = janelaComSessao(estado);
+    auto* q = janela->quadro();
+    Banco& banco = abrirBanco();
+    auto id = criarJob(banco, {{"destino", "formandos"}, {"tenant_id", q->adaptadorHistorico->tenantId()},
+                               {"status", "pausado"}, {"total_linhas", 1000000}});
+    if (!id) {
+        estado.SkipWithError("não criou o job");
+        return;
+    }
+    std::vector<LinhaPreparada> ls;
+    for (int l = 1; l <= 1000000; ++l) {
+        LinhaPreparada x;
+        x.linha = l;
+        x.status = l % 100 == 0 ? StatusLinha::erro : (l % 3 ? StatusLinha::ok : StatusLinha::pendente);
+        if (x.status == StatusLinha::erro) x.erro = "CPF inválido";
+        ls.push_back(std::move(x));
+        if (ls.size() == 10000) {
+            (void)inserirLinhasJob(banco, *id, ls);
+            ls.clear();
+        }
+    }
+    q->irPara(QStringLiteral("historico"));
+    esperar(estado, [&] { return q->historico->modelo->carregado() && !q->historico->modelo->carregando(); });
+    qint64 bloqueio = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        QElapsedTimer t;
+        t.start();
+        q->historico->abrirDetalhes(*id);
+        esperar(estado, [&] {
+            auto* d = q->historico->dialogo;
+            return d && d->aberta() && d->carregado() && d->jobAberto() == *id;
+        });
+        q->historico->dialogo->repaint();
+        estado.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        estado.PauseTiming();
+        q->historico->dialogo->fechar();
+        QTest::qWait(10);
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    (void)excluirJob(banco, *id);
+    delete tema;
+}
+BENCHMARK(BM_DetalhesDeUmMilhaoDeLinhas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -25,7 +25,9 @@ std::string nomeRelatorioExecucao(std::int64_t jobId) {
     return "relatorio-importacao-" + std::to_string(jobId) + ".xlsx";
 }
 
-Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::int64_t jobId) {
+namespace {
+
+Resultado<std::vector<unsigned char>> relatorioDoJob(Banco& banco, std::int64_t jobId, bool comDuplicados) {
     auto erros = linhasPorStatus(banco, jobId, StatusLinha::erro, kLinhasRelatorio);
     if (!erros) return std::unexpected(erros.error());
     auto duplicados = linhasPorStatus(banco, jobId, StatusLinha::duplicado, kLinhasRelatorio);
@@ -59,7 +61,8 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     for (const auto& l : *duplicados)
         abaDuplicados.linhas.push_back(
             {static_cast<double>(l.linha), celula(l.chaveDedupe)});
-    std::vector<AbaPlanilha> abas{std::move(abaErros), std::move(abaDuplicados)};
+    std::vector<AbaPlanilha> abas{std::move(abaErros)};
+    if (comDuplicados) abas.push_back(std::move(abaDuplicados));
 
     // A aba de correção: as linhas com erro cujas células de origem o job guardou.
     auto job = lerJob(banco, jobId);
@@ -85,6 +88,18 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
     }
     return gerarPlanilha(abas);
 }
+
+}  // namespace
+
+Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::int64_t jobId) {
+    return relatorioDoJob(banco, jobId, true);
+}
+
+Resultado<std::vector<unsigned char>> gerarErrosExecucao(Banco& banco, std::int64_t jobId) {
+    return relatorioDoJob(banco, jobId, false);
+}
+
+std::string nomeErrosExecucao(std::int64_t jobId) { return "erros-importacao-" + std::to_string(jobId) + ".xlsx"; }
 
 std::string nomeRelatorioSimulacao(std::string_view chaveDestino) {
     return "erros-" + std::string(chaveDestino.empty() ? "importacao" : chaveDestino) + ".xlsx";

@@ -22,6 +22,13 @@ Resultado<std::vector<unsigned char>> gerarRelatorioExecucao(Banco& banco, std::
 // "relatorio-importacao-{jobId}.xlsx"
 std::string nomeRelatorioExecucao(std::int64_t jobId);
 
+// Só as linhas com erro de uma execução: as abas "Erros" e "Corrigir" do
+// relatório acima, sem "Duplicados".
+Resultado<std::vector<unsigned char>> gerarErrosExecucao(Banco& banco, std::int64_t jobId);
+
+// "erros-importacao-{jobId}.xlsx"
+std::string nomeErrosExecucao(std::int64_t jobId);
+
 // Relatório de erros de uma simulação: aba "Erros" (linha e as mensagens da
 // linha unidas por " | ", das linhas com erro que a simulação guardou), aba
 // "Resumo" (um grupo de problemas por linha: tipo, campo, ocorrências e a

@@ -196,6 +196,16 @@ void AdaptadorAssistente::aplicarTemplate(const TemplateGuardado& t) {
     if (r.configIlegivel) emit avisar(QStringLiteral("A configuração do template não pôde ser lida."), TipoAviso::error);
 }
 
+void AdaptadorAssistente::templatesRecentes(QObject* ctx, std::size_t n,
+                                            std::function<void(std::vector<TemplateGuardado>)> pronto) {
+    servidor_.rodar(ctx, [n] {
+        auto r = listarTemplatesGuardados(abrirBanco());
+        if (!r) return std::vector<TemplateGuardado>{};
+        if (r->size() > n) r->resize(n);
+        return std::move(*r);
+    }, std::move(pronto));
+}
+
 void AdaptadorAssistente::usoDeTemplate(std::int64_t id) {
     servidor_.rodar(this, [id]() -> Resultado<void> { return registrarUsoTemplate(abrirBanco(), id); },
                     [](Resultado<void>) {});

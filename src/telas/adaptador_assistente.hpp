@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -80,6 +81,9 @@ public:
     const std::vector<Turma>& turmas() const { return turmas_; }
     const std::vector<TemplateGuardado>& templates() const { return templates_; }
     void aplicarTemplate(const TemplateGuardado& t);
+    // Os `n` primeiros templates de qualquer destino (favoritos, depois os
+    // usados mais recentemente); uma falha dá a lista vazia.
+    void templatesRecentes(QObject* ctx, std::size_t n, std::function<void(std::vector<TemplateGuardado>)> pronto);
 
     // --- passo Arquivo
     // Lê os fatos do arquivo, detecta o jeito de ler e abre (falha: aviso de erro).

@@ -11,6 +11,9 @@
 
 #include "catalogo/consulta.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/adaptador_historico.hpp"
+#include "telas/tela_historico.hpp"
+#include "telas/tela_inicio.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
@@ -19,13 +22,6 @@
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tema.hpp"
 
-namespace {
-
-
-
-QString milhar(std::size_t n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<qulonglong>(n)); }
-
-}  // namespace
 
 const std::array<SecaoQuadro, 5>& secoesQuadro() {
     static const std::array<SecaoQuadro, 5> s{{{"inicio", "Início", Icone::inicio},
@@ -113,8 +109,21 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
 
     paginas_ = new QStackedWidget(this);
     paginas_->setObjectName("paginas");
-    paginas_->addWidget(telaInicio(catalogo));
     adaptadorAssistente = new AdaptadorAssistente(sessao_->clienteCompartilhado(), catalogo, this);
+    adaptadorHistorico = new AdaptadorHistorico(sessao_->clienteCompartilhado(), this);
+    inicio = new TelaInicio(adaptadorHistorico, adaptadorAssistente, catalogo, paginas_);
+    connect(inicio, &TelaInicio::novaImportacao, this, [this] {
+        adaptadorAssistente->novaImportacao();
+        irPara(QStringLiteral("importar"));
+    });
+    connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id); });
+    connect(inicio, &TelaInicio::abrirHistoricoTodo, this, [this] { abrirHistorico(); });
+    connect(inicio, &TelaInicio::usarTemplate, this, [this](const TemplateGuardado& t) {
+        adaptadorAssistente->novaImportacao();
+        adaptadorAssistente->aplicarTemplate(t);
+        irPara(QStringLiteral("importar"));
+    });
+    paginas_->addWidget(inicio);
     assistente = new TelaAssistente(adaptadorAssistente, paginas_);
     connect(adaptadorAssistente, &AdaptadorAssistente::avisar, this, [this](const QString& texto, TipoAviso tipo) {
         emit avisoPedido(texto, tipo);
@@ -122,8 +131,11 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     paginas_->addWidget(assistente);
     paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
                                  QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
-    paginas_->addWidget(marcador(QStringLiteral("Histórico"),
-                                 QStringLiteral("Todas as execuções, com relatório de erros, reprocessamento e desfazer, aparecem aqui.")));
+    historico = new TelaHistorico(adaptadorHistorico, catalogo,
+                                  [this] { return &adaptadorAssistente->dialogos(); }, paginas_);
+    connect(historico, &TelaHistorico::avisar, this, &Quadro::avisoPedido);
+    connect(historico, &TelaHistorico::irParaConciliacao, this, [this] { irPara(QStringLiteral("conciliacao")); });
+    paginas_->addWidget(historico);
     diagnostico = new TelaDiagnostico(adaptadorDiagnostico, paginas_);
     paginas_->addWidget(diagnostico);
     raiz->addWidget(paginas_, 1);
@@ -168,69 +180,6 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     irPara(QStringLiteral("inicio"));
 }
 
-QWidget* Quadro::telaInicio(const Catalogo& catalogo) {
-    auto est = estatisticasCatalogo(catalogo);
-    auto* w = new QWidget;
-    w->setProperty("papel", "pagina");
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(medidas::esp32, medidas::esp24, medidas::esp32, medidas::esp24);
-    l->setSpacing(medidas::esp20);
-    auto* cabeca = new QHBoxLayout;
-    auto* titulos = new QVBoxLayout;
-    titulos->setSpacing(4);
-    titulos->addWidget(rotulo(QStringLiteral("Rozidurevo de dados"), "titulo", w));
-    titulos->addWidget(rotulo(milhar(est.destinos) + QStringLiteral(" destinos em ") + milhar(est.modulos) +
-                                  QStringLiteral(" módulos · CSV, TXT, Excel, ODS e JSON"),
-                              "secundario", w));
-    cabeca->addLayout(titulos, 1);
-    auto* nova = botao(QStringLiteral(" Nova importação"), "primario", w);
-    nova->setIcon(icone(Icone::novo, tokensAtuais().textoSobreAcento));
-    connect(nova, &QPushButton::clicked, this, [this] {
-        adaptadorAssistente->novaImportacao();
-        irPara(QStringLiteral("importar"));
-    });
-    cabeca->addWidget(nova, 0, Qt::AlignTop);
-    l->addLayout(cabeca);
-    auto* cartoes = new QHBoxLayout;
-    cartoes->setSpacing(medidas::esp16);
-    auto cartao = [&](const QString& titulo, const QString& texto, const QString& destino) {
-        auto* c = new QPushButton(w);
-        c->setProperty("tipo", "cartao-inicio");
-        c->setMinimumHeight(120);
-        auto* lc = new QVBoxLayout(c);
-        lc->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp12);
-        lc->addWidget(rotulo(titulo, "secao", c));
-        auto* t = rotulo(texto, "secundario", c);
-        t->setWordWrap(true);
-        lc->addWidget(t);
-        lc->addStretch(1);
-        if (destino.isEmpty()) {
-            c->setFocusPolicy(Qt::NoFocus);
-            c->setCursor(Qt::ArrowCursor);
-        } else {
-            connect(c, &QPushButton::clicked, this, [this, destino] {
-                if (destino == QLatin1String("importar")) adaptadorAssistente->novaImportacao();
-                irPara(destino);
-            });
-        }
-        c->setAccessibleName(titulo);
-        cartoes->addWidget(c, 1);
-    };
-    cartao(QStringLiteral("Nova importação"),
-           QStringLiteral("Escolha o destino, o arquivo e siga o passo a passo com simulação antes de gravar."),
-           QStringLiteral("importar"));
-    cartao(QStringLiteral("Histórico"),
-           QStringLiteral("Todas as execuções, com relatório de erros, reprocessamento e desfazer."),
-           QStringLiteral("historico"));
-    cartao(QStringLiteral("Cobertura"),
-           milhar(est.destinos) + QStringLiteral(" destinos em ") + milhar(est.modulos) + QStringLiteral(" módulos, somando ") +
-               milhar(est.campos) + QStringLiteral(" campos mapeáveis."),
-           QString());
-    l->addLayout(cartoes);
-    l->addStretch(1);
-    return w;
-}
-
 QWidget* Quadro::marcador(const QString& titulo, const QString& texto) {
     auto* w = new QWidget;
     w->setProperty("papel", "pagina");
@@ -260,6 +209,8 @@ void Quadro::irPara(const QString& secao) {
         adaptadorAssistente->buscarDisponibilidade();
     }
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
+    if (secao == QLatin1String("historico") && mudou) historico->abrir();
+    if (secao == QLatin1String("inicio") && mudou) inicio->carregar();
     const auto& sessao = sessao_->sessao();
     if (mudou && sessao)
         armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
@@ -270,6 +221,11 @@ void Quadro::irPara(const QString& secao) {
             selo->setVisible(n > 0);
             emit contagemAtualizada(n);
         });
+}
+
+void Quadro::abrirHistorico(std::optional<std::int64_t> jobId) {
+    irPara(QStringLiteral("historico"));
+    if (jobId) historico->abrir(jobId);
 }
 
 void Quadro::abrirPaleta() { paleta->abrirPaleta(); }

@@ -7,6 +7,8 @@
 // de configurações são camadas sobre ele.
 #include <QLabel>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWidget>
@@ -17,6 +19,9 @@
 #include "telas/componentes.hpp"
 
 class AdaptadorAssistente;
+class AdaptadorHistorico;
+class TelaHistorico;
+class TelaInicio;
 class ControleAtualizacao;
 class TelaAssistente;
 class DialogoConfiguracoes;
@@ -53,6 +58,11 @@ public:
     QPushButton* usuario;
     AdaptadorAssistente* adaptadorAssistente;  // o assistente desta sessão
     TelaAssistente* assistente;               // a seção "importar"
+    AdaptadorHistorico* adaptadorHistorico;
+    TelaHistorico* historico;                 // a seção "historico"
+    TelaInicio* inicio;                       // a seção "inicio"
+    // Abre o histórico; com um id, também os detalhes desse job.
+    void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt);
 
 signals:
     void contagemAtualizada(int interrompidos);
@@ -67,7 +77,6 @@ private:
     void executar(const ItemPaleta& item);
     void ajustarBarra();
     void recolorir();
-    QWidget* telaInicio(const Catalogo& catalogo);
     QWidget* marcador(const QString& titulo, const QString& texto);
 
     AdaptadorSessao* sessao_;

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "telas/assistente/textos_assistente.hpp"
+#include "telas/componentes.hpp"
 #include "telas/tema.hpp"
 
 

@@ -30,6 +30,13 @@
 #include "telas/quadro.hpp"
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
+#include "telas/adaptador_historico.hpp"
+#include "telas/dialogo_job.hpp"
+#include "telas/modelos_historico.hpp"
+#include "telas/tela_historico.hpp"
+#include "telas/tela_inicio.hpp"
+#include "armazenamento/conciliacoes.hpp"
+#include "armazenamento/jobs.hpp"
 
 namespace {
 
@@ -257,6 +264,83 @@ int main(int argc, char** argv) {
             abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
             gravar(&janela, "assistente-arquivo-erro-" + nome);
             ad->novaImportacao();
+        }
+        // Início e histórico sobre alguns jobs deste tenant no banco local.
+        {
+            auto* q = janela.quadro();
+            static std::vector<std::int64_t> jobs;
+            if (jobs.empty()) {
+                Banco& banco = abrirBanco();
+                const auto tenant = q->adaptadorHistorico->tenantId();
+                struct Exemplo {
+                    const char* destino;
+                    const char* nome;
+                    const char* arquivo;
+                    const char* status;
+                    const char* ambiente;
+                    int ok, erro, pendente;
+                };
+                for (const Exemplo& e :
+                     {Exemplo{"formandos", "Formandos", "formandos-2026-medicina.csv", "concluido", "producao", 412, 0, 0},
+                      Exemplo{"turmas", "Turmas", "turmas-marco.xlsx", "pausado", "producao", 120, 3, 1880},
+                      Exemplo{"formandos", "Formandos", "planilha-da-secretaria-com-um-nome-bem-comprido-de-2027.csv",
+                              "concluido", "homologacao", 37, 12, 0},
+                      Exemplo{"parcelas_unificadas", "Parcelas unificadas", "parcelas.json", "cancelado", "producao", 5,
+                              2, 40},
+                      Exemplo{"turmas", "Turmas", "turmas-conciliacao.csv", "rascunho", "producao", 0, 0, 8}}) {
+                    auto id = criarJob(banco, {{"destino", e.destino}, {"destino_nome", e.nome}, {"tenant_id", tenant},
+                                               {"tenant_nome", "Formaturas Demo"}, {"arquivo_nome", e.arquivo},
+                                               {"status", e.status}, {"ambiente", e.ambiente},
+                                               {"total_linhas", e.ok + e.erro + e.pendente}});
+                    if (!id) continue;
+                    std::vector<LinhaPreparada> ls;
+                    int n = 0;
+                    for (auto [status, quantas] : {std::pair{StatusLinha::ok, e.ok}, {StatusLinha::erro, e.erro},
+                                                   {StatusLinha::pendente, e.pendente}})
+                        for (int i = 0; i < quantas; ++i) {
+                            LinhaPreparada l;
+                            l.linha = ++n;
+                            l.status = status;
+                            if (l.status == StatusLinha::erro) {
+                                l.erro = "CPF inválido: 123.456.789-0" + std::to_string(i % 10);
+                                l.estagio = EstagioLinha::validacao;
+                            }
+                            ls.push_back(l);
+                        }
+                    (void)inserirLinhasJob(banco, *id, ls);
+                    (void)registrarLog(banco, *id, "info", "Preparação concluída");
+                    if (e.erro) (void)registrarLog(banco, *id, "aviso", "Linhas com erro de validação ficaram para correção");
+                    jobs.push_back(*id);
+                }
+                if (jobs.size() == 5)
+                    if (auto area = criarConciliacao(banco, {.nome = "Formatura Medicina 2027", .tenantId = tenant}))
+                        (void)adicionarCarga(banco, *area, jobs[4]);
+            }
+            q->irPara(QStringLiteral("historico"));
+            q->irPara(QStringLiteral("inicio"));
+            esperar([&] { return q->inicio->carregado(); });
+            gravar(&janela, "inicio-" + nome);
+            q->irPara(QStringLiteral("historico"));
+            esperar([&] { return q->historico->modelo->carregado() && !q->historico->modelo->carregando(); });
+            gravar(&janela, "historico-" + nome);
+            if (jobs.size() == 5) {
+                auto abrirJob = [&](std::int64_t id) {
+                    q->historico->abrirDetalhes(id);
+                    esperar([&] {
+                        auto* d = q->historico->dialogo;
+                        return d && d->aberta() && d->carregado() && d->jobAberto() == id;
+                    });
+                };
+                abrirJob(jobs[1]);
+                gravar(&janela, "historico-detalhes-" + nome);
+                q->historico->dialogo->fechar();
+                abrirJob(jobs[4]);
+                gravar(&janela, "historico-carga-" + nome);
+                q->historico->dialogo->fechar();
+                q->historico->remover(jobs[0]);
+                gravar(&janela, "historico-remover-" + nome);
+                q->historico->confirmacao->fechar();
+            }
         }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
