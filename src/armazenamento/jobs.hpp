@@ -15,7 +15,9 @@
 #include "armazenamento/banco.hpp"
 
 // Linha preparada para inserção. status vazio vale "pendente"; payload ausente
-// ou null é gravado como NULL, senão como seu texto JSON.
+// ou null é gravado como NULL, senão como seu texto JSON. `payloadTexto`, quando
+// presente, é esse texto já escrito (acrescentarTextoJson, armazenamento/valor_sql.hpp)
+// e vale no lugar de `payload`: quem prepara em várias threads escreve o texto lá.
 struct LinhaPreparada {
     std::int64_t linha = 0;
     std::optional<std::string> chaveDedupe;
@@ -23,6 +25,7 @@ struct LinhaPreparada {
     std::string status = "pendente";
     std::optional<std::string> erro;
     std::optional<std::string> estagio;
+    std::optional<std::string> payloadTexto;
 };
 
 // Mudança de estado de uma linha; registroId, erro e estagio ausentes limpam o valor guardado.

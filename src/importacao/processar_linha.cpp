@@ -38,6 +38,11 @@ struct PreparadorLinhas::Dados {
     std::vector<std::optional<std::string>> padroes;      // por campo do destino
     std::unordered_map<std::string, int> posicaoCampo;    // nome -> posição
     std::vector<std::optional<std::string>> exemplos;     // da planilha-modelo, por coluna (vazio: não é o modelo)
+    // Os campos que uma linha pode preencher ou cobrar, em ordem do catálogo: os
+    // mapeados, os com padrão e os obrigatórios. Os outros ficam sempre vazios e
+    // nem padrão nem validação têm o que fazer com eles.
+    std::vector<std::size_t> visitados;
+    std::vector<std::size_t> comPadrao;
 
     explicit Dados(const ContextoProcessamento& c)
         : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos),
@@ -63,6 +68,13 @@ struct PreparadorLinhas::Dados {
             }
             if (campo.padrao) padroes[i] = textoDoPadrao(*campo.padrao);
         }
+        std::vector<bool> mapeado(destino.campos.size(), false);
+        for (const auto& e : entradas)
+            if (e.indiceCampo >= 0) mapeado[static_cast<std::size_t>(e.indiceCampo)] = true;
+        for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+            if (padroes[i]) comPadrao.push_back(i);
+            if (mapeado[i] || padroes[i] || destino.campos[i].obrigatorio) visitados.push_back(i);
+        }
     }
 };
 
@@ -73,7 +85,7 @@ PreparadorLinhas::PreparadorLinhas(PreparadorLinhas&&) noexcept = default;
 const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_->ctx; }
 
 ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
-                                          std::span<const SeparadorDecimal> marcas) const {
+                                          std::span<const SeparadorDecimal> marcas, bool comPayload) const {
     const Dados& d = *dados_;
     const Destino& destino = d.destino;
     ResultadoLinha r;
@@ -159,11 +171,11 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     }
 
     // 5. Padrões dos campos que ficaram sem texto.
-    for (std::size_t i = 0; i < destino.campos.size(); ++i)
-        if (r.textos[i].empty() && d.padroes[i]) r.textos[i] = *d.padroes[i];
+    for (std::size_t i : d.comPadrao)
+        if (r.textos[i].empty()) r.textos[i] = *d.padroes[i];
 
     // 6. Validação em ordem do catálogo, com as correções automáticas.
-    for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+    for (std::size_t i : d.visitados) {
         const CampoDestino& campo = destino.campos[i];
         std::string& texto = r.textos[i];
         if (texto.empty() && !campo.obrigatorio) continue;
@@ -184,10 +196,10 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     }
 
     // 7. Payload e 8. chave.
-    r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    if (comPayload) r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
     // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
     // que numa atualização apaga o valor guardado (numa criação o executor o tira).
-    if (apagarVazios)
+    if (comPayload && apagarVazios)
         for (std::size_t i = 0; i < destino.campos.size(); ++i) {
             const CampoDestino& campo = destino.campos[i];
             if (vazioNaOrigem[i] && r.textos[i].empty() && !campo.auxiliar && !r.payload.contains(campo.campo))

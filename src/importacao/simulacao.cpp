@@ -113,7 +113,14 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
         if (bloco->linhas.empty()) break;
         for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
             const auto& celulas = bloco->linhas[i];
-            ResultadoLinha r = preparador.processar(celulas, posicao++, bloco->marcas(i));
+            // O payload só vai para as amostras. Enquanto a amostra enche, toda linha o
+            // monta; depois, só a que entra na amostra de comparação (válida, com chave),
+            // processada de novo com ele: no máximo kAmostraComparacao linhas.
+            const std::int64_t indice = posicao++;
+            ResultadoLinha r = preparador.processar(celulas, indice, bloco->marcas(i), s.amostra.size() < kAmostra);
+            if (s.amostra.size() >= kAmostra && s.amostraComparacao.size() < kAmostraComparacao && !r.ignorada &&
+                r.chaveDedupe && !r.temErro())
+                r = preparador.processar(celulas, indice, bloco->marcas(i));
             ++s.total;
             if (r.ignorada) {
                 ++s.ignoradas;

@@ -202,9 +202,10 @@ TEST_F(Historico, RemoverPedeConfirmacao) {
                       std::string::npos)
                 << s.err;
         }
-        if (std::string_view(c.nome) == "em andamento")
+        if (std::string_view(c.nome) == "em andamento") {
             EXPECT_EQ(s.err, "A importação 1 está em andamento neste computador: pause-a antes de remover o "
                              "registro.\n");
+        }
         if (c.removido) {
             EXPECT_EQ(s.out, "Registro removido do histórico: importação " + c.args[2] + ".\n");
         } else {
