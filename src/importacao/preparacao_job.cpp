@@ -75,14 +75,18 @@ std::size_t threadsDaPreparacao(std::size_t pedidas) {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-// Roda uma tarefa dividida em partes em `n` threads fixas (a que chama é uma
-// delas) e espera todas: threads criadas uma vez por preparação, não por bloco.
+// Roda uma tarefa dividida em partes em `n` threads fixas, criadas uma vez por
+// preparação (não por bloco): iniciar() entrega a tarefa e volta logo, esperar()
+// espera todas as partes. Quem chama fica livre para ler o bloco seguinte.
 class TrabalhoParalelo {
 public:
+    using Tarefa = std::function<void(std::size_t parte, std::size_t partes)>;
+
     explicit TrabalhoParalelo(std::size_t n) : partes_(std::max<std::size_t>(n, 1)) {
-        for (std::size_t parte = 1; parte < partes_; ++parte) threads_.emplace_back([this, parte] { laco(parte); });
+        for (std::size_t parte = 0; parte < partes_; ++parte) threads_.emplace_back([this, parte] { laco(parte); });
     }
     ~TrabalhoParalelo() {
+        esperar();
         {
             std::lock_guard trava(mutex_);
             parar_ = true;
@@ -93,43 +97,42 @@ public:
     TrabalhoParalelo(const TrabalhoParalelo&) = delete;
     TrabalhoParalelo& operator=(const TrabalhoParalelo&) = delete;
 
-    // Chama tarefa(parte, partes) para cada parte, uma por thread.
-    void rodar(const std::function<void(std::size_t, std::size_t)>& tarefa) {
+    void iniciar(Tarefa tarefa) {
         {
             std::lock_guard trava(mutex_);
-            tarefa_ = &tarefa;
-            faltam_ = partes_ - 1;
+            tarefa_ = std::move(tarefa);
+            faltam_ = partes_;
             ++rodada_;
         }
         mudou_.notify_all();
-        tarefa(0, partes_);
+    }
+
+    void esperar() {
         std::unique_lock trava(mutex_);
         terminou_.wait(trava, [&] { return faltam_ == 0; });
-        tarefa_ = nullptr;
     }
 
 private:
     void laco(std::size_t parte) {
         std::uint64_t vista = 0;
         for (;;) {
-            const std::function<void(std::size_t, std::size_t)>* tarefa = nullptr;
             {
                 std::unique_lock trava(mutex_);
                 mudou_.wait(trava, [&] { return parar_ || rodada_ != vista; });
                 if (parar_) return;
                 vista = rodada_;
-                tarefa = tarefa_;
             }
-            (*tarefa)(parte, partes_);
+            // tarefa_ só muda em iniciar(), depois de esperar() ver todas as partes prontas.
+            tarefa_(parte, partes_);
             std::lock_guard trava(mutex_);
-            if (--faltam_ == 0) terminou_.notify_one();
+            if (--faltam_ == 0) terminou_.notify_all();
         }
     }
 
     const std::size_t partes_;
     std::mutex mutex_;
     std::condition_variable mudou_, terminou_;
-    const std::function<void(std::size_t, std::size_t)>* tarefa_ = nullptr;
+    Tarefa tarefa_;
     std::size_t faltam_ = 0;
     std::uint64_t rodada_ = 0;
     bool parar_ = false;
@@ -175,10 +178,12 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
     VigiaArquivo vigia(origem.info().estimado ? dados.arquivoCaminho : std::string());
     ConjuntoChaves vistas;
     const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.bloco, 1);
-    // Em linha de montagem: enquanto uma thread grava o bloco anterior, as outras
-    // leem e processam o seguinte. A parte que decide em ordem (as repetidas na
-    // planilha) roda nesta thread, bloco a bloco, e só com a gravação anterior
-    // terminada: o banco recebe as mesmas linhas, na mesma ordem, que numa thread só.
+    // Em linha de montagem, três etapas ao mesmo tempo: esta thread lê o bloco
+    // seguinte, as de trabalho processam o atual e outra grava o anterior. A parte
+    // que decide em ordem (as repetidas na planilha) roda nesta thread, bloco a
+    // bloco, e só com a gravação anterior terminada: o banco recebe as mesmas
+    // linhas, na mesma ordem, que numa thread só. Um bloco lido adiante que o
+    // cancelamento ou uma falha deixa de fora não é gravado nem contado.
     TrabalhoParalelo trabalho(threadsDaPreparacao(opcoes.threads));
     std::vector<LinhaProcessada> processadas;
     std::vector<LinhaPreparada> linhas;
@@ -192,42 +197,60 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
         if (feito && opcoes.onProgresso) opcoes.onProgresso(totalGravado, std::max(totalOrigem, totalGravado));
         return feito;
     };
-    bool fimDosDados = false, cancelada = false;
-    for (std::int64_t posicao = 0;;) {
-        if (opcoes.cancelar.stop_requested()) {
-            cancelada = true;
-            break;
-        }
-        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), tamanhoBloco);
+
+    std::size_t proximaLeitura = 0;
+    bool fimDaLeitura = false;
+    // Lê o bloco seguinte em `lido` (vazio no fim). Um bloco mais curto que o
+    // pedido é o último: não se lê mais depois dele.
+    auto ler = [&](std::optional<BlocoGrade>& lido) -> Resultado<void> {
+        lido.reset();
+        auto bloco = origem.lerBlocoMarcado(proximaLeitura, tamanhoBloco);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
-        auto ok = vigia.conferir();
-        if (!ok || !bloco) {
-            if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
-            return interromper(!ok ? ok.error() : bloco.error());
-        }
-        if (bloco->linhas.empty()) {
+        if (auto ok = vigia.conferir(); !ok) return std::unexpected(ok.error());
+        if (!bloco) return std::unexpected(bloco.error());
+        if (bloco->linhas.size() < tamanhoBloco) fimDaLeitura = true;
+        if (bloco->linhas.empty()) return {};
+        proximaLeitura += bloco->linhas.size();
+        lido = std::move(*bloco);
+        return {};
+    };
+
+    bool fimDosDados = false, cancelada = false;
+    std::optional<BlocoGrade> atual, seguinte;
+    if (opcoes.cancelar.stop_requested()) {
+        cancelada = true;
+    } else if (auto lido = ler(atual); !lido) {
+        return interromper(lido.error());
+    }
+    std::int64_t posicao = 0;
+    while (!cancelada) {
+        if (!atual) {
             fimDosDados = true;
             break;
         }
-        processadas.resize(bloco->linhas.size());
-        trabalho.rodar([&](std::size_t parte, std::size_t partes) {
-            for (std::size_t i = parte; i < bloco->linhas.size(); i += partes)
-                processarParaJob(preparador, bloco->linhas[i], posicao + static_cast<std::int64_t>(i),
-                                 bloco->marcas(i), processadas[i]);
+        const BlocoGrade& bloco = *atual;
+        processadas.resize(bloco.linhas.size());
+        trabalho.iniciar([&, inicio = posicao](std::size_t parte, std::size_t partes) {
+            for (std::size_t i = parte; i < bloco.linhas.size(); i += partes)
+                processarParaJob(preparador, bloco.linhas[i], inicio + static_cast<std::int64_t>(i), bloco.marcas(i),
+                                 processadas[i]);
         });
+        Resultado<void> leitura;
+        if (!fimDaLeitura && !opcoes.cancelar.stop_requested()) leitura = ler(seguinte);
+        trabalho.esperar();
         if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
         // Durante a gravação anterior o progresso pode ter pedido o cancelamento, e o
-        // arquivo pode ter mudado: o bloco lido agora só entra com os dois em ordem,
-        // como se fosse lido depois dela.
+        // arquivo pode ter mudado: o bloco só entra com os dois em ordem, como se
+        // fosse lido depois dela.
         if (opcoes.cancelar.stop_requested()) {
             cancelada = true;
             break;
         }
         if (auto conferido = vigia.conferir(); !conferido) return interromper(conferido.error());
         linhas.clear();
-        linhas.reserve(bloco->linhas.size());
+        linhas.reserve(bloco.linhas.size());
         celulasComErro.clear();
-        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
+        for (std::size_t i = 0; i < bloco.linhas.size(); ++i) {
             LinhaProcessada& processada = processadas[i];
             ResultadoLinha& l = processada.resultado;
             ++r.total;
@@ -247,7 +270,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.duplicadas;
             } else if (l.temErro()) {
-                celulasComErro.push_back({l.numeroLinha, bloco->linhas[i]});
+                celulasComErro.push_back({l.numeroLinha, bloco.linhas[i]});
                 p.status = "erro";
                 p.estagio = std::string(chaveEstagio(l.estagioErro.value_or(EstagioErro::validacao)));
                 p.erro = std::move(processada.erro);
@@ -266,7 +289,14 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return gravado;
             return gravarCelulasOrigem(banco, r.jobId, celulasComErro);
         });
-        if (bloco->linhas.size() < tamanhoBloco) {
+        if (!leitura) {
+            if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
+            return interromper(leitura.error());
+        }
+        // O bloco que acabou de ser entregue à gravação não é mais lido: `seguinte` passa a ser o atual.
+        std::swap(atual, seguinte);
+        seguinte.reset();
+        if (fimDaLeitura && !atual) {
             fimDosDados = true;
             break;
         }

@@ -106,7 +106,9 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     }
 
     // 2. Origens dos valores (com dePara).
-    ValoresMapeados mapeados;
+    // Reaproveitado de linha em linha (um por thread): avaliar reescreve os textos
+    // no lugar, sem alocar os nomes dos campos e os valores de novo a cada linha.
+    thread_local ValoresMapeados mapeados;
     d.mapeamentos.avaliar(celulas, marcas, mapeados);
     for (const auto& e : mapeados.erros) {
         r.problemas.push_back({e.campo, e.campo, Severidade::erro, "expressao", e.mensagem, {}, std::nullopt});
