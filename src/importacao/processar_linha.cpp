@@ -86,23 +86,40 @@ const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_-
 
 ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
                                           std::span<const SeparadorDecimal> marcas, bool comPayload) const {
+    ResultadoLinha r;
+    processar(celulas, indice, marcas, comPayload, r);
+    return r;
+}
+
+void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                                 std::span<const SeparadorDecimal> marcas, bool comPayload,
+                                 ResultadoLinha& r) const {
     const Dados& d = *dados_;
     const Destino& destino = d.destino;
-    ResultadoLinha r;
     r.indice = indice;
     r.numeroLinha = indice + 2;
+    // O resultado anterior sai; as capacidades ficam.
+    if (!r.payload.is_object()) r.payload = Json::object();
+    else if (!r.payload.empty()) r.payload.clear();
+    r.textos.clear();
+    r.problemas.clear();
+    r.chaveDedupe.reset();
+    r.ignorada = false;
+    r.lookupsPendentes.clear();
+    r.correcoes.clear();
+    r.estagioErro.reset();
 
     // 1. Filtros.
     if (!linhaPassaFiltros(celulas, d.ctx.config.filtros)) {
         r.ignorada = true;
-        return r;
+        return;
     }
     // A linha de exemplo da planilha-modelo deixada como veio não é um registro.
     if (ehLinhaDeExemplo(d.exemplos, celulas)) {
         r.ignorada = true;
         r.problemas.push_back({"__modelo", "Planilha-modelo", Severidade::aviso, "linha_exemplo",
                                std::string(kMsgLinhaDeExemplo), {}, std::nullopt});
-        return r;
+        return;
     }
 
     // 2. Origens dos valores (com dePara).
@@ -211,7 +228,6 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
         auto it = d.posicaoCampo.find(nome);
         return it == d.posicaoCampo.end() ? -1 : it->second;
     });
-    return r;
 }
 
 ResultadoLinha processarLinha(const std::vector<std::string>& celulas, std::int64_t indice,

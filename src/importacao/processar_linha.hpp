@@ -62,6 +62,10 @@ public:
     // agrupa as linhas, como a simulação, não paga o payload das que não guarda.
     ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice,
                              std::span<const SeparadorDecimal> marcas = {}, bool comPayload = true) const;
+    // O mesmo, posto em `saida` (o que havia lá sai), reaproveitando os seus vetores:
+    // para quem processa muitas linhas e não guarda cada resultado.
+    void processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                   std::span<const SeparadorDecimal> marcas, bool comPayload, ResultadoLinha& saida) const;
 
     const ContextoProcessamento& contexto() const;
 
