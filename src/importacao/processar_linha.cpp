@@ -101,7 +101,6 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
     // O resultado anterior sai; as capacidades ficam.
     if (!r.payload.is_object()) r.payload = Json::object();
     else if (!r.payload.empty()) r.payload.clear();
-    r.textos.clear();
     r.problemas.clear();
     r.chaveDedupe.reset();
     r.ignorada = false;
@@ -112,6 +111,7 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
     // 1. Filtros.
     if (!linhaPassaFiltros(celulas, d.ctx.config.filtros)) {
         r.ignorada = true;
+        r.textos.clear();
         return;
     }
     // A linha de exemplo da planilha-modelo deixada como veio não é um registro.
@@ -119,6 +119,7 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
         r.ignorada = true;
         r.problemas.push_back({"__modelo", "Planilha-modelo", Severidade::aviso, "linha_exemplo",
                                std::string(kMsgLinhaDeExemplo), {}, std::nullopt});
+        r.textos.clear();
         return;
     }
 
@@ -134,7 +135,13 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
 
     // 3. Tratativas e forma normal, na ordem das entradas. Um valor vazio na origem
     // continua vazio (a cadeia não o transforma; a forma normal de vazio é vazio).
-    r.textos.assign(destino.campos.size(), std::string());
+    // Só os campos visitados podem ter ganho texto numa chamada anterior deste
+    // preparador: os outros já estão vazios.
+    if (r.textos.size() != destino.campos.size()) {
+        r.textos.assign(destino.campos.size(), std::string());
+    } else {
+        for (std::size_t i : d.visitados) r.textos[i].clear();
+    }
     // Só com "Apagar o valor gravado": os campos cujo valor veio em branco da origem.
     const bool apagarVazios = !d.ctx.config.regras.naoSobrescreverComVazio;
     std::vector<bool> vazioNaOrigem(apagarVazios ? destino.campos.size() : 0, false);

@@ -63,7 +63,8 @@ public:
     ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice,
                              std::span<const SeparadorDecimal> marcas = {}, bool comPayload = true) const;
     // O mesmo, posto em `saida` (o que havia lá sai), reaproveitando os seus vetores:
-    // para quem processa muitas linhas e não guarda cada resultado.
+    // para quem processa muitas linhas e não guarda cada resultado. `saida` é nova ou
+    // veio de uma chamada anterior deste mesmo preparador.
     void processar(const std::vector<std::string>& celulas, std::int64_t indice,
                    std::span<const SeparadorDecimal> marcas, bool comPayload, ResultadoLinha& saida) const;
 

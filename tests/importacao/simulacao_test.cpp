@@ -134,6 +134,7 @@ TEST_F(SimulacaoArquivo, LimiteCancelamentoEArquivoAlterado) {
 // A simulação só monta o payload de quem o guarda: as linhas da amostra e as da
 // amostra de comparação, que precisam levar o mesmo payload que a linha teria
 // sozinha, mesmo depois de a amostra encher e mesmo quando as válidas são raras.
+// Um e-mail em branco a cada três linhas: nada da linha anterior fica na seguinte.
 TEST(Simulacao, AmostrasLevamOPayloadDaLinha) {
     struct Caso {
         const char* nome;
@@ -143,19 +144,20 @@ TEST(Simulacao, AmostrasLevamOPayloadDaLinha) {
     const Caso casos[] = {
         {"todas válidas", 1100, 0},
         {"metade com erro", 2100, 2},
-        {"poucas válidas", 1600, 1},  // nenhuma válida: a comparação fica vazia
+        {"nenhuma válida", 1600, 1},  // a comparação fica vazia
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         LinhasGrade linhas;
-        int validas = 0;
         for (int i = 0; i < caso.linhas; ++i) {
             const bool erro = caso.aCadaErro > 0 && i % caso.aCadaErro == 0;
-            validas += erro ? 0 : 1;
             linhas.push_back({erro ? "111.111.111-11" : teste_executor::cpfValido(i),
-                              fmt::format("Pessoa {}", i), fmt::format("p{}@x.com", i)});
+                              fmt::format("Pessoa {}", i), i % 3 == 1 ? "" : fmt::format("p{}@x.com", i)});
         }
         const auto c = ctx();
+        int validas = 0;
+        for (std::size_t i = 0; i < linhas.size(); ++i)
+            validas += processarLinha(linhas[i], static_cast<std::int64_t>(i), c).temErro() ? 0 : 1;
         auto g = teste::grade({"cpf", "nome", "email"}, linhas);
         auto s = simularImportacao(*g, c);
         ASSERT_TRUE(s) << s.error().mensagem;
@@ -172,3 +174,4 @@ TEST(Simulacao, AmostrasLevamOPayloadDaLinha) {
         }
     }
 }
+
