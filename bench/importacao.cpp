@@ -7,6 +7,9 @@
 // - prepararJob x um laço simples da API C do SQLite gravando os mesmos
 //   payloads preparados na mesma tabela, numa transação, 200 linhas por instrução.
 // Linhas: ROZIDUREVO_BENCH_LINHAS (padrão 1.000.000). Arquivos em /tmp.
+// Escala (linhas/s e pico de memória de simular e preparar em cada tamanho):
+//   for n in 10000 100000 1000000; do
+//     ROZIDUREVO_BENCH_LINHAS=$n build/bench/bench_importacao --benchmark_filter='Simular|PrepararJob'; done
 // O DuckDB vem do npm (`make bench-pares`, bench/pares.hpp; sem ele, o par é pulado).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -210,6 +213,18 @@ void BM_PrepararJob(benchmark::State& state) {
         }
         state.counters["linhas_s"] = static_cast<double>(r->total) / seg;
     }
+    state.counters["pico_MB"] = picoEmFilhoMB([&] {
+        fs::path pasta = fs::temp_directory_path() / "rozidurevo_bench_preparar_pico";
+        fs::remove_all(pasta);
+        Banco banco(pasta / "rozidurevo.db");
+        auto grade = abrir(caminho);
+        auto ctx = contextoFormandos(*grade);
+        DadosJob dados;
+        dados.destino = "formandos";
+        dados.tenantId = 1;
+        (void)prepararJob(banco, *grade, ctx, dados);
+    });
+    fs::remove_all(fs::temp_directory_path() / "rozidurevo_bench_preparar_pico");
 }
 
 // O par: os mesmos payloads (preparados antes, fora do tempo) gravados pela

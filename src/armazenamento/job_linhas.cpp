@@ -94,7 +94,9 @@ Resultado<void> inserirLinhasJob(Banco& banco, std::int64_t jobId, const std::ve
                 v.emplace_back(jobId);
                 v.emplace_back(l.linha);
                 v.push_back(texto(l.chaveDedupe));
-                if (l.payload && !l.payload->is_null()) {
+                if (l.payloadTexto) {
+                    v.push_back(ValorSql::emprestado(*l.payloadTexto));
+                } else if (l.payload && !l.payload->is_null()) {
                     payload.clear();
                     acrescentarTextoJson(*l.payload, payload);
                     v.push_back(ValorSql::emprestado(payload));

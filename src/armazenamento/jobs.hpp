@@ -16,7 +16,9 @@
 #include "armazenamento/registros_job.hpp"
 
 // Linha preparada para inserção. Payload ausente ou null é gravado como NULL,
-// senão como seu texto JSON.
+// senão como seu texto JSON. `payloadTexto`, quando presente, é esse texto já
+// escrito (acrescentarTextoJson, armazenamento/valor_sql.hpp) e vale no lugar
+// de `payload`: quem prepara em várias threads escreve o texto lá.
 struct LinhaPreparada {
     std::int64_t linha = 0;
     std::optional<std::string> chaveDedupe;
@@ -24,6 +26,7 @@ struct LinhaPreparada {
     StatusLinha status = StatusLinha::pendente;
     std::optional<std::string> erro;
     std::optional<EstagioLinha> estagio;
+    std::optional<std::string> payloadTexto;
 };
 
 // Mudança de estado de uma linha; registroId, erro e estagio ausentes limpam o valor guardado.

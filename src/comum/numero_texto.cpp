@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -38,6 +39,33 @@ Decimal menorForma(double v) {
     const auto r =
         std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
     return lerCientifico({buf.data(), static_cast<std::size_t>(r.ptr - buf.data())});
+}
+
+// O caso comum dos números digitados (abaixo de 1e9, até 6 casas), sem passar
+// pelos dígitos de to_chars: o menor k em que algum m / 10^k relê v é a forma
+// mais curta, e ela é única (abaixo de 1e9 a distância entre doubles é menor que
+// 10^-6). m / 10^k numa divisão de double é arredondada como a leitura do texto
+// "m" com k casas, então a conferência é exata; m vem de v · 10^k arredondado,
+// que fica a menos de 0,2 do m certo. Fora disso, false (o caminho geral).
+bool escreverCurtoSimples(double v, std::string& saida) {
+    static constexpr double kPotencias[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    static constexpr std::int64_t kPotenciasInteiras[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (!(v < 1e9)) return false;
+    for (int k = 0; k <= 6; ++k) {
+        const auto m = static_cast<std::int64_t>(std::llround(v * kPotencias[k]));
+        if (static_cast<double>(m) / kPotencias[k] != v) continue;
+        std::array<char, 24> buf;
+        const std::int64_t inteiro = m / kPotenciasInteiras[k], fracao = m % kPotenciasInteiras[k];
+        saida.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), inteiro).ptr);
+        if (k > 0) {
+            saida.push_back('.');
+            char* fim = std::to_chars(buf.data(), buf.data() + buf.size(), fracao).ptr;
+            saida.append(static_cast<std::size_t>(k - (fim - buf.data())), '0');
+            saida.append(buf.data(), fim);
+        }
+        return true;
+    }
+    return false;
 }
 
 // Os `sig` algarismos significativos de v (> 0, finito) arredondados ao mais
@@ -160,6 +188,7 @@ std::string textoDeNumero(double valor) {
         saida.push_back('-');
         valor = -valor;
     }
+    if (escreverCurtoSimples(valor, saida)) return saida;
     const Decimal d = menorForma(valor);
     const int k = static_cast<int>(d.digitos.size());
     const int n = d.n;

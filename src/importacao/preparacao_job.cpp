@@ -1,9 +1,16 @@
 #include "importacao/preparacao_job.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "armazenamento/celulas_origem.hpp"
 #include "armazenamento/jobs.hpp"
+#include "armazenamento/valor_sql.hpp"
 #include "comum/texto.hpp"
 #include "importacao/conjunto_chaves.hpp"
 #include "importacao/reenvio_corrigido.hpp"
@@ -44,6 +51,94 @@ Json linhaJob(const DadosJob& d, const ContextoProcessamento& contexto, std::int
             {"usuario_nome", ouNulo(d.usuarioNome)}};
 }
 
+// O que uma thread de trabalho deixa pronto de uma linha: o resultado, o texto
+// JSON do payload e o texto do erro (de uma linha não ignorada).
+struct LinhaProcessada {
+    ResultadoLinha resultado;
+    std::optional<std::string> payload;
+    std::string erro;
+};
+
+void processarParaJob(const PreparadorLinhas& preparador, const std::vector<std::string>& celulas,
+                      std::int64_t indice, std::span<const SeparadorDecimal> marcas, LinhaProcessada& saida) {
+    saida.resultado = preparador.processar(celulas, indice, marcas);
+    saida.payload.reset();
+    saida.erro.clear();
+    if (saida.resultado.ignorada) return;
+    saida.payload.emplace();
+    acrescentarTextoJson(saida.resultado.payload, *saida.payload);
+    if (saida.resultado.temErro()) saida.erro = textoErroLinha(saida.resultado);
+}
+
+std::size_t threadsDaPreparacao(std::size_t pedidas) {
+    if (pedidas > 0) return pedidas;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// Roda uma tarefa dividida em partes em `n` threads fixas, criadas uma vez por
+// preparação (não por bloco): iniciar() entrega a tarefa e volta logo, esperar()
+// espera todas as partes. Quem chama fica livre para ler o bloco seguinte.
+class TrabalhoParalelo {
+public:
+    using Tarefa = std::function<void(std::size_t parte, std::size_t partes)>;
+
+    explicit TrabalhoParalelo(std::size_t n) : partes_(std::max<std::size_t>(n, 1)) {
+        for (std::size_t parte = 0; parte < partes_; ++parte) threads_.emplace_back([this, parte] { laco(parte); });
+    }
+    ~TrabalhoParalelo() {
+        esperar();
+        {
+            std::lock_guard trava(mutex_);
+            parar_ = true;
+        }
+        mudou_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    TrabalhoParalelo(const TrabalhoParalelo&) = delete;
+    TrabalhoParalelo& operator=(const TrabalhoParalelo&) = delete;
+
+    void iniciar(Tarefa tarefa) {
+        {
+            std::lock_guard trava(mutex_);
+            tarefa_ = std::move(tarefa);
+            faltam_ = partes_;
+            ++rodada_;
+        }
+        mudou_.notify_all();
+    }
+
+    void esperar() {
+        std::unique_lock trava(mutex_);
+        terminou_.wait(trava, [&] { return faltam_ == 0; });
+    }
+
+private:
+    void laco(std::size_t parte) {
+        std::uint64_t vista = 0;
+        for (;;) {
+            {
+                std::unique_lock trava(mutex_);
+                mudou_.wait(trava, [&] { return parar_ || rodada_ != vista; });
+                if (parar_) return;
+                vista = rodada_;
+            }
+            // tarefa_ só muda em iniciar(), depois de esperar() ver todas as partes prontas.
+            tarefa_(parte, partes_);
+            std::lock_guard trava(mutex_);
+            if (--faltam_ == 0) terminou_.notify_all();
+        }
+    }
+
+    const std::size_t partes_;
+    std::mutex mutex_;
+    std::condition_variable mudou_, terminou_;
+    Tarefa tarefa_;
+    std::size_t faltam_ = 0;
+    std::uint64_t rodada_ = 0;
+    bool parar_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 void aplicarSessao(DadosJob& dados, const Sessao& sessao) {
@@ -83,29 +178,83 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
     VigiaArquivo vigia(origem.info().estimado ? dados.arquivoCaminho : std::string());
     ConjuntoChaves vistas;
     const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.bloco, 1);
+    // Em linha de montagem, três etapas ao mesmo tempo: esta thread lê o bloco
+    // seguinte, as de trabalho processam o atual e outra grava o anterior. A parte
+    // que decide em ordem (as repetidas na planilha) roda nesta thread, bloco a
+    // bloco, e só com a gravação anterior terminada: o banco recebe as mesmas
+    // linhas, na mesma ordem, que numa thread só. Um bloco lido adiante que o
+    // cancelamento ou uma falha deixa de fora não é gravado nem contado.
+    TrabalhoParalelo trabalho(threadsDaPreparacao(opcoes.threads));
+    std::vector<LinhaProcessada> processadas;
     std::vector<LinhaPreparada> linhas;
     std::vector<CelulasLinha> celulasComErro;  // para a planilha de correção
+    std::future<Resultado<void>> gravacao;
+    std::int64_t totalGravado = 0;  // linhas até o bloco que `gravacao` grava
+    // Espera a gravação em curso; com ela feita, o progresso conta o bloco.
+    auto esperarGravacao = [&]() -> Resultado<void> {
+        if (!gravacao.valid()) return {};
+        auto feito = gravacao.get();
+        if (feito && opcoes.onProgresso) opcoes.onProgresso(totalGravado, std::max(totalOrigem, totalGravado));
+        return feito;
+    };
+
+    std::size_t proximaLeitura = 0;
+    bool fimDaLeitura = false;
+    // Lê o bloco seguinte em `lido` (vazio no fim). Um bloco mais curto que o
+    // pedido é o último: não se lê mais depois dele.
+    auto ler = [&](std::optional<BlocoGrade>& lido) -> Resultado<void> {
+        lido.reset();
+        auto bloco = origem.lerBlocoMarcado(proximaLeitura, tamanhoBloco);
+        // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
+        if (auto ok = vigia.conferir(); !ok) return std::unexpected(ok.error());
+        if (!bloco) return std::unexpected(bloco.error());
+        if (bloco->linhas.size() < tamanhoBloco) fimDaLeitura = true;
+        if (bloco->linhas.empty()) return {};
+        proximaLeitura += bloco->linhas.size();
+        lido = std::move(*bloco);
+        return {};
+    };
+
     bool fimDosDados = false, cancelada = false;
-    for (std::int64_t posicao = 0;;) {
+    std::optional<BlocoGrade> atual, seguinte;
+    if (opcoes.cancelar.stop_requested()) {
+        cancelada = true;
+    } else if (auto lido = ler(atual); !lido) {
+        return interromper(lido.error());
+    }
+    std::int64_t posicao = 0;
+    while (!cancelada) {
+        if (!atual) {
+            fimDosDados = true;
+            break;
+        }
+        const BlocoGrade& bloco = *atual;
+        processadas.resize(bloco.linhas.size());
+        trabalho.iniciar([&, inicio = posicao](std::size_t parte, std::size_t partes) {
+            for (std::size_t i = parte; i < bloco.linhas.size(); i += partes)
+                processarParaJob(preparador, bloco.linhas[i], inicio + static_cast<std::int64_t>(i), bloco.marcas(i),
+                                 processadas[i]);
+        });
+        Resultado<void> leitura;
+        if (!fimDaLeitura && !opcoes.cancelar.stop_requested()) leitura = ler(seguinte);
+        trabalho.esperar();
+        if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
+        // Durante a gravação anterior o progresso pode ter pedido o cancelamento, e o
+        // arquivo pode ter mudado: o bloco só entra com os dois em ordem, como se
+        // fosse lido depois dela.
         if (opcoes.cancelar.stop_requested()) {
             cancelada = true;
             break;
         }
-        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), tamanhoBloco);
-        // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
-        if (auto ok = vigia.conferir(); !ok) return interromper(ok.error());
-        if (!bloco) return interromper(bloco.error());
-        if (bloco->linhas.empty()) {
-            fimDosDados = true;
-            break;
-        }
+        if (auto conferido = vigia.conferir(); !conferido) return interromper(conferido.error());
         linhas.clear();
-        linhas.reserve(bloco->linhas.size());
+        linhas.reserve(bloco.linhas.size());
         celulasComErro.clear();
-        for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
-            const auto& celulas = bloco->linhas[i];
-            ResultadoLinha l = preparador.processar(celulas, posicao++, bloco->marcas(i));
+        for (std::size_t i = 0; i < bloco.linhas.size(); ++i) {
+            LinhaProcessada& processada = processadas[i];
+            ResultadoLinha& l = processada.resultado;
             ++r.total;
+            ++posicao;
             LinhaPreparada p;
             p.linha = l.numeroLinha;
             if (l.ignorada) {
@@ -121,30 +270,39 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.duplicadas;
             } else if (l.temErro()) {
-                const auto marcas = bloco->marcas(i);
-                celulasComErro.push_back({l.numeroLinha, celulas, {marcas.begin(), marcas.end()}});
+                const auto marcas = bloco.marcas(i);
+                celulasComErro.push_back({l.numeroLinha, bloco.linhas[i], {marcas.begin(), marcas.end()}});
                 p.status = StatusLinha::erro;
                 p.estagio = estagioDaLinha(l.estagioErro.value_or(EstagioErro::validacao));
-                p.erro = textoErroLinha(l);
-                p.payload = std::move(l.payload);
+                p.erro = std::move(processada.erro);
+                p.payloadTexto = std::move(processada.payload);
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.comErro;
             } else {
-                p.payload = std::move(l.payload);
+                p.payloadTexto = std::move(processada.payload);
                 p.chaveDedupe = std::move(l.chaveDedupe);
                 ++r.prontas;
             }
             linhas.push_back(std::move(p));
         }
-        if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return interromper(gravado.error());
-        if (auto gravado = gravarCelulasOrigem(banco, r.jobId, celulasComErro); !gravado)
-            return interromper(gravado.error());
-        if (opcoes.onProgresso) opcoes.onProgresso(r.total, std::max(totalOrigem, r.total));
-        if (bloco->linhas.size() < tamanhoBloco) {
+        totalGravado = r.total;
+        gravacao = std::async(std::launch::async, [&]() -> Resultado<void> {
+            if (auto gravado = inserirLinhasJob(banco, r.jobId, linhas); !gravado) return gravado;
+            return gravarCelulasOrigem(banco, r.jobId, celulasComErro);
+        });
+        if (!leitura) {
+            if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
+            return interromper(leitura.error());
+        }
+        // O bloco que acabou de ser entregue à gravação não é mais lido: `seguinte` passa a ser o atual.
+        std::swap(atual, seguinte);
+        seguinte.reset();
+        if (fimDaLeitura && !atual) {
             fimDosDados = true;
             break;
         }
     }
+    if (auto gravado = esperarGravacao(); !gravado) return interromper(gravado.error());
 
     // As linhas de JSON Lines que não são JSON entram como linhas com erro do job.
     if (!cancelada && fimDosDados && !origem.info().linhasInvalidas.empty()) {

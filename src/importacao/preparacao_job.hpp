@@ -11,8 +11,11 @@
 //
 // Erros: Resultado com a mensagem para o usuário; o job criado antes da falha
 // fica "validando" com uma entrada "erro" no seu log.
-// Threads: síncrona; o cancelamento é checado entre blocos.
-// Custos: um bloco de `bloco` linhas em memória por vez, mais as chaves já
+// Threads: síncrona para quem chama; por dentro, as linhas de um bloco são
+// processadas em `threads` threads enquanto outra grava o bloco anterior. O que
+// fica gravado (linhas, ordem, bytes) é o mesmo com qualquer número de threads.
+// O cancelamento é checado entre blocos; o progresso é chamado nesta thread.
+// Custos: dois blocos de `bloco` linhas em memória por vez, mais as chaves já
 // vistas (ConjuntoChaves); uma transação por bloco.
 #include <cstdint>
 #include <functional>
@@ -57,6 +60,7 @@ void aplicarSessao(DadosJob& dados, const Sessao& sessao);
 
 struct OpcoesPreparacao {
     std::size_t bloco = 1000;
+    std::size_t threads = 0;  // que processam as linhas; 0: as do computador, até 4
     std::stop_token cancelar;
     std::function<void(std::int64_t processadas, std::int64_t total)> onProgresso;
 };

@@ -38,6 +38,11 @@ struct PreparadorLinhas::Dados {
     std::vector<std::optional<std::string>> padroes;      // por campo do destino
     std::unordered_map<std::string, int> posicaoCampo;    // nome -> posição
     std::vector<std::optional<std::string>> exemplos;     // da planilha-modelo, por coluna (vazio: não é o modelo)
+    // Os campos que uma linha pode preencher ou cobrar, em ordem do catálogo: os
+    // mapeados, os com padrão e os obrigatórios. Os outros ficam sempre vazios e
+    // nem padrão nem validação têm o que fazer com eles.
+    std::vector<std::size_t> visitados;
+    std::vector<std::size_t> comPadrao;
 
     explicit Dados(const ContextoProcessamento& c)
         : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos),
@@ -63,6 +68,13 @@ struct PreparadorLinhas::Dados {
             }
             if (campo.padrao) padroes[i] = textoDoPadrao(*campo.padrao);
         }
+        std::vector<bool> mapeado(destino.campos.size(), false);
+        for (const auto& e : entradas)
+            if (e.indiceCampo >= 0) mapeado[static_cast<std::size_t>(e.indiceCampo)] = true;
+        for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+            if (padroes[i]) comPadrao.push_back(i);
+            if (mapeado[i] || padroes[i] || destino.campos[i].obrigatorio) visitados.push_back(i);
+        }
     }
 };
 
@@ -73,28 +85,48 @@ PreparadorLinhas::PreparadorLinhas(PreparadorLinhas&&) noexcept = default;
 const ContextoProcessamento& PreparadorLinhas::contexto() const { return dados_->ctx; }
 
 ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
-                                          std::span<const SeparadorDecimal> marcas) const {
+                                          std::span<const SeparadorDecimal> marcas, bool comPayload) const {
+    ResultadoLinha r;
+    processar(celulas, indice, marcas, comPayload, r);
+    return r;
+}
+
+void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                                 std::span<const SeparadorDecimal> marcas, bool comPayload,
+                                 ResultadoLinha& r) const {
     const Dados& d = *dados_;
     const Destino& destino = d.destino;
-    ResultadoLinha r;
     r.indice = indice;
     r.numeroLinha = indice + 2;
+    // O resultado anterior sai; as capacidades ficam.
+    if (!r.payload.is_object()) r.payload = Json::object();
+    else if (!r.payload.empty()) r.payload.clear();
+    r.problemas.clear();
+    r.chaveDedupe.reset();
+    r.ignorada = false;
+    r.lookupsPendentes.clear();
+    r.correcoes.clear();
+    r.estagioErro.reset();
 
     // 1. Filtros.
     if (!linhaPassaFiltros(celulas, d.ctx.config.filtros)) {
         r.ignorada = true;
-        return r;
+        r.textos.clear();
+        return;
     }
     // A linha de exemplo da planilha-modelo deixada como veio não é um registro.
     if (ehLinhaDeExemplo(d.exemplos, celulas)) {
         r.ignorada = true;
         r.problemas.push_back({"__modelo", "Planilha-modelo", Severidade::aviso, "linha_exemplo",
                                std::string(kMsgLinhaDeExemplo), {}, std::nullopt});
-        return r;
+        r.textos.clear();
+        return;
     }
 
     // 2. Origens dos valores (com dePara).
-    ValoresMapeados mapeados;
+    // Reaproveitado de linha em linha (um por thread): avaliar reescreve os textos
+    // no lugar, sem alocar os nomes dos campos e os valores de novo a cada linha.
+    thread_local ValoresMapeados mapeados;
     d.mapeamentos.avaliar(celulas, marcas, mapeados);
     for (const auto& e : mapeados.erros) {
         r.problemas.push_back({e.campo, e.campo, Severidade::erro, "expressao", e.mensagem, {}, std::nullopt});
@@ -103,7 +135,13 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
 
     // 3. Tratativas e forma normal, na ordem das entradas. Um valor vazio na origem
     // continua vazio (a cadeia não o transforma; a forma normal de vazio é vazio).
-    r.textos.assign(destino.campos.size(), std::string());
+    // Só os campos visitados podem ter ganho texto numa chamada anterior deste
+    // preparador: os outros já estão vazios.
+    if (r.textos.size() != destino.campos.size()) {
+        r.textos.assign(destino.campos.size(), std::string());
+    } else {
+        for (std::size_t i : d.visitados) r.textos[i].clear();
+    }
     // Só com "Apagar o valor gravado": os campos cujo valor veio em branco da origem.
     const bool apagarVazios = !d.ctx.config.regras.naoSobrescreverComVazio;
     std::vector<bool> vazioNaOrigem(apagarVazios ? destino.campos.size() : 0, false);
@@ -159,11 +197,11 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     }
 
     // 5. Padrões dos campos que ficaram sem texto.
-    for (std::size_t i = 0; i < destino.campos.size(); ++i)
-        if (r.textos[i].empty() && d.padroes[i]) r.textos[i] = *d.padroes[i];
+    for (std::size_t i : d.comPadrao)
+        if (r.textos[i].empty()) r.textos[i] = *d.padroes[i];
 
     // 6. Validação em ordem do catálogo, com as correções automáticas.
-    for (std::size_t i = 0; i < destino.campos.size(); ++i) {
+    for (std::size_t i : d.visitados) {
         const CampoDestino& campo = destino.campos[i];
         std::string& texto = r.textos[i];
         if (texto.empty() && !campo.obrigatorio) continue;
@@ -184,10 +222,10 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
     }
 
     // 7. Payload e 8. chave.
-    r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    if (comPayload) r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
     // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
     // que numa atualização apaga o valor guardado (numa criação o executor o tira).
-    if (apagarVazios)
+    if (comPayload && apagarVazios)
         for (std::size_t i = 0; i < destino.campos.size(); ++i) {
             const CampoDestino& campo = destino.campos[i];
             if (vazioNaOrigem[i] && r.textos[i].empty() && !campo.auxiliar && !r.payload.contains(campo.campo))
@@ -197,7 +235,6 @@ ResultadoLinha PreparadorLinhas::processar(const std::vector<std::string>& celul
         auto it = d.posicaoCampo.find(nome);
         return it == d.posicaoCampo.end() ? -1 : it->second;
     });
-    return r;
 }
 
 ResultadoLinha processarLinha(const std::vector<std::string>& celulas, std::int64_t indice,

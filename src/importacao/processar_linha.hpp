@@ -58,8 +58,15 @@ public:
     // `marcas`: a escrita de número de cada célula (BlocoGrade::separadores, origem/grade.hpp);
     // vazio numa origem sem marcas. O valor que é o texto de uma célula marcada passa
     // pelas tratativas de número e pela forma normal do tipo lido pela sua escrita.
+    // `comPayload` false deixa o payload vazio (todo o resto igual): quem só conta e
+    // agrupa as linhas, como a simulação, não paga o payload das que não guarda.
     ResultadoLinha processar(const std::vector<std::string>& celulas, std::int64_t indice,
-                             std::span<const SeparadorDecimal> marcas = {}) const;
+                             std::span<const SeparadorDecimal> marcas = {}, bool comPayload = true) const;
+    // O mesmo, posto em `saida` (o que havia lá sai), reaproveitando os seus vetores:
+    // para quem processa muitas linhas e não guarda cada resultado. `saida` é nova ou
+    // veio de uma chamada anterior deste mesmo preparador.
+    void processar(const std::vector<std::string>& celulas, std::int64_t indice,
+                   std::span<const SeparadorDecimal> marcas, bool comPayload, ResultadoLinha& saida) const;
 
     const ContextoProcessamento& contexto() const;
 

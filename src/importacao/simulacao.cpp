@@ -100,20 +100,32 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     if (opcoes.limite > 0 && opcoes.limite < aProcessar) aProcessar = opcoes.limite;
     const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.blocoLeitura, 1);
 
+    // O bloco e o resultado de uma linha são reaproveitados de volta em volta: as
+    // células, os textos e as listas de cada linha não são alocados de novo.
+    BlocoGrade blocoLido;
+    ResultadoLinha r;
     for (std::int64_t posicao = 0; posicao < aProcessar;) {
         if (opcoes.cancelar.stop_requested()) {
             s.cancelada = true;
             break;
         }
         const auto pedir = static_cast<std::size_t>(std::min<std::int64_t>(tamanhoBloco, aProcessar - posicao));
-        auto bloco = origem.lerBlocoMarcado(static_cast<std::size_t>(posicao), pedir);
+        auto lido = origem.lerBlocoMarcadoEm(static_cast<std::size_t>(posicao), pedir, blocoLido);
         // Uma leitura que falha porque o arquivo mudou ou sumiu diz isso ao usuário.
         if (auto ok = vigia.conferir(); !ok) return std::unexpected(ok.error());
-        if (!bloco) return std::unexpected(bloco.error());
+        if (!lido) return std::unexpected(lido.error());
+        const BlocoGrade* bloco = &blocoLido;
         if (bloco->linhas.empty()) break;
         for (std::size_t i = 0; i < bloco->linhas.size(); ++i) {
             const auto& celulas = bloco->linhas[i];
-            ResultadoLinha r = preparador.processar(celulas, posicao++, bloco->marcas(i));
+            // O payload só vai para as amostras. Enquanto a amostra enche, toda linha o
+            // monta; depois, só a que entra na amostra de comparação (válida, com chave),
+            // processada de novo com ele: no máximo kAmostraComparacao linhas.
+            const std::int64_t indice = posicao++;
+            preparador.processar(celulas, indice, bloco->marcas(i), s.amostra.size() < kAmostra, r);
+            if (s.amostra.size() >= kAmostra && s.amostraComparacao.size() < kAmostraComparacao && !r.ignorada &&
+                r.chaveDedupe && !r.temErro())
+                preparador.processar(celulas, indice, bloco->marcas(i), true, r);
             ++s.total;
             if (r.ignorada) {
                 ++s.ignoradas;
@@ -168,11 +180,12 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     // (quando o arquivo foi simulado inteiro), e o aviso é o mesmo de ler.
     const auto& invalidas = origem.info().linhasInvalidas;
     if (!s.cancelada && aProcessar == origem.info().totalLinhas) {
-        for (const auto& r : resultadosLinhasInvalidas(invalidas, s.total + 2)) {
+        for (const auto& invalida : resultadosLinhasInvalidas(invalidas, s.total + 2)) {
             ++s.total;
             ++s.comErro;
-            for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);
-            if (s.linhasComErro.size() < kLinhasComErro) s.linhasComErro.push_back({r.numeroLinha, r.mensagensErro()});
+            for (const auto& p : invalida.problemas) agrupador.problema(p, invalida.numeroLinha);
+            if (s.linhasComErro.size() < kLinhasComErro)
+                s.linhasComErro.push_back({invalida.numeroLinha, invalida.mensagensErro()});
         }
     }
     for (std::size_t i = 0; i < pendentes.size(); ++i)

@@ -84,6 +84,15 @@ public:
         if (!linhas) return std::unexpected(linhas.error());
         return BlocoGrade{std::move(*linhas), {}};
     }
+    // O mesmo que lerBlocoMarcado, posto em `bloco` (o que havia lá sai): o leitor de
+    // texto delimitado, que não marca nada, reaproveita as linhas e strings do bloco
+    // anterior como em lerBlocoEm; os outros entregam o bloco de lerBlocoMarcado.
+    virtual Resultado<void> lerBlocoMarcadoEm(std::size_t inicio, std::size_t quantidade, BlocoGrade& bloco) {
+        auto lido = lerBlocoMarcado(inicio, quantidade);
+        if (!lido) return std::unexpected(lido.error());
+        bloco = std::move(*lido);
+        return {};
+    }
     // As primeiras n linhas de dados (o mesmo que lerBloco(0, n)).
     Resultado<LinhasGrade> amostra(std::size_t n) { return lerBloco(0, n); }
     // Planilhas e JSON: libera as linhas; depois disso as leituras vêm vazias.

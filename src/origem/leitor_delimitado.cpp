@@ -36,6 +36,12 @@ public:
         return linhas;
     }
 
+    // Texto delimitado não marca nada: as linhas reaproveitadas, sem marcas.
+    Resultado<void> lerBlocoMarcadoEm(std::size_t inicio, std::size_t quantidade, BlocoGrade& bloco) override {
+        bloco.separadores.clear();
+        return lerBlocoEm(inicio, quantidade, bloco.linhas);
+    }
+
     Resultado<void> lerBlocoEm(std::size_t inicio, std::size_t quantidade, LinhasGrade& linhas) override {
         std::size_t usadas = 0;  // linhas de `linhas` já preenchidas neste bloco; as outras são reaproveitadas
         struct Ajuste {

@@ -79,6 +79,19 @@ std::vector<double> doublesGerados() {
         v.push_back(centavos(gerador) / 100.0);
         v.push_back(centavos(gerador) / 1000.0);
     }
+    // Números como se digitam (até 8 casas, perto de 1e9 também) e os doubles
+    // vizinhos, que não têm forma curta com poucas casas.
+    std::uniform_int_distribution<std::int64_t> digitados(1, 99'999'999'999'999);
+    for (int i = 0; i < 20000; ++i) {
+        const int casas = static_cast<int>(gerador() % 9);
+        double x = static_cast<double>(digitados(gerador) % (std::int64_t{1} << (gerador() % 48 + 2))) /
+                   std::pow(10.0, casas);
+        if (i % 7 == 0) x = 1e9 - x / 1e6;
+        v.push_back(x);
+        v.push_back(-x);
+        v.push_back(std::nextafter(x, 0.0));
+        v.push_back(std::nextafter(x, HUGE_VAL));
+    }
     for (int i = 0; i < 5000; ++i) {  // subnormais
         v.push_back(std::bit_cast<double>(gerador() & 0x800FFFFFFFFFFFFFULL));
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../armazenamento/apoio.hpp"
+#include "apoio_executor.hpp"
 #include "apoio_preparacao.hpp"
 #include "armazenamento/jobs.hpp"
 #include "armazenamento/preparacao_completa.hpp"
@@ -184,4 +185,67 @@ TEST_F(Preparacao, EnvioRecusaJobIncompleto) {
     auto rascunho = configDoJob(banco_, job(r->jobId), catalogoEmbutido());
     ASSERT_FALSE(rascunho);
     EXPECT_NE(rascunho.error().mensagem.find("não terminou"), std::string::npos) << rascunho.error().mensagem;
+}
+
+// As linhas são processadas em várias threads enquanto outra grava: o banco
+// recebe exatamente o que uma thread só gravaria (status, erro, chave, cada byte
+// do payload, as células das linhas com erro), com repetidas de um bloco para
+// outro, linhas com erro, filtradas e blocos de qualquer tamanho.
+TEST_F(Preparacao, MesmasLinhasGravadasComQualquerNumeroDeThreads) {
+    auto c = ctx();
+    c.config.filtros.push_back({1, "igual", "Descartar", AcaoFiltro::descartar});
+    LinhasGrade grade;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 37 == 5) grade.push_back({"1", "Descartar", ""});
+        else if (i % 11 == 3) grade.push_back({"111.111.111-11", fmt::format("Erro {}", i), "sem-arroba"});
+        else if (i % 13 == 7) grade.push_back({teste_executor::cpfValido(i / 3), "Repetida", "r@x.com"});
+        else grade.push_back({teste_executor::cpfValido(i), fmt::format(" Pessoa  {} ", i), fmt::format("P{}@X.com", i)});
+    }
+    auto gravado = [&](std::int64_t jobId) {
+        Json tudo = Json::array();
+        for (auto& l : linhas(jobId)) {
+            l.erase("job_id");
+            l.erase("atualizado_em");
+            tudo.push_back(std::move(l));
+        }
+        tudo.push_back(*banco_.consultarSql("SELECT linha, celulas_json FROM job_linhas_origem WHERE job_id = ? "
+                                            "ORDER BY linha",
+                                            {jobId}));
+        return tudo;
+    };
+    auto g = teste::grade({"cpf", "nome", "email"}, grade);
+    auto referencia = prepararJob(banco_, *g, c, dadosJob(), {.bloco = 1000, .threads = 1});
+    ASSERT_TRUE(referencia && referencia->completa);
+    EXPECT_GT(referencia->duplicadas, 0);
+    EXPECT_GT(referencia->comErro, 0);
+    EXPECT_GT(referencia->ignoradas, 0);
+    const Json esperado = gravado(referencia->jobId);
+    ASSERT_EQ(esperado.size(), 601u);
+    // O payload guardado é o da linha sozinha.
+    for (std::size_t i = 0; i < grade.size(); ++i) {
+        const auto& l = esperado[i];
+        if (l["status"] != "pendente") continue;
+        EXPECT_EQ(Json::parse(l["payload_json"].get<std::string>()),
+                  processarLinha(grade[i], static_cast<std::int64_t>(i), c).payload);
+    }
+
+    struct Caso {
+        std::size_t threads, bloco;
+    };
+    for (const Caso caso : {Caso{4, 7}, Caso{3, 1}, Caso{2, 64}, Caso{0, 1000}, Caso{6, 599}}) {
+        SCOPED_TRACE(fmt::format("{} threads, blocos de {}", caso.threads, caso.bloco));
+        std::vector<std::int64_t> progresso;
+        auto r = prepararJob(banco_, *g, c, dadosJob(),
+                             {.bloco = caso.bloco, .threads = caso.threads, .cancelar = {},
+                              .onProgresso = [&](std::int64_t feitas, std::int64_t) { progresso.push_back(feitas); }});
+        ASSERT_TRUE(r && r->completa);
+        EXPECT_EQ(std::tie(r->total, r->prontas, r->comErro, r->ignoradas, r->duplicadas),
+                  std::tie(referencia->total, referencia->prontas, referencia->comErro, referencia->ignoradas,
+                           referencia->duplicadas));
+        EXPECT_EQ(gravado(r->jobId), esperado);
+        // Um progresso por bloco gravado, em ordem, até o total.
+        ASSERT_EQ(progresso.size(), (grade.size() + caso.bloco - 1) / caso.bloco);
+        EXPECT_TRUE(std::ranges::is_sorted(progresso));
+        EXPECT_EQ(progresso.back(), 600);
+    }
 }

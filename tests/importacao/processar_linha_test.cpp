@@ -2,6 +2,8 @@
 // escopo da turma e linhas malformadas.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "apoio_preparacao.hpp"
 #include "importacao/simulacao.hpp"
 
@@ -119,4 +121,35 @@ TEST(ProcessarLinha, FiltroDescartaAntesDeTudo) {
     EXPECT_TRUE(r.ignorada);
     EXPECT_TRUE(r.problemas.empty());
     EXPECT_TRUE(r.payload.empty());
+}
+
+// Quem processa muitas linhas reaproveita o mesmo ResultadoLinha: cada linha sai
+// igual à que seria processada sozinha, sem nada da anterior (o campo cujo valor
+// fica longo demais não leva o texto da linha de antes, a filtrada não leva
+// textos, a vazia volta ao padrão).
+TEST(ProcessarLinha, ResultadoReaproveitadoIgualAoNovo) {
+    auto c = ctxFormandos();
+    c.config.filtros.push_back({1, "igual", "Descartar", AcaoFiltro::descartar});
+    // 100 caracteres de máscara por caractere: um CPF de 10.750 caracteres passa de 1 MB.
+    auto& cadeiaCpf = acharMapeamento(c.config.mapeamentos, "cpf")->transformacoes;
+    cadeiaCpf.insert(cadeiaCpf.begin(), {"mascarar", Json{{"manter", 4}, {"caractere", std::string(100, '#')}}, true});
+    const std::vector<std::vector<std::string>> linhas{
+        {"529.982.247-25", "Ana", "ana@x.com", "01310-100", "São Paulo"},
+        {std::string(10'750, '7'), "Bia", "bia@x.com", "", ""},
+        {"1", "Descartar", "", "", ""},
+        {"111.444.777-35", "", "", "", ""},
+        {"", "", "", "", ""},
+        {"529.982.247-25", "Ana", "ana@gmail.con", "01310100", "Santos"},
+    };
+    const PreparadorLinhas p(c);
+    for (bool comPayload : {true, false}) {
+        ResultadoLinha reaproveitado;
+        for (std::size_t i = 0; i < linhas.size(); ++i) {
+            SCOPED_TRACE(fmt::format("linha {}, payload {}", i, comPayload));
+            p.processar(linhas[i], static_cast<std::int64_t>(i), {}, comPayload, reaproveitado);
+            const ResultadoLinha novo = p.processar(linhas[i], static_cast<std::int64_t>(i), {}, comPayload);
+            EXPECT_EQ(paraJson(reaproveitado, formandos()), paraJson(novo, formandos()));
+        }
+        EXPECT_TRUE(temCodigo(p.processar(linhas[1], 1), "valor_longo"));
+    }
 }

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio_executor.hpp"
 #include "apoio_preparacao.hpp"
 #include "importacao/simulacao.hpp"
 
@@ -127,3 +130,48 @@ TEST_F(SimulacaoArquivo, LimiteCancelamentoEArquivoAlterado) {
     ASSERT_FALSE(alterada);
     EXPECT_NE(alterada.error().mensagem.find("foi alterado durante a leitura"), std::string::npos);
 }
+
+// A simulação só monta o payload de quem o guarda: as linhas da amostra e as da
+// amostra de comparação, que precisam levar o mesmo payload que a linha teria
+// sozinha, mesmo depois de a amostra encher e mesmo quando as válidas são raras.
+// Um e-mail em branco a cada três linhas: nada da linha anterior fica na seguinte.
+TEST(Simulacao, AmostrasLevamOPayloadDaLinha) {
+    struct Caso {
+        const char* nome;
+        int linhas;
+        int aCadaErro;  // 0: nenhuma linha com erro; k: uma linha com CPF inválido a cada k
+    };
+    const Caso casos[] = {
+        {"todas válidas", 1100, 0},
+        {"metade com erro", 2100, 2},
+        {"nenhuma válida", 1600, 1},  // a comparação fica vazia
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LinhasGrade linhas;
+        for (int i = 0; i < caso.linhas; ++i) {
+            const bool erro = caso.aCadaErro > 0 && i % caso.aCadaErro == 0;
+            linhas.push_back({erro ? "111.111.111-11" : teste_executor::cpfValido(i),
+                              fmt::format("Pessoa {}", i), i % 3 == 1 ? "" : fmt::format("p{}@x.com", i)});
+        }
+        const auto c = ctx();
+        int validas = 0;
+        for (std::size_t i = 0; i < linhas.size(); ++i)
+            validas += processarLinha(linhas[i], static_cast<std::int64_t>(i), c).temErro() ? 0 : 1;
+        auto g = teste::grade({"cpf", "nome", "email"}, linhas);
+        auto s = simularImportacao(*g, c);
+        ASSERT_TRUE(s) << s.error().mensagem;
+        ASSERT_EQ(s->amostra.size(), 50u);
+        for (const auto& r : s->amostra)
+            EXPECT_EQ(r.payload, processarLinha(linhas[static_cast<std::size_t>(r.indice)], r.indice, c).payload)
+                << "linha " << r.numeroLinha;
+        ASSERT_EQ(s->amostraComparacao.size(), static_cast<std::size_t>(std::min(validas, 1000)));
+        for (const auto& a : s->amostraComparacao) {
+            const auto esperado = processarLinha(linhas[static_cast<std::size_t>(a.numeroLinha - 2)], a.numeroLinha - 2, c);
+            EXPECT_EQ(a.payload, esperado.payload) << "linha " << a.numeroLinha;
+            EXPECT_FALSE(a.payload.empty()) << "linha " << a.numeroLinha;
+            EXPECT_EQ(a.chaveDedupe, esperado.chaveDedupe.value_or("")) << "linha " << a.numeroLinha;
+        }
+    }
+}
+
