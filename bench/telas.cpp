@@ -120,18 +120,25 @@ void BM_EntradaAteMolduraDesenhada(benchmark::State& estado) {
 }
 BENCHMARK(BM_EntradaAteMolduraDesenhada)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// Paleta sobre o catálogo e diagnóstico, já dentro da moldura.
-void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
-    auto* tema = prepararTema(nullptr);
-    JanelaPrincipal janela(servicos());
-    janela.show();
-    janela.iniciar();
-    esperar(estado, [&] { return !janela.naAbertura(); });
-    auto* aba = janela.telaEntrar()->senha;
+// Janela já dentro da moldura, com a conta de demonstração.
+std::unique_ptr<JanelaPrincipal> janelaComSessao(benchmark::State& estado) {
+    auto janela = std::make_unique<JanelaPrincipal>(servicos());
+    janela->show();
+    janela->iniciar();
+    esperar(estado, [&] { return !janela->naAbertura(); });
+    auto* aba = janela->telaEntrar()->senha;
     aba->email->setText(teste::emailDemo);
     aba->senha->setText(teste::senhaDemo);
     aba->entrar();
-    esperar(estado, [&] { return janela.quadro() != nullptr; });
+    esperar(estado, [&] { return janela->quadro() != nullptr; });
+    return janela;
+}
+
+// Paleta sobre o catálogo e diagnóstico, já dentro da moldura.
+void BM_PaletaEDiagnosticoSemBloquear(benchmark::State& estado) {
+    auto* tema = prepararTema(nullptr);
+    auto dona = janelaComSessao(estado);
+    JanelaPrincipal& janela = *dona;
     qint64 bloqueio = 0;
     for (auto _ : estado) {
         VigiaBloqueio vigia;
@@ -189,15 +196,8 @@ private:
 void BM_ArquivoGrandeAtePreviaDesenhada(benchmark::State& estado) {
     static ArquivoGrande arquivo;
     auto* tema = prepararTema(nullptr);
-    JanelaPrincipal janela(servicos());
-    janela.show();
-    janela.iniciar();
-    esperar(estado, [&] { return !janela.naAbertura(); });
-    auto* aba = janela.telaEntrar()->senha;
-    aba->email->setText(teste::emailDemo);
-    aba->senha->setText(teste::senhaDemo);
-    aba->entrar();
-    esperar(estado, [&] { return janela.quadro() != nullptr; });
+    auto dona = janelaComSessao(estado);
+    JanelaPrincipal& janela = *dona;
     auto* ad = janela.quadro()->adaptadorAssistente;
     ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(arquivo.caminho())));
     janela.quadro()->irPara(QStringLiteral("importar"));
@@ -266,16 +266,9 @@ void BM_MapeamentoLargoDesenhadoERolado(benchmark::State& estado) {
         }
     }
     auto* tema = prepararTema(nullptr);
-    JanelaPrincipal janela(servicos());
+    auto dona = janelaComSessao(estado);
+    JanelaPrincipal& janela = *dona;
     janela.resize(1280, 860);
-    janela.show();
-    janela.iniciar();
-    esperar(estado, [&] { return !janela.naAbertura(); });
-    auto* aba = janela.telaEntrar()->senha;
-    aba->email->setText(teste::emailDemo);
-    aba->senha->setText(teste::senhaDemo);
-    aba->entrar();
-    esperar(estado, [&] { return janela.quadro() != nullptr; });
     auto* ad = janela.quadro()->adaptadorAssistente;
     ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(caminho)));
     janela.quadro()->irPara(QStringLiteral("importar"));
@@ -327,19 +320,6 @@ void BM_MapeamentoLargoDesenhadoERolado(benchmark::State& estado) {
 }
 BENCHMARK(BM_MapeamentoLargoDesenhadoERolado)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Janela já dentro da moldura, com a conta de demonstração.
-std::unique_ptr<JanelaPrincipal> janelaComSessao(benchmark::State& estado) {
-    auto janela = std::make_unique<JanelaPrincipal>(servicos());
-    janela->show();
-    janela->iniciar();
-    esperar(estado, [&] { return !janela->naAbertura(); });
-    auto* aba = janela->telaEntrar()->senha;
-    aba->email->setText(teste::emailDemo);
-    aba->senha->setText(teste::senhaDemo);
-    aba->entrar();
-    esperar(estado, [&] { return janela->quadro() != nullptr; });
-    return janela;
-}
 
 // 10.000 jobs locais do tenant (3 linhas cada): da entrada na seção até a
 // primeira página desenhada, e a rolagem até o fim lendo as páginas seguintes.

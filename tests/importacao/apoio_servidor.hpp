@@ -4,6 +4,7 @@
 // quem roda o rozidurevo-cli de verdade contra ele, com um banco local próprio.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -34,16 +35,43 @@ inline const Destino& destino(std::string_view chave) {
     return *d;
 }
 
-// O servidor local (com as opções dadas), uma pasta de dados própria e o
-// rozidurevo-cli rodando sobre os dois, entrando com --email e a senha pela
-// entrada padrão (sem cofre).
-struct AmbienteCli {
-    explicit AmbienteCli(std::vector<std::string> opcoesServidor = {}) : servidor(std::move(opcoesServidor)) {}
+// O servidor local (com as opções dadas), uma pasta própria com o banco local
+// em `dados` e o rozidurevo-cli rodando sobre os dois, sem cofre: `cli` passa os
+// argumentos como estão (quem quer entrar põe --email) e a senha na entrada.
+struct AmbienteArquivos {
+    explicit AmbienteArquivos(std::vector<std::string> opcoesServidor = {}) : servidor(std::move(opcoesServidor)) {}
 
     ServidorLocal servidor;
     teste_executor::Pasta pasta;
     std::filesystem::path dados = pasta.caminho() / "dados";
     std::filesystem::path arquivoBanco = dados / "rozidurevo.db";
+
+    // Um arquivo na pasta, com o conteúdo dado; devolve o caminho.
+    std::string arquivo(const std::string& nome, const std::string& conteudo) const {
+        auto caminho = pasta.caminho() / nome;
+        std::ofstream(caminho, std::ios::binary) << conteudo;
+        return caminho.string();
+    }
+    std::vector<std::string> ambiente() const {
+        return {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
+                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    }
+    std::pair<int, std::string> cli(std::vector<std::string> args, bool comSenha = true) const {
+        args.insert(args.begin(), ROZIDUREVO_CLI);
+        return rodar(args, comSenha ? std::string(senhaDemo) + "\n" : std::string(), ambiente());
+    }
+    // Formandos que o servidor guarda para a conta dada.
+    std::size_t noServidor(const char* email = emailDemo) {
+        Conectado c(servidor, email);
+        auto lista = c.cliente.chamar("/api/admin/rozidurevo/lookups/formandos");
+        EXPECT_TRUE(lista.ok);
+        return lista.dados["itens"].size();
+    }
+};
+
+// O mesmo, entrando sempre com --email (acrescentado a cada comando).
+struct AmbienteCli : AmbienteArquivos {
+    using AmbienteArquivos::AmbienteArquivos;
 
     // Job de formandos pronto para enviar, do tenant dado, com o config_json dado.
     // No modo "criar" o envio é em lotes (a rota de lote existe); nos outros, linha a linha.
@@ -57,10 +85,6 @@ struct AmbienteCli {
         EXPECT_TRUE(inserirLinhasJob(banco, id, linhas));
         return id;
     }
-    std::vector<std::string> ambiente() const {
-        return {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
-                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-    }
     std::vector<std::string> comando(std::vector<std::string> args, const char* email = emailDemo) const {
         args.insert(args.begin(), ROZIDUREVO_CLI);
         args.insert(args.end(), {"--email", email});
@@ -68,13 +92,6 @@ struct AmbienteCli {
     }
     std::pair<int, std::string> cli(std::vector<std::string> args, const char* email = emailDemo) {
         return rodar(comando(std::move(args), email), std::string(senhaDemo) + "\n", ambiente());
-    }
-    // Formandos que o servidor guarda para a conta dada.
-    std::size_t noServidor(const char* email = emailDemo) {
-        Conectado c(servidor, email);
-        auto lista = c.cliente.chamar("/api/admin/rozidurevo/lookups/formandos");
-        EXPECT_TRUE(lista.ok);
-        return lista.dados["itens"].size();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "importacao/apoio_servidor.hpp"
 #include "importacao/planilha_corrigir.hpp"
 #include "origem/planilha.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -22,33 +23,8 @@ using namespace teste_executor;
 
 namespace {
 
-struct Ambiente {
-    explicit Ambiente(std::vector<std::string> extrasServidor = {}) : servidor(std::move(extrasServidor)) {}
-    teste::ServidorLocal servidor;
-    Pasta pasta;
-    std::filesystem::path dados = pasta.caminho() / "dados";
-
-    std::string arquivo(const std::string& nome, const std::string& conteudo) {
-        auto caminho = pasta.caminho() / nome;
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-        return caminho.string();
-    }
-
-    std::pair<int, std::string> cli(std::vector<std::string> args, bool comSenha = true) {
-        args.insert(args.begin(), ROZIDUREVO_CLI);
-        return teste::rodar(args, comSenha ? std::string(teste::senhaDemo) + "\n" : std::string(),
-                            {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
-                             "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
-    }
-
-    // Quantos formandos o servidor guarda.
-    std::size_t registrosNoServidor() {
-        ClienteApi cliente(std::make_shared<TransporteCurl>(), servidor.url(),
-                           EscopoHttp({{"http", "127.0.0.1", servidor.porta()}}));
-        CofreEmMemoria cofre;
-        ProvedorSessao(cliente, cofre).entrarComSenha(teste::emailDemo, teste::senhaDemo);
-        return cliente.chamar("/api/admin/rozidurevo/lookups/formandos").dados["itens"].size();
-    }
+struct Ambiente : teste::AmbienteArquivos {
+    using AmbienteArquivos::AmbienteArquivos;
 
     Registros linhasJob(std::int64_t job, const std::string& status) {
         Banco banco(dados / "rozidurevo.db");
@@ -164,7 +140,7 @@ TEST(CliCorrigir, CorrigeSeteDeDezNaPlanilhaEReenvia) {
     EXPECT_EQ(rr["ok"], 9) << saidaR;
     EXPECT_EQ(rr["erro"], 3);
     EXPECT_EQ(rr["pendente"], 0);
-    EXPECT_EQ(a.registrosNoServidor(), 9u);
+    EXPECT_EQ(a.noServidor(), 9u);
 
     const auto erros = a.linhasJob(job, "erro");
     ASSERT_EQ(erros.size(), 3u);
@@ -273,7 +249,7 @@ TEST(CliCorrigir, LinhaRecusadaPeloServidorVemDoArquivoOriginal) {
     auto [codigoR, saidaR] = a.cli({"reprocessar", id, "--arquivo", relatorio, "--email", teste::emailDemo, "--json"});
     EXPECT_EQ(codigoR, 0) << saidaR;
     EXPECT_EQ(resumoJson(saidaR)["ok"], 3) << saidaR;
-    EXPECT_EQ(a.registrosNoServidor(), 3u);
+    EXPECT_EQ(a.noServidor(), 3u);
 
     // Sem o arquivo original, uma linha sem células guardadas não entra na aba.
     Ambiente b({"--roteiro", "422,422"});
@@ -321,7 +297,7 @@ TEST(CliCorrigir, LinhaCorrigidaQueRepeteUmaChaveFicaDuplicada) {
     EXPECT_EQ(duplicadas[1]["linha"], 6);
     EXPECT_NE(duplicadas[1]["erro"].get<std::string>().find("linha 5"), std::string::npos) << duplicadas[1].dump();
     EXPECT_EQ(a.linhasJob(job, "ok").size(), 3u);
-    EXPECT_EQ(a.registrosNoServidor(), 3u);
+    EXPECT_EQ(a.noServidor(), 3u);
 }
 
 // Os números de uma pasta de trabalho fazem a volta pela aba "Corrigir" com a

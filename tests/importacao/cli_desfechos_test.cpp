@@ -15,43 +15,15 @@
 #include "api/sessao.hpp"
 #include "api/transporte_curl.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "importacao/apoio_servidor.hpp"
 
 using namespace teste_executor;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Ambiente {
-    explicit Ambiente(std::vector<std::string> extras) : servidor(std::move(extras)) {}
-
-    teste::ServidorLocal servidor;
-    Pasta pasta;
-    std::filesystem::path dados = pasta.caminho() / "dados";
-
-    std::string arquivo(const std::string& nome, const std::string& conteudo) {
-        auto caminho = pasta.caminho() / nome;
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-        return caminho.string();
-    }
-
-    std::vector<std::string> ambiente() const {
-        return {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
-                "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-    }
-
-    std::pair<int, std::string> cli(std::vector<std::string> args) {
-        args.insert(args.begin(), ROZIDUREVO_CLI);
-        return teste::rodar(args, std::string(teste::senhaDemo) + "\n", ambiente());
-    }
-
-    std::size_t registrosNoServidor() {
-        ClienteApi cliente(std::make_shared<TransporteCurl>(), servidor.url(),
-                           EscopoHttp({{"http", "127.0.0.1", servidor.porta()}}));
-        CofreEmMemoria cofre;
-        ProvedorSessao(cliente, cofre).entrarComSenha(teste::emailDemo, teste::senhaDemo);
-        return cliente.chamar("/api/admin/rozidurevo/lookups/formandos").dados["itens"].size();
-    }
-};
+// Os argumentos dizem tudo, inclusive --email; a senha vai sempre na entrada.
+using Ambiente = teste::AmbienteArquivos;
 
 // O objeto JSON que termina a saída (stderr vem junto, antes).
 Json resumoJson(const std::string& saida) {
@@ -89,7 +61,7 @@ TEST(CliDesfechos, SessaoExpiradaNoMeioPausaERetomarTermina) {
     EXPECT_EQ(codigoR, 0) << saidaR;
     const Json fim = resumoJson(saidaR);
     EXPECT_EQ(fim["ok"], 20) << saidaR;
-    EXPECT_EQ(a.registrosNoServidor(), 20u);
+    EXPECT_EQ(a.noServidor(), 20u);
 }
 
 // reprocessar devolve à fila só o que falhou no envio (aqui um 422 do
@@ -119,7 +91,7 @@ TEST(CliDesfechos, ReprocessarSoReabreErrosDoEnvio) {
     const Json fim = resumoJson(saidaR);
     EXPECT_EQ(fim["ok"], 2) << saidaR;
     EXPECT_EQ(fim["erro"], 1);
-    EXPECT_EQ(a.registrosNoServidor(), 2u);
+    EXPECT_EQ(a.noServidor(), 2u);
 }
 
 // O primeiro Ctrl-C durante a espera de um Retry-After de um dia (limitada a

@@ -11,29 +11,14 @@
 
 #include "apoio/servidor_local.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "importacao/apoio_servidor.hpp"
 #include "origem/planilha.hpp"
 
 using namespace teste_executor;
 
 namespace {
 
-struct Ambiente {
-    teste::ServidorLocal servidor;
-    Pasta pasta;
-    std::filesystem::path dados = pasta.caminho() / "dados";
-
-    std::string arquivo(const std::string& nome, const std::string& conteudo) {
-        auto caminho = pasta.caminho() / nome;
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-        return caminho.string();
-    }
-
-    std::pair<int, std::string> cli(std::vector<std::string> args, bool comSenha = true) {
-        args.insert(args.begin(), ROZIDUREVO_CLI);
-        return teste::rodar(args, comSenha ? std::string(teste::senhaDemo) + "\n" : std::string(),
-                            {"ROZIDUREVO_API_URL=" + servidor.url(), "ROZIDUREVO_DADOS=" + dados.string(),
-                             "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
-    }
+struct Ambiente : teste::AmbienteArquivos {
 
     Json job(std::int64_t id) {
         Banco banco(dados / "rozidurevo.db");

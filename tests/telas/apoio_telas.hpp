@@ -10,6 +10,7 @@
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
 #include "telas/janela.hpp"
+#include "telas/tela_entrar.hpp"
 #include "telas/tema.hpp"
 
 namespace teste {
@@ -38,6 +39,16 @@ inline ServicosAplicativo servicos(const ServidorLocal& s, std::shared_ptr<Cofre
     r.atualizador = std::move(atualizador);
     r.catalogo = &catalogoEmbutido();
     return r;
+}
+
+// Entra pela aba "Senha" com a conta dada (a senha é a da demonstração) e
+// espera a moldura; false quando ela não aparece.
+inline bool entrarPelaSenha(JanelaPrincipal& janela, const QString& email = QString::fromLatin1(emailDemo)) {
+    auto* aba = janela.telaEntrar()->senha;
+    aba->email->setText(email);
+    aba->senha->setText(senhaDemo);
+    aba->entrar();
+    return esperar([&] { return janela.quadro() != nullptr; });
 }
 
 // Tema claro/escuro do processo dos testes (um por vez).

@@ -76,11 +76,7 @@ struct Assistente {
         janela->show();
         janela->iniciar();
         EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        auto* aba = janela->telaEntrar()->senha;
-        aba->email->setText(teste::emailDemo);
-        aba->senha->setText(teste::senhaDemo);
-        aba->entrar();
-        EXPECT_TRUE(esperar([&] { return janela->quadro() != nullptr; }));
+        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
         auto d = std::make_unique<DialogosDoTeste>();
         dialogos = d.get();
         adaptador()->definirDialogos(std::move(d));

@@ -50,11 +50,7 @@ struct Janela {
         janela->show();
         janela->iniciar();
         EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        auto* aba = janela->telaEntrar()->senha;
-        aba->email->setText(QString::fromLatin1(email));
-        aba->senha->setText(teste::senhaDemo);
-        aba->entrar();
-        EXPECT_TRUE(esperar([&] { return janela->quadro() != nullptr; }));
+        EXPECT_TRUE(teste::entrarPelaSenha(*janela, QString::fromLatin1(email)));
         auto d = std::make_unique<DialogosDoTeste>();
         dialogos = d.get();
         quadro()->adaptadorAssistente->definirDialogos(std::move(d));

@@ -98,10 +98,7 @@ TEST(Janela, EntradaPorSenhaModosDaJanelaESaida) {
 TEST(Janela, DiagnosticoSemRespostaMostraAFraseEODetalhe) {
     teste::ServidorLocal servidor;
     Montagem m(servidor);
-    m.entrar()->senha->email->setText(teste::emailDemo);
-    m.entrar()->senha->senha->setText(teste::senhaDemo);
-    m.entrar()->senha->entrar();
-    ASSERT_TRUE(esperar([&] { return m.janela->quadro() != nullptr; }));
+    ASSERT_TRUE(teste::entrarPelaSenha(*m.janela));
     auto* d = m.janela->quadro()->diagnostico;
     int atualizacoes = 0;
     QObject::connect(d, &TelaDiagnostico::atualizado, [&] { ++atualizacoes; });

@@ -59,11 +59,7 @@ struct JanelaMapeamento {
         janela->show();
         janela->iniciar();
         EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        auto* aba = janela->telaEntrar()->senha;
-        aba->email->setText(teste::emailDemo);
-        aba->senha->setText(teste::senhaDemo);
-        aba->entrar();
-        EXPECT_TRUE(esperar([&] { return janela->quadro() != nullptr; }));
+        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
         auto d = std::make_unique<DialogosMapeamento>();
         dialogos = d.get();
         adaptador()->definirDialogos(std::move(d));

@@ -19,11 +19,7 @@ std::unique_ptr<JanelaPrincipal> entrar(teste::ServidorLocal& s) {
     j->show();
     j->iniciar();
     EXPECT_TRUE(esperar([&] { return !j->naAbertura(); }));
-    auto* aba = j->telaEntrar()->senha;
-    aba->email->setText(teste::emailDemo);
-    aba->senha->setText(teste::senhaDemo);
-    aba->entrar();
-    EXPECT_TRUE(esperar([&] { return j->quadro() != nullptr; }));
+    EXPECT_TRUE(teste::entrarPelaSenha(*j));
     return j;
 }
 
