@@ -17,14 +17,7 @@
 #include "catalogo/embutido.hpp"
 #include "importacao/executor.hpp"
 
-namespace {
-std::string caminhoServidor() {
-    if (const char* c = std::getenv("ROZIDUREVO_SERVIDOR")) return c;
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/rozidurevo-servidor").string();
-}
-}  // namespace
-#define ROZIDUREVO_SERVIDOR caminhoServidor()
-#include "../tests/apoio/servidor_local.hpp"
+#include "servidor_local_bench.hpp"
 
 namespace {
 

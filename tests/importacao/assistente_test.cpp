@@ -444,19 +444,25 @@ TEST(Assistente, FaltaMapearNaoPedeOCampoDaTurmaEscolhida) {
     EXPECT_EQ(e.mensagemBloqueio(), std::nullopt);
 }
 
-// A prévia do editor de campo lê cada célula de número pela sua marca, com a
-// cadeia padrão do campo (moeda: "remover_moeda" + "numero_br"), como a preparação;
-// e um texto digitado por brasileiro continua adivinhado.
-TEST(Assistente, PreviaDoCampoLeAsCelulasDeNumeroPelaMarca) {
+// A planilha de números (numeros/regras.xlsx) aberta no destino regras_fiscais,
+// com a amostra lida com as marcas de escrita.
+void abrirPlanilhaDeRegras(EstadoAssistente& e) {
     ConfigOrigem config;
     config.caminho = std::string(DIR_DADOS_TESTE) + "/numeros/regras.xlsx";
     config.formato = "planilha";
     auto aberta = abrirOrigem(config);
     ASSERT_TRUE(aberta) << aberta.error().mensagem;
-    EstadoAssistente e(catalogoEmbutido());
     e.selecionarDestino(acharDestino(catalogoEmbutido(), "regras_fiscais"));
     e.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*aberta)));
     e.setAmostra(*e.origem->lerBlocoMarcado(0, 200));
+}
+
+// A prévia do editor de campo lê cada célula de número pela sua marca, com a
+// cadeia padrão do campo (moeda: "remover_moeda" + "numero_br"), como a preparação;
+// e um texto digitado por brasileiro continua adivinhado.
+TEST(Assistente, PreviaDoCampoLeAsCelulasDeNumeroPelaMarca) {
+    EstadoAssistente e(catalogoEmbutido());
+    ASSERT_NO_FATAL_FAILURE(abrirPlanilhaDeRegras(e));
     e.escolherColuna("faturamento_12_meses", 2);
     e.escolherColuna("aliquota_iss", 3);
     using V = EstadoAssistente::ValorPrevia;
@@ -515,15 +521,8 @@ TEST(Assistente, MudancaDepoisDaSimulacaoDescartaOuNao) {
 // A prévia de uma fórmula vê o número das células de número, como a preparação:
 // "12,800.75" * 2 é 25601.5, e o resultado não é lido de novo pela adivinhação.
 TEST(Assistente, PreviaDeFormulaVeONumeroDaCelula) {
-    ConfigOrigem config;
-    config.caminho = std::string(DIR_DADOS_TESTE) + "/numeros/regras.xlsx";
-    config.formato = "planilha";
-    auto aberta = abrirOrigem(config);
-    ASSERT_TRUE(aberta) << aberta.error().mensagem;
     EstadoAssistente e(catalogoEmbutido());
-    e.selecionarDestino(acharDestino(catalogoEmbutido(), "regras_fiscais"));
-    e.setOrigem(std::shared_ptr<GradeOrigem>(std::move(*aberta)));
-    e.setAmostra(*e.origem->lerBlocoMarcado(0, 200));
+    ASSERT_NO_FATAL_FAILURE(abrirPlanilhaDeRegras(e));
     e.escolherColuna("faturamento_12_meses", 2);
     e.escolherColuna("faixa_simples", 4);
     for (auto& m : e.mapeamentos) {
