@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "armazenamento/jobs.hpp"
-#include "armazenamento/execucoes_job.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/comandos.hpp"
 #include "cli/sessao_cli.hpp"
@@ -157,17 +156,13 @@ constexpr const char* kConfirmacaoRemover =
 
 void remover(Banco& banco, std::int64_t id, bool confirmado) {
     (void)ou(lerJob(banco, id));
-    // Apagar o job de um envio em andamento tiraria as linhas de baixo do executor.
-    if (ou(jobsEmExecucao(banco)).contains(id))
-        throw FalhaOperacao(fmt::format("A importação {} está em andamento neste computador: pause-a antes de "
-                                        "remover o registro.",
-                                        id));
+    ou(exigirSemExecucaoViva(banco, id));  // antes de perguntar
     if (!confirmado) {
         const std::string resposta =
             minusculas(aparar(lerLinhaTerminal(fmt::format("Importação {}: {} [s/N] ", id, kConfirmacaoRemover).c_str())));
         if (resposta != "s" && resposta != "sim") throw FalhaOperacao("Nada foi removido.");
     }
-    ou(excluirJob(banco, id));
+    ou(removerRegistroDoJob(banco, id));
     std::cout << fmt::format("Registro removido do histórico: importação {}.\n", id);
 }
 

@@ -7,6 +7,7 @@
 
 #include "api/entrada.hpp"
 #include "armazenamento/conciliacoes.hpp"
+#include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/preparacao_completa.hpp"
 #include "importacao/consulta_existentes.hpp"
 #include "importacao/reserva_execucao.hpp"
@@ -225,4 +226,19 @@ Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& 
     if (auto r = registrarLog(banco, jobId, resultado.falhas.empty() ? "info" : "erro", fim); !r)
         return std::unexpected(r.error());
     return resultado;
+}
+
+Resultado<void> exigirSemExecucaoViva(Banco& banco, std::int64_t jobId) {
+    auto vivos = jobsEmExecucao(banco);
+    if (!vivos) return std::unexpected(vivos.error());
+    if (vivos->contains(jobId))
+        return falha(fmt::format("A importação {} está em andamento neste computador: pause-a antes de remover o "
+                                 "registro.",
+                                 jobId));
+    return {};
+}
+
+Resultado<void> removerRegistroDoJob(Banco& banco, std::int64_t jobId) {
+    if (auto parado = exigirSemExecucaoViva(banco, jobId); !parado) return parado;
+    return excluirJob(banco, jobId);
 }

@@ -99,3 +99,11 @@ struct OpcoesRollback {
 // execução em andamento: falha sem enviar nada. O status do job não muda.
 Resultado<ResultadoRollback> desfazerImportacao(Banco& banco, const ClienteApi& cliente, std::int64_t jobId,
                                                 const Destino& destino, const OpcoesRollback& opcoes = {});
+
+// Apaga o registro local do job (linhas, log, células guardadas e o job); os
+// registros já gravados no sistema ficam como estão. Um job com execução viva
+// (reserva_execucao.hpp) é recusado sem mudar nada: apagá-lo tiraria as linhas
+// de baixo do executor.
+Resultado<void> removerRegistroDoJob(Banco& banco, std::int64_t jobId);
+// A recusa de removerRegistroDoJob sozinha, para recusar antes de perguntar.
+Resultado<void> exigirSemExecucaoViva(Banco& banco, std::int64_t jobId);

@@ -1,5 +1,7 @@
 #include "telas/adaptador_historico.hpp"
 
+#include "importacao/ciclo_job.hpp"
+
 #include <fmt/format.h>
 
 #include "armazenamento/execucoes_job.hpp"
@@ -74,14 +76,7 @@ void AdaptadorHistorico::excluir(QObject* ctx, std::int64_t id, std::function<vo
     trabalho_.rodar(ctx, [tenant, id]() -> Resultado<void> {
         Banco& banco = abrirBanco();
         if (auto job = jobDoTenant(banco, tenant, id); !job) return std::unexpected(job.error());
-        // Apagar o job de um envio em andamento tiraria as linhas de baixo do executor.
-        auto vivos = jobsEmExecucao(banco);
-        if (!vivos) return std::unexpected(vivos.error());
-        if (vivos->contains(id))
-            return falha(fmt::format("A importação {} está em andamento neste computador: pause-a antes de remover o "
-                                     "registro.",
-                                     id));
-        return excluirJob(banco, id);
+        return removerRegistroDoJob(banco, id);
     }, std::move(pronto));
 }
 
