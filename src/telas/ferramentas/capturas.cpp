@@ -267,7 +267,25 @@ int main(int argc, char** argv) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 ad->definirFiltros({});
                 ad->alterarRegras([](RegrasImportacao& r) { r = RegrasImportacao{}; });
-                ad->voltar();
+                // Um destino sem chave natural: só criação, e o aviso de que não deduplica.
+                ad->irPara(PassoAssistente::destino);
+                escolher("parcelas_unificadas");
+                ad->avancar();
+                abrir(exemplo(exemplos, "parcelas.csv",
+                              "CPF;Valor total;Parcelas\n123.456.789-09;1200,00;12\n111.444.777-35;900,00;6\n"));
+                ad->avancar();
+                esperar([&] { return !ad->propondo(); });
+                for (const auto& [campo, indice] : {std::pair{"cpf_formando", 0}, {"valor_total", 1}, {"numero_parcelas", 2}}) {
+                    Mapeamento m;
+                    m.campo = campo;
+                    m.origem = OrigemValor::coluna(indice);
+                    ad->definirMapeamento(m);
+                }
+                ad->avancar();
+                ad->avancar();
+                gravar(&janela, "assistente-regras-sem-chave-" + nome);
+                ad->irPara(PassoAssistente::destino);
+                escolher("turmas");
             }
             {
                 // Formandos com a turma escolhida: o campo da turma vem dela, travado.
