@@ -102,8 +102,8 @@ void EstadoAssistente::alterarRegras(const std::function<void(RegrasImportacao&)
 }
 
 void EstadoAssistente::setFiltros(std::vector<FiltroLinha> f) {
+    if (f != filtros) simulacao.reset();
     filtros = std::move(f);
-    simulacao.reset();
 }
 
 void EstadoAssistente::setMapeamentos(std::vector<Mapeamento> m) {

@@ -150,6 +150,7 @@ struct EstadoAssistente {
     // `mudar` altera as regras; depois valem os limites (paralelismo de 1 a 8,
     // lote de 10 a 500, limite de erros), como numa configuração lida.
     void alterarRegras(const std::function<void(RegrasImportacao&)>& mudar);
+    // A mesma lista de novo não descarta a simulação.
     void setFiltros(std::vector<FiltroLinha> f);
     void setMapeamentos(std::vector<Mapeamento> m);
     void setLookups(Lookups l);

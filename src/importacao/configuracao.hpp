@@ -78,6 +78,8 @@ struct FiltroLinha {
     // Só nos templates: o cabeçalho da coluna `indice` no arquivo de onde o
     // template foi salvo, para religar o filtro pelo nome num arquivo novo.
     std::optional<std::string> nomeColuna;
+
+    bool operator==(const FiltroLinha&) const = default;
 };
 
 Json paraJson(const FiltroLinha& f);

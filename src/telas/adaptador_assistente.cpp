@@ -401,6 +401,18 @@ void AdaptadorAssistente::alterarMapeamento(const std::string& campo, const std:
     avisarMapeamento();
 }
 
+void AdaptadorAssistente::alterarRegras(const std::function<void(RegrasImportacao&)>& mudar) {
+    estado_.alterarRegras(mudar);
+    emit regrasMudaram();
+    emit mudou();
+}
+
+void AdaptadorAssistente::definirFiltros(std::vector<FiltroLinha> filtros) {
+    estado_.setFiltros(std::move(filtros));
+    emit regrasMudaram();
+    emit mudou();
+}
+
 void AdaptadorAssistente::definirMapeamento(const Mapeamento& m) {
     auto lista = estado_.mapeamentos;
     bool achou = false;

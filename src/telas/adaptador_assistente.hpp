@@ -121,6 +121,13 @@ public:
     // "Template aplicado: …", a informação acima da tabela (vazio: nenhuma).
     const QString& informacaoMapeamento() const { return informacaoMapeamento_; }
 
+    // --- passo Regras (cada mudança avisa `regrasMudaram` e `mudou`)
+    // As regras passam pelos limites do estado (paralelismo 1..8, lote 10..500,
+    // limite de erros >= 1); o aviso sai mesmo quando nada mudou, para a tela
+    // mostrar o valor preso no lugar do digitado.
+    void alterarRegras(const std::function<void(RegrasImportacao&)>& mudar);
+    void definirFiltros(std::vector<FiltroLinha> filtros);  // troca a lista inteira
+
     // --- modelo e templates
     // Gera a planilha-modelo do destino e grava em `caminho` (temporário e rename).
     void baixarModelo(const QString& caminho);
@@ -136,6 +143,7 @@ signals:
     void avisar(const QString& texto, TipoAviso tipo);
     void templateSalvo(bool ok);
     void mapeamentoMudou();
+    void regrasMudaram();       // regras ou filtros
 
 private:
     void carregarOrigem(ConfigOrigem config);

@@ -148,6 +148,7 @@ QLineEdit, QPlainTextEdit, QTextEdit {
 QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %acento; padding: 6px 11px; }
 QLineEdit#codigo { font-size: %19px; letter-spacing: 2px; }
 QLineEdit:disabled { color: %tx3; background: %sup2; }
+QComboBox:disabled, QAbstractSpinBox:disabled { color: %tx3; }
 QPushButton {
   background: %sup2; border: 1px solid %tracoForte; border-radius: %r7px; padding: 7px %16px; color: %tx1;
 }

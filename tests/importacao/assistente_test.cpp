@@ -497,6 +497,15 @@ TEST(Assistente, MudancaDepoisDaSimulacaoDescartaOuNao) {
         {"sem turma", [](EstadoAssistente& e) { e.definirTurma({}, {}); }, true},
         {"a mesma turma", [](EstadoAssistente& e) { e.definirTurma("12", "Medicina 2026"); }, false},
         {"filtros", [](EstadoAssistente& e) { e.setFiltros({FiltroLinha{.indice = 0, .valor = "x"}}); }, true},
+        {"os mesmos filtros", [](EstadoAssistente& e) { e.setFiltros({}); }, false},
+        {"ação de um filtro", [](EstadoAssistente& e) {
+             e.setFiltros({FiltroLinha{.valor = "x"}});
+             e.setSimulacao(SimulacaoAssistente{3, {}});
+             e.setFiltros({FiltroLinha{.valor = "x", .acao = AcaoFiltro::manter}});
+         }, true},
+        {"repetidos", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.aoDuplicar = AoDuplicar::atualizar; }); }, true},
+        {"coluna vazia", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.naoSobrescreverComVazio = false; }); }, true},
+        {"envio em lote", [](EstadoAssistente& e) { e.alterarRegras([](RegrasImportacao& r) { r.usarLote = false; }); }, false},
         {"vínculo manual", [](EstadoAssistente& e) { e.vincular("titulo", "Colação", "7"); }, true},
         {"vínculos trocados", [](EstadoAssistente& e) { e.setLookups({{"titulo", {{"colacao", "7"}}}}); }, true},
         {"os mesmos vínculos", [](EstadoAssistente& e) { e.setLookups({}); }, false},

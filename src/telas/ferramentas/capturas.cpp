@@ -2,7 +2,9 @@
 // nas duas aparências e grava PNGs para serem olhados. Entra no servidor de
 // ROZIDUREVO_API_URL com o e-mail do argumento e a senha lida da entrada
 // padrão. Uso: rozidurevo-capturas PASTA_SAIDA EMAIL [SUFIXO] < senha
+#include <QApplication>
 #include <QDir>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +24,7 @@
 #include "telas/assistente/passo_destino.hpp"
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
+#include "telas/assistente/passo_regras.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
@@ -232,6 +235,58 @@ int main(int argc, char** argv) {
             gravar(&janela, "assistente-mapeamento-editado-" + nome);
             ad->avancar();
             gravar(&janela, "assistente-pendente-" + nome);
+            {
+                // Regras: os padrões, depois com filtros, upsert e limite de erros.
+                Mapeamento codigo;
+                codigo.campo = "codigo";
+                codigo.origem = OrigemValor::concatenar({0, 1}, "-");
+                ad->definirMapeamento(codigo);
+                ad->avancar();
+                ad->avancar();
+                gravar(&janela, "assistente-regras-" + nome);
+                FiltroLinha semAno;
+                semAno.indice = 1;
+                semAno.operador = "vazio";
+                FiltroLinha soUsp;
+                soUsp.indice = 2;
+                soUsp.valor = "USP";
+                soUsp.acao = AcaoFiltro::manter;
+                ad->definirFiltros({semAno, soUsp});
+                ad->alterarRegras([](RegrasImportacao& r) {
+                    r.modo = ModoImportacao::upsert;
+                    r.politicaErro = PoliticaErro::pararAposN;
+                });
+                QTest::qWait(100);  // o layout das linhas novas
+                tela->regras->rolagem->verticalScrollBar()->setValue(tela->regras->rolagem->verticalScrollBar()->maximum());
+                gravar(&janela, "assistente-regras-filtros-" + nome);
+                auto* f = tela->regras->filtros;
+                f->setFocus();
+                f->setCurrentIndex(tela->regras->modeloFiltros->index(1, ModeloFiltros::operador));
+                f->edit(f->currentIndex());
+                gravar(&janela, "assistente-regras-editor-" + nome);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                ad->definirFiltros({});
+                ad->alterarRegras([](RegrasImportacao& r) { r = RegrasImportacao{}; });
+                // Um destino sem chave natural: só criação, e o aviso de que não deduplica.
+                ad->irPara(PassoAssistente::destino);
+                escolher("parcelas_unificadas");
+                ad->avancar();
+                abrir(exemplo(exemplos, "parcelas.csv",
+                              "CPF;Valor total;Parcelas\n123.456.789-09;1200,00;12\n111.444.777-35;900,00;6\n"));
+                ad->avancar();
+                esperar([&] { return !ad->propondo(); });
+                for (const auto& [campo, indice] : {std::pair{"cpf_formando", 0}, {"valor_total", 1}, {"numero_parcelas", 2}}) {
+                    Mapeamento m;
+                    m.campo = campo;
+                    m.origem = OrigemValor::coluna(indice);
+                    ad->definirMapeamento(m);
+                }
+                ad->avancar();
+                ad->avancar();
+                gravar(&janela, "assistente-regras-sem-chave-" + nome);
+                ad->irPara(PassoAssistente::destino);
+                escolher("turmas");
+            }
             {
                 // Formandos com a turma escolhida: o campo da turma vem dela, travado.
                 ad->irPara(PassoAssistente::destino);
