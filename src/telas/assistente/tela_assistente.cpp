@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 
 #include "telas/assistente/dialogo_template.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_pendente.hpp"
+#include "telas/assistente/passo_tratativas.hpp"
 #include "telas/tema.hpp"
 
 
@@ -42,10 +44,12 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     destino = new PassoDestino(assistente, paginas);
     arquivo = new PassoArquivo(assistente, paginas);
     mapeamento = new PassoMapeamento(assistente, paginas);
+    tratativas = new PassoTratativas(assistente, paginas);
     pendente = new PassoPendente(paginas);
     paginas->addWidget(destino);
     paginas->addWidget(arquivo);
     paginas->addWidget(mapeamento);
+    paginas->addWidget(tratativas);
     paginas->addWidget(pendente);
     raiz->addWidget(paginas, 1);
 
@@ -97,6 +101,7 @@ void TelaAssistente::atualizar() {
     QWidget* pagina = e.passo == PassoAssistente::destino ? static_cast<QWidget*>(destino)
                       : e.passo == PassoAssistente::arquivo ? static_cast<QWidget*>(arquivo)
                       : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
+                      : e.passo == PassoAssistente::tratativas ? static_cast<QWidget*>(tratativas)
                                                                : static_cast<QWidget*>(pendente);
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
@@ -118,6 +123,7 @@ void TelaAssistente::focarPasso() {
     if (paginas->currentWidget() == destino) destino->mostrado();
     else if (paginas->currentWidget() == arquivo) arquivo->mostrado();
     else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
+    else if (paginas->currentWidget() == tratativas) tratativas->mostrado();
     else continuar->setFocus();
 }
 

@@ -19,6 +19,7 @@ class PassoArquivo;
 class PassoDestino;
 class PassoMapeamento;
 class PassoPendente;
+class PassoTratativas;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
     PassoDestino* destino;
     PassoArquivo* arquivo;
     PassoMapeamento* mapeamento;
+    PassoTratativas* tratativas;
     PassoPendente* pendente;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;
