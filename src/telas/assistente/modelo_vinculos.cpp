@@ -1,5 +1,6 @@
 #include "telas/assistente/modelo_vinculos.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -108,7 +109,20 @@ QVariant ModeloVinculos::data(const QModelIndex& i, int papel) const {
 
 void DelegadoVinculos::paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const {
     if (i.column() != ModeloVinculos::registro && i.column() != ModeloVinculos::sugestao) {
-        QStyledItemDelegate::paint(p, o, i);
+        // Valor e linhas: o fundo do estilo e o texto com a margem das outras colunas.
+        QStyleOptionViewItem op = o;
+        initStyleOption(&op, i);
+        const QString texto = op.text;
+        op.text.clear();
+        QStyle* estilo = op.widget ? op.widget->style() : QApplication::style();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &op, p, op.widget);
+        p->save();
+        p->setFont(op.font);
+        p->setPen(tokensAtuais().tx1);
+        const QRect r = o.rect.adjusted(medidas::esp8, 0, -medidas::esp8, 0);
+        p->drawText(r, static_cast<int>(op.displayAlignment | Qt::AlignVCenter),
+                    QFontMetrics(op.font).elidedText(texto, Qt::ElideRight, r.width()));
+        p->restore();
         return;
     }
     using namespace medidas;
@@ -122,6 +136,7 @@ void DelegadoVinculos::paint(QPainter* p, const QStyleOptionViewItem& o, const Q
         p->drawRect(QRectF(o.rect).adjusted(1, 1, -1, -1));
     }
     const QString texto = i.data(Qt::DisplayRole).toString();
+    p->setFont(o.font);
     const QFontMetrics fm(o.font);
     const QRectF caixa = QRectF(o.rect.adjusted(esp8, esp4, -esp8, -esp4)).adjusted(0.5, 0.5, -0.5, -0.5);
     if (i.column() == ModeloVinculos::registro) {
@@ -138,14 +153,14 @@ void DelegadoVinculos::paint(QPainter* p, const QStyleOptionViewItem& o, const Q
             p->drawText(caixa.toRect().adjusted(0, 0, -esp8, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("▾"));
         }
     } else if (!texto.isEmpty()) {
-        const int w = std::min(fm.horizontalAdvance(texto) + esp16, static_cast<int>(caixa.width()));
+        const int w = std::min(fm.horizontalAdvance(texto) + esp16 + esp4, static_cast<int>(caixa.width()));
         const QRectF b(caixa.left(), caixa.top(), w, caixa.height());
         p->setPen(QPen(t.acento, 1));
         p->setBrush(t.acentoSuave);
         p->drawRoundedRect(b, raio5, raio5);
         p->setPen(t.acentoForte);
         p->drawText(b.adjusted(esp8, 0, -esp8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    fm.elidedText(texto, Qt::ElideRight, w - esp16));
+                    fm.elidedText(texto, Qt::ElideRight, w - esp16 + 1));
     }
     p->restore();
 }
@@ -171,7 +186,12 @@ QWidget* DelegadoVinculos::createEditor(QWidget* pai, const QStyleOptionViewItem
 void DelegadoVinculos::setEditorData(QWidget* editor, const QModelIndex& i) const {
     auto* c = qobject_cast<QComboBox*>(editor);
     if (!c) return;
-    c->setCurrentIndex(std::max(0, c->findData(i.data(ModeloVinculos::papelId).toString())));
+    const int k = std::max(0, c->findData(i.data(ModeloVinculos::papelId).toString()));
+    c->setCurrentIndex(k);
+    // Sem vínculo, o campo abre vazio para a busca; com um, o texto fica
+    // selecionado e a digitação o troca.
+    if (k == 0) c->setEditText(QString());
+    else c->lineEdit()->selectAll();
 }
 
 void DelegadoVinculos::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& i) const {

@@ -145,7 +145,7 @@ void PainelVinculo::ajustarColunas() {
     auto* h = tabela->horizontalHeader();
     h->resizeSection(ModeloVinculos::valor, largura * 40 / 100);
     h->resizeSection(ModeloVinculos::linhas, 90);
-    h->resizeSection(ModeloVinculos::registro, (largura * 60 / 100 - 90) * 58 / 100);
+    h->resizeSection(ModeloVinculos::registro, (largura * 60 / 100 - 90) / 2);
 }
 
 void PainelVinculo::aceitarSugestao(int linha) {
