@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,7 @@ QString nomeAcessivel(QWidget* w) {
 bool tabAte(QWidget* alvo, int passos = 30) {
     for (int k = 0; k < passos; ++k) {
         if (QApplication::focusWidget() == alvo) return true;
+        if (!QApplication::focusWidget()) return false;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     return QApplication::focusWidget() == alvo;
@@ -383,6 +385,31 @@ TEST(TratativasTela, SoComOTecladoENomesAcessiveis) {
     QTest::keyClick(turma->tabela, Qt::Key_Return);
     EXPECT_EQ(j.estado().passo, PassoAssistente::tratativas);
     EXPECT_TRUE(j.estado().lookups.at("turma_ref").contains("direito diurno 2025"));
+    // À mão, buscando: F2, parte do nome, a seta escolhe o que a busca achou e
+    // Enter confirma.
+    const int arquitetura = turma->modelo->linhaDe("Arquitetura 2024");
+    turma->tabela->setCurrentIndex(turma->modelo->index(arquitetura, ModeloVinculos::registro));
+    QTest::keyClick(turma->tabela, Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    if (!combo && QApplication::focusWidget()) combo = qobject_cast<QComboBox*>(QApplication::focusWidget()->parentWidget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->currentText().isEmpty());  // sem vínculo, abre vazio para a busca
+    QTest::keyClicks(combo->lineEdit(), "civil");
+    auto* popup = combo->completer()->popup();
+    ASSERT_TRUE(esperar([&] { return popup->isVisible(); }, 2000));
+    ASSERT_EQ(combo->completer()->completionCount(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), "Engenharia Civil 2027");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(esperar([&] { return j.estado().lookups.at("turma_ref").contains("arquitetura 2024"); }, 2000));
+    EXPECT_EQ(j.estado().lookups.at("turma_ref").at("arquitetura 2024"),
+              j.idDoRegistro("turma_ref", "Engenharia Civil 2027"));
+    EXPECT_EQ(j.estado().passo, PassoAssistente::tratativas);
+    // A lista da busca é uma janela própria: a do assistente volta a ser a ativa.
+    j.janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.janela.get()));
+    turma->tabela->setFocus();
     // Tab sai da tabela e chega ao botão de relacionar do Plano e a "Continuar".
     EXPECT_TRUE(tabAte(j.tela()->continuar));
     // Cada controle do passo tem nome acessível.
