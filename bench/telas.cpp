@@ -30,6 +30,10 @@
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
+#include "telas/assistente/painel_vinculo.hpp"
+#include "telas/assistente/passo_tratativas.hpp"
+#include "api/sessao.hpp"
+#include "catalogo/consulta.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "origem/deteccao.hpp"
 #include "origem/grade.hpp"
@@ -319,6 +323,117 @@ void BM_MapeamentoLargoDesenhadoERolado(benchmark::State& estado) {
     delete tema;
 }
 BENCHMARK(BM_MapeamentoLargoDesenhadoERolado)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Tratativas: um campo de lookup contra 5.000 turmas no servidor e 200 valores
+// distintos na amostra. Mede da entrada no passo até os vínculos automáticos
+// publicados, o seletor com as 5.000 opções aberto e fechado, um vínculo à
+// mão; e o maior bloqueio da interface nisso tudo.
+void BM_TratativasCincoMilRegistros(benchmark::State& estado) {
+    static bool semeado = false;
+    if (!semeado) {
+        ClienteApi cliente(std::make_shared<TransporteCurl>(), servidor->url(),
+                           EscopoHttp({{"http", "127.0.0.1", servidor->porta()}}));
+        CofreEmMemoria cofre;
+        ProvedorSessao provedor(cliente, cofre);
+        (void)provedor.entrarComSenha(teste::emailDemo, teste::senhaDemo);
+        for (int lote = 0; lote < 10; ++lote) {
+            Json registros = Json::array();
+            for (int k = 0; k < 500; ++k) {
+                const int n = lote * 500 + k;
+                registros.push_back({{"codigo", fmt::format("T{:05}", n)},
+                                     {"nome_turma", fmt::format("Curso {} Turma {}", n % 97, n)},
+                                     {"curso", fmt::format("Curso {}", n % 97)}, {"instituicao", "Universidade"},
+                                     {"ano_formatura", 2020 + n % 10}});
+            }
+            OpcoesRequisicao o;
+            o.method = "POST";
+            o.body = Json{{"registros", std::move(registros)}};
+            (void)cliente.chamar("/api/admin/rozidurevo/turmas/lote", o);
+        }
+        semeado = true;
+    }
+    static const Catalogo catalogo = [] {
+        Catalogo c;
+        Destino d;
+        d.chave = "adesoes";
+        d.nome = "Adesões";
+        d.endpoints = montarEndpoints(d.chave);
+        d.campos = {campoObrigatorio("nome", "Nome", TipoCampo::texto, {"nome"}),
+                    campoObrigatorio("turma_ref", "Turma", TipoCampo::lookup, {"turma"},
+                                     {.lookup = LookupCampo{"turmas", std::nullopt}})};
+        c.destinos = {d};
+        return c;
+    }();
+    PastaTemporaria pasta("rozidurevo-bench-telas-tratativas");
+    const std::string caminho = (pasta.caminho() / "adesoes.csv").string();
+    {
+        std::ofstream f(caminho, std::ios::binary);
+        f << "Nome;Turma\n";
+        for (int l = 0; l < 200; ++l) f << fmt::format("Pessoa {};Curso {} Turma {}\n", l, (l * 7) % 97, l * 7);
+    }
+    auto* tema = prepararTema(nullptr);
+    auto s = servicos();
+    s.catalogo = &catalogo;
+    JanelaPrincipal janela(s);
+    janela.resize(1280, 860);
+    janela.show();
+    janela.iniciar();
+    esperar(estado, [&] { return !janela.naAbertura(); });
+    auto* aba = janela.telaEntrar()->senha;
+    aba->email->setText(teste::emailDemo);
+    aba->senha->setText(teste::senhaDemo);
+    aba->entrar();
+    esperar(estado, [&] { return janela.quadro() != nullptr; });
+    if (!janela.quadro()) return;
+    auto* ad = janela.quadro()->adaptadorAssistente;
+    ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(caminho)));
+    janela.quadro()->irPara(QStringLiteral("importar"));
+    ad->escolherDestino(&catalogo.destinos.front());
+    ad->avancar();
+    const auto g = ad->geracaoOrigem();
+    janela.quadro()->assistente->arquivo->escolherArquivo();
+    esperar(estado, [&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+    ad->avancar();
+    esperar(estado, [&] { return !ad->propondo(); });
+    ad->escolherColuna("nome", 0);
+    ad->escolherColuna("turma_ref", 1);
+    auto* passo = janela.quadro()->assistente->tratativas;
+    qint64 bloqueio = 0;
+    double seletor = 0;
+    std::size_t registros = 0, ligados = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        ad->avancar();
+        esperar(estado, [&] { return !ad->carregandoVinculos(); });
+        janela.repaint();
+        if (!passo->paineis.empty()) {
+            auto* painel = passo->paineis.front();
+            QElapsedTimer t;
+            t.start();
+            painel->tabela->setCurrentIndex(painel->modelo->index(1, ModeloVinculos::registro));
+            painel->tabela->edit(painel->tabela->currentIndex());
+            QCoreApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            seletor = std::max(seletor, static_cast<double>(t.nsecsElapsed()) / 1e6);
+            ad->vincular("turma_ref", painel->modelo->valorDe(1)->valor, painel->modelo->registros().back().id);
+            janela.repaint();
+            registros = painel->modelo->registros().size();
+        }
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        ligados = ad->estado().lookups["turma_ref"].size();
+        estado.PauseTiming();
+        ad->voltar();
+        ad->estado().setLookups({});
+        QCoreApplication::processEvents();
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["seletor_ms"] = seletor;
+    estado.counters["registros"] = static_cast<double>(registros);
+    estado.counters["ligados"] = static_cast<double>(ligados);
+    delete tema;
+}
+BENCHMARK(BM_TratativasCincoMilRegistros)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 
 // 10.000 jobs locais do tenant (3 linhas cada): da entrada na seção até a

@@ -43,13 +43,15 @@ private:
 struct EstadoServidor {
     EstadoServidor(ConfigServidor c, const Catalogo& cat)
         : config(std::move(c)), catalogo(cat), banco(config.dados), limite(config.limiteReqPorSegundo),
-          falhas(config.roteiro, config.fracaoQuedaAposGravar, config.fracaoErroAposGravar) {}
+          falhas(config.roteiro, config.fracaoQuedaAposGravar, config.fracaoErroAposGravar),
+          falhasLookups(config.roteiroLookups, 0, 0) {}
 
     const ConfigServidor config;
     const Catalogo& catalogo;
     BancoServidor banco;
     LimiteRequisicoes limite;
     FalhasGravacao falhas;
+    FalhasGravacao falhasLookups;  // um passo por pedido de lista de vínculo
     std::mutex mutexConsole;
 
     void escreverConsole(const std::string& linha);

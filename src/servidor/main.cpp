@@ -1,8 +1,8 @@
 // rozidurevo-servidor: o servidor local de desenvolvimento.
 //   rozidurevo-servidor [--porta N] [--dados DIR] [--limite-req-s N] [--falhas FRACAO] [--latencia MS]
 //                       [--limite-corpo BYTES] [--prazo-leitura S] [--conexoes-por-cliente N] [--validade-token S]
-//                       [--queda-apos-gravar F] [--erro-apos-gravar F] [--roteiro PASSOS] [--validade-chaves S]
-//                       [--feed DIR]
+//                       [--queda-apos-gravar F] [--erro-apos-gravar F] [--roteiro PASSOS] [--roteiro-lookups PASSOS]
+//                       [--validade-chaves S] [--feed DIR]
 //   rozidurevo-servidor semear --dados DIR [--email E] [--senha-arquivo F] [--tenant NOME] [--sem-modulo M]...
 // A primeira linha da saída padrão é "Servidor em http://127.0.0.1:PORTA".
 #include <CLI/CLI.hpp>
@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
         ->check(numeroEntre(0.0, 1.0));
     app.add_option("--roteiro", cfg.roteiro,
                    "Respostas das próximas gravações, em ordem (ex.: 503,503,201 ou 429:2,cair,travar:40000)");
+    app.add_option("--roteiro-lookups", cfg.roteiroLookups,
+                   "Respostas dos próximos pedidos de lista de vínculo, em ordem (ex.: 503,ok); só os status valem");
     app.add_option("--validade-chaves", cfg.validadeChavesS, "Vida de uma X-Import-Key guardada, em segundos")
         ->check(inteiroEntre(1, 1000000000000LL));
     app.add_option("--prazo-leitura", cfg.prazoLeituraS,

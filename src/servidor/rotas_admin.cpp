@@ -53,6 +53,9 @@ RespostaJson turmas(EstadoServidor& e, SQLite::Database& db, const Autenticado& 
 
 RespostaJson lookups(EstadoServidor& e, const httplib::Request& req, SQLite::Database& db, const Autenticado& quem) {
     const std::string fonte = req.matches[1];
+    if (const PassoFalha passo = e.falhasLookups.proximo();
+        passo.tipo == PassoFalha::Tipo::status && (passo.status < 200 || passo.status > 299))
+        return {passo.status, Json{{"message", "Falha simulada da lista de registros."}, {"code", "falha_simulada"}}};
     const Destino* d = acharDestino(e.catalogo, fonte);
     if (!d) return {404, Json{{"message", "Lista de registros desconhecida: " + fonte}, {"code", "fonte_desconhecida"}}};
     std::string turma = req.get_param_value("turma_id");

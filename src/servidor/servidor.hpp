@@ -30,6 +30,7 @@ struct ConfigServidor {
     double fracaoQuedaAposGravar = 0;           // grava e derruba a conexão sem resposta
     double fracaoErroAposGravar = 0;            // grava e responde 500
     std::string roteiro;                        // passos em ordem; ver servidor/falhas.hpp
+    std::string roteiroLookups;                 // o mesmo para as listas de vínculo (só os status valem)
     std::size_t limiteCorpoBytes = 16u << 20;   // corpo maior: 413 (com Content-Length ou em pedaços)
     double prazoLeituraS = 5;                   // cada leitura do socket e a ociosidade entre requisições;
                                                 // a requisição inteira tem 6 vezes isto

@@ -74,20 +74,26 @@ AdaptadorAssistente::~AdaptadorAssistente() {
 
 void AdaptadorAssistente::irPara(PassoAssistente p) {
     if (!estado_.passoClicavel(p)) return;
+    const auto antes = estado_.passo;
     estado_.irPara(p);
+    passoMudou(antes);
     emit mudou();
     preencherMapeamento();
 }
 
 void AdaptadorAssistente::avancar() {
     if (estado_.mensagemBloqueio()) return;
+    const auto antes = estado_.passo;
     estado_.avancar();
+    passoMudou(antes);
     emit mudou();
     preencherMapeamento();
 }
 
 void AdaptadorAssistente::voltar() {
+    const auto antes = estado_.passo;
     estado_.voltar();
+    passoMudou(antes);
     emit mudou();
 }
 
@@ -97,6 +103,10 @@ void AdaptadorAssistente::novaImportacao() {
     ++geracaoOrigem_;
     ++geracaoTemplates_;
     estado_.reiniciar();
+    ++geracaoVinculos_;
+    vinculos_.clear();
+    relacionando_.clear();
+    carregandoVinculos_ = false;
     templates_.clear();
     linhasDeteccao_.clear();
     abas_.clear();
@@ -129,6 +139,7 @@ void AdaptadorAssistente::escolherDestino(const Destino* d) {
     if (d == estado_.destino) return;
     estado_.selecionarDestino(d);
     cabecalhosMapeados_.clear();
+    vinculos_.clear();
     if (d && d->escopo && turmas_.empty() && estadoTurmas_ != EstadoTurmas::carregando) carregarTurmas();
     listarTemplates();
     emit mudou();
@@ -430,6 +441,104 @@ void AdaptadorAssistente::definirMapeamento(const Mapeamento& m) {
 void AdaptadorAssistente::aceitarColunaParecida(const ColunaParecida& p) {
     estado_.aceitarColunaParecida(p);
     avisarMapeamento();
+}
+
+// ---------------------------------------------------------------- Tratativas
+
+// Entrar no passo busca os registros; sair dele descarta a série em voo.
+void AdaptadorAssistente::passoMudou(PassoAssistente antes) {
+    const bool nele = estado_.passo == PassoAssistente::tratativas;
+    if (nele && antes != PassoAssistente::tratativas) {
+        buscarRegistrosVinculo();
+    } else if (!nele && antes == PassoAssistente::tratativas) {
+        ++geracaoVinculos_;
+        buscaVinculos_.request_stop();
+        carregandoVinculos_ = false;
+        relacionando_.clear();
+        emit vinculosMudou();
+    }
+}
+
+void AdaptadorAssistente::buscarRegistrosVinculo() {
+    const auto geracao = ++geracaoVinculos_;
+    buscaVinculos_.request_stop();
+    relacionando_.clear();
+    auto pedidos = pedidosDoPasso(estado_);
+    if (pedidos.empty()) {
+        carregandoVinculos_ = false;
+        emit vinculosMudou();
+        return;
+    }
+    carregandoVinculos_ = true;
+    emit vinculosMudou();
+    auto cliente = cliente_;
+    buscaVinculos_ = servidor_.rodar(this, [cliente, pedidos = std::move(pedidos)](std::stop_token parar) {
+        return buscarRegistrosDoPasso(*cliente, pedidos, std::move(parar));
+    }, [this, geracao](std::vector<RespostaVinculo> respostas) {
+        if (geracao != geracaoVinculos_) return;
+        carregandoVinculos_ = false;
+        auto antigos = std::move(vinculos_);
+        vinculos_.clear();
+        Lookups lookups = estado_.lookups;
+        for (auto& r : respostas) {
+            RegistrosVinculo v;
+            if (r.registros) v.registros = std::move(*r.registros);
+            else v.erro = r.registros.error().mensagem;
+            // A proposta entra sozinha só no campo que ainda não tem tabela.
+            if (r.proposta && !lookups.contains(r.campo)) {
+                lookups[r.campo] = std::move(r.proposta->tabela);
+                v.sugestoes = std::move(r.proposta->sugestoes);
+            } else if (auto a = antigos.find(r.campo); a != antigos.end() && !v.erro) {
+                v.sugestoes = std::move(a->second.sugestoes);
+            }
+            vinculos_[r.campo] = std::move(v);
+        }
+        estado_.setLookups(std::move(lookups));
+        emit vinculosMudou();
+        emit mudou();
+    });
+}
+
+const AdaptadorAssistente::RegistrosVinculo* AdaptadorAssistente::registrosVinculo(const std::string& campo) const {
+    const auto it = vinculos_.find(campo);
+    return it == vinculos_.end() ? nullptr : &it->second;
+}
+
+void AdaptadorAssistente::relacionarCampo(const std::string& campo) {
+    const RegistrosVinculo* v = registrosVinculo(campo);
+    if (!v || v->registros.empty() || carregandoVinculos_ || relacionando_.contains(campo)) return;
+    std::vector<ValorAmostra> valores;
+    for (auto& p : pedidosDoPasso(estado_))
+        if (p.campo == campo) valores = std::move(p.valores);
+    const auto t = estado_.lookups.find(campo);
+    TabelaVinculos base = t == estado_.lookups.end() ? TabelaVinculos{} : t->second;
+    relacionando_.insert(campo);
+    emit vinculosMudou();
+    const auto geracao = geracaoVinculos_;
+    servidor_.rodar(this, [base, valores = std::move(valores), registros = v->registros] {
+        return relacionarAutomaticamente(base, valores, registros);
+    }, [this, geracao, campo, base](ResultadoRelacionamento r) {
+        if (geracao != geracaoVinculos_) return;
+        relacionando_.erase(campo);
+        Lookups lookups = estado_.lookups;
+        lookups[campo] = juntarProposta(lookups[campo], base, r.tabela);
+        estado_.setLookups(std::move(lookups));
+        vinculos_[campo].sugestoes = std::move(r.sugestoes);
+        emit vinculosMudou();
+        emit mudou();
+    });
+}
+
+void AdaptadorAssistente::vincular(const std::string& campo, const std::string& valor, const std::string& id) {
+    estado_.vincular(campo, valor, id);
+    emit vinculosMudou();
+    emit mudou();
+}
+
+void AdaptadorAssistente::aceitarSugestao(const std::string& campo, const std::string& valor) {
+    const RegistrosVinculo* v = registrosVinculo(campo);
+    if (!v) return;
+    if (const SugestaoVinculo* s = sugestaoDoValor(v->sugestoes, valor)) vincular(campo, valor, std::string(s->id));
 }
 
 // ---------------------------------------------------------------- Modelo e templates

@@ -5,8 +5,9 @@
 // ("servidor"). As telas dos passos só falam com ele; ele avisa por sinais.
 //
 // Respostas velhas nunca vencem: cada abertura da origem e cada resposta de
-// disponibilidade, turmas e templates leva a geração do pedido que a fez, e só
-// a da geração mais nova é publicada. Um pedido novo de abertura pede a
+// disponibilidade, turmas e templates (e cada série de buscas dos registros
+// do passo Tratativas) leva a geração do pedido que a fez, e só a da geração
+// mais nova é publicada. Um pedido novo de abertura pede a
 // parada dos anteriores (os ainda na fila nem começam). Campos de texto
 // (intervalo, caminho do array, layout) reabrem depois de uma pausa na
 // digitação (`alterarOpcoesAposPausa`), não a cada tecla.
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +29,7 @@
 #include "api/cliente_api.hpp"
 #include "api/turmas.hpp"
 #include "importacao/assistente.hpp"
+#include "importacao/passo_tratativas.hpp"
 #include "origem/dica_leitura.hpp"
 #include "telas/componentes.hpp"
 #include "telas/trabalho_fora.hpp"
@@ -127,6 +130,27 @@ public:
     // mostrar o valor preso no lugar do digitado.
     void alterarRegras(const std::function<void(RegrasImportacao&)>& mudar);
     void definirFiltros(std::vector<FiltroLinha> filtros);  // troca a lista inteira
+    // --- passo Tratativas (cada mudança avisa `vinculosMudou`)
+    // Os registros de cada campo de lookup são buscados de novo toda vez que
+    // o passo é mostrado, um campo depois do outro; ao terminar a série, os
+    // campos ainda sem tabela recebem a proposta automática. Sair do passo
+    // antes disso descarta as respostas. "Tentar de novo" repete a série.
+    struct RegistrosVinculo {
+        std::vector<RegistroSistema> registros;
+        std::optional<std::string> erro;           // a busca falhou (mensagemFalhaBuscaLookup)
+        std::vector<SugestaoVinculo> sugestoes;    // da última proposta automática
+    };
+    void buscarRegistrosVinculo();
+    bool carregandoVinculos() const { return carregandoVinculos_; }
+    bool relacionando(const std::string& campo) const { return relacionando_.contains(campo); }
+    // nullptr antes da primeira resposta do campo.
+    const RegistrosVinculo* registrosVinculo(const std::string& campo) const;
+    // "Relacionar automaticamente": a proposta a partir da tabela atual do campo.
+    void relacionarCampo(const std::string& campo);
+    // Vínculo manual (id vazio: " sem vínculo "); descarta a simulação.
+    void vincular(const std::string& campo, const std::string& valor, const std::string& id);
+    // Liga o valor ao registro sugerido para ele.
+    void aceitarSugestao(const std::string& campo, const std::string& valor);
 
     // --- modelo e templates
     // Gera a planilha-modelo do destino e grava em `caminho` (temporário e rename).
@@ -144,6 +168,7 @@ signals:
     void templateSalvo(bool ok);
     void mapeamentoMudou();
     void regrasMudaram();       // regras ou filtros
+    void vinculosMudou();
 
 private:
     void carregarOrigem(ConfigOrigem config);
@@ -151,6 +176,7 @@ private:
     void usoDeTemplate(std::int64_t id);
     void propor(bool substituir);
     void avisarMapeamento();
+    void passoMudou(PassoAssistente antes);
 
     // Constantes depois da construção.
     std::shared_ptr<ClienteApi> cliente_;
@@ -172,6 +198,11 @@ private:
     std::uint64_t geracaoProposta_ = 0;
     QString erroOrigem_;
     std::optional<DicaLeitura> dica_;
+    std::map<std::string, RegistrosVinculo, std::less<>> vinculos_;
+    std::set<std::string, std::less<>> relacionando_;
+    bool carregandoVinculos_ = false;
+    std::uint64_t geracaoVinculos_ = 0;
+    std::stop_source buscaVinculos_;
     std::uint64_t geracaoOrigem_ = 0, geracaoTurmas_ = 0, geracaoTemplates_ = 0, geracaoDisponibilidade_ = 0;
     std::stop_source aberturaAnterior_;
     QTimer pausa_;

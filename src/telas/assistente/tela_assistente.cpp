@@ -13,6 +13,7 @@
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/assistente/passo_regras.hpp"
+#include "telas/assistente/passo_tratativas.hpp"
 #include "telas/tema.hpp"
 
 
@@ -44,11 +45,13 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     destino = new PassoDestino(assistente, paginas);
     arquivo = new PassoArquivo(assistente, paginas);
     mapeamento = new PassoMapeamento(assistente, paginas);
+    tratativas = new PassoTratativas(assistente, paginas);
     pendente = new PassoPendente(paginas);
     regras = new PassoRegras(assistente, paginas);
     paginas->addWidget(destino);
     paginas->addWidget(arquivo);
     paginas->addWidget(mapeamento);
+    paginas->addWidget(tratativas);
     paginas->addWidget(pendente);
     paginas->addWidget(regras);
     raiz->addWidget(paginas, 1);
@@ -102,6 +105,7 @@ void TelaAssistente::atualizar() {
                       : e.passo == PassoAssistente::arquivo ? static_cast<QWidget*>(arquivo)
                       : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
                       : e.passo == PassoAssistente::regras ? static_cast<QWidget*>(regras)
+                      : e.passo == PassoAssistente::tratativas ? static_cast<QWidget*>(tratativas)
                                                                : static_cast<QWidget*>(pendente);
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
@@ -124,6 +128,7 @@ void TelaAssistente::focarPasso() {
     else if (paginas->currentWidget() == arquivo) arquivo->mostrado();
     else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
     else if (paginas->currentWidget() == regras) regras->mostrado();
+    else if (paginas->currentWidget() == tratativas) tratativas->mostrado();
     else continuar->setFocus();
 }
 

@@ -20,6 +20,7 @@ class PassoDestino;
 class PassoMapeamento;
 class PassoPendente;
 class PassoRegras;
+class PassoTratativas;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     PassoDestino* destino;
     PassoArquivo* arquivo;
     PassoMapeamento* mapeamento;
+    PassoTratativas* tratativas;
     PassoPendente* pendente;
     PassoRegras* regras;
     QPushButton* salvarTemplate;

@@ -3,6 +3,7 @@
 // ROZIDUREVO_API_URL com o e-mail do argumento e a senha lida da entrada
 // padrão. Uso: rozidurevo-capturas PASTA_SAIDA EMAIL [SUFIXO] < senha
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_regras.hpp"
+#include "telas/assistente/painel_vinculo.hpp"
+#include "telas/assistente/passo_tratativas.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
@@ -78,6 +81,37 @@ QString exemplo(const QTemporaryDir& pasta, const QString& nome, const std::stri
     return c;
 }
 
+// Destinos de demonstração com campos de vínculo (o catálogo embutido não
+// marca nenhum): Turma na lista "turmas" do servidor e Plano na de planos,
+// vazia no tenant; no segundo, a Turma numa lista que o servidor não tem; o
+// terceiro, sem campo de vínculo.
+const Catalogo& catalogoDeVinculos() {
+    static const Catalogo c = [] {
+        Catalogo r;
+        Destino d;
+        d.chave = "adesoes";
+        d.nome = "Adesões";
+        d.endpoints = montarEndpoints(d.chave);
+        d.campos = {campoObrigatorio("nome", "Nome", TipoCampo::texto, {"nome"}),
+                    campoObrigatorio("turma_ref", "Turma", TipoCampo::lookup, {"turma"},
+                                     {.lookup = LookupCampo{"turmas", std::nullopt}}),
+                    campoOpcional("plano_ref", "Plano de pagamento", TipoCampo::lookup, {"plano"},
+                                  {.lookup = LookupCampo{"planos_pagamento", "turma"}})};
+        Destino falha = d;
+        falha.chave = "adesoes_antigas";
+        falha.campos[1].lookup = LookupCampo{"turmas_antigas", std::nullopt};
+        Destino texto = d;
+        texto.chave = "adesoes_texto";
+        for (auto& campo : texto.campos) {
+            campo.lookup.reset();
+            campo.tipo = TipoCampo::texto;
+        }
+        r.destinos = {d, falha, texto};
+        return r;
+    }();
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,8 +136,8 @@ int main(int argc, char** argv) {
     QSettings().clear();
     auto* tema = prepararTema(&app);
     int falhas = 0;
-    auto gravar = [&](QWidget* w, const QString& nome) {
-        QTest::qWait(150);
+    auto gravar = [&](QWidget* w, const QString& nome, int esperaMs = 150) {
+        if (esperaMs > 0) QTest::qWait(esperaMs);
         QString arquivo = pasta + "/" + nome + sufixo + ".png";
         if (!w->grab().save(arquivo)) {
             std::cerr << "não gravou " << arquivo.toStdString() << '\n';
@@ -303,6 +337,49 @@ int main(int argc, char** argv) {
                 tela->mapeamento->editor->abrirCampo("cpf");
                 gravar(&janela, "assistente-editor-cpf-" + nome);
                 tela->mapeamento->editor->fechar();
+                ad->irPara(PassoAssistente::destino);
+                escolher("turmas");
+            }
+            {
+                // O passo Tratativas com campos de vínculo: carregando, os vínculos
+                // automáticos com a sugestão e o campo sem registros, o seletor com
+                // busca aberto, e a busca que falha.
+                auto mapearAdesoes = [&](const Destino& d) {
+                    ad->irPara(PassoAssistente::destino);
+                    ad->escolherDestino(&d);
+                    ad->avancar();
+                    abrir(exemplo(exemplos, "adesoes.csv",
+                                  "Nome;Turma;Plano\nAna;MEDICINA 2026;Plano Ouro\nBruno;Medicina 2026;Plano Ouro\n"
+                                  "Carla;Direito Diurno 2025;Plano Prata\nDavi;Engenharia Civil 2027;\n"
+                                  "Eva;MEDICINA 2026;\nFábio;Arquitetura 2024;Plano Ouro\n"));
+                    ad->avancar();
+                    esperar([&] { return !ad->propondo(); });
+                    ad->escolherColuna("nome", 0);
+                    ad->escolherColuna("turma_ref", 1);
+                    ad->escolherColuna("plano_ref", 2);
+                    ad->avancar();
+                };
+                mapearAdesoes(catalogoDeVinculos().destinos[2]);
+                gravar(&janela, "assistente-tratativas-sem-campos-" + nome);
+                mapearAdesoes(catalogoDeVinculos().destinos[0]);
+                gravar(&janela, "assistente-tratativas-carregando-" + nome, 0);
+                esperar([&] { return !ad->carregandoVinculos(); });
+                gravar(&janela, "assistente-tratativas-" + nome);
+                if (!tela->tratativas->paineis.empty()) {
+                    auto* painel = tela->tratativas->paineis.front();
+                    const int linha = painel->modelo->linhaDe("Arquitetura 2024");
+                    painel->tabela->setFocus();
+                    painel->tabela->setCurrentIndex(painel->modelo->index(linha, ModeloVinculos::registro));
+                    painel->tabela->edit(painel->tabela->currentIndex());
+                    if (auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget()); combo && combo->isEditable())
+                        QTest::keyClicks(combo->lineEdit(), QStringLiteral("civil"));
+                    gravar(&janela, "assistente-tratativas-busca-" + nome);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                }
+                mapearAdesoes(catalogoDeVinculos().destinos[1]);
+                esperar([&] { return !ad->carregandoVinculos(); });
+                gravar(&janela, "assistente-tratativas-falha-" + nome);
                 ad->irPara(PassoAssistente::destino);
                 escolher("turmas");
             }
