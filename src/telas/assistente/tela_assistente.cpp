@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "telas/assistente/dialogo_template.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
