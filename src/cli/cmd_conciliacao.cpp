@@ -91,6 +91,13 @@ void imprimirAnalise(const AnaliseConciliacao& a) {
     for (const auto& v : a.vinculos)
         std::cout << fmt::format("  Vínculo “{}”: {} examinado(s), {} conciliado(s), {} ausente(s), {} ambíguo(s)\n",
                                  v.vinculo.nome, n(v.total), n(v.conciliados), n(v.ausentes), n(v.ambiguos));
+    for (const auto& b : a.bloqueios) {
+        std::cout << fmt::format("Carga “{}” (job {}): {} linha(s) bloqueiam a importação\n", b.carga, b.jobId,
+                                 n(b.total));
+        for (const auto& l : b.linhas) std::cout << "  " << l.mensagem << '\n';
+        if (const auto listadas = static_cast<std::int64_t>(b.linhas.size()); b.total > listadas)
+            std::cout << fmt::format("  … e mais {} linha(s)\n", n(b.total - listadas));
+    }
     std::cout << (a.pronta ? "Pronta para importar.\n" : "Ainda não está pronta para importar.\n");
 }
 

@@ -117,6 +117,7 @@ Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId) {
         Json p = Json::parse(*l.payloadJson, nullptr, false);
         if (!p.is_object()) {
             ++r.invalidos;
+            r.linhasInvalidas.push_back(l.linha);
             continue;
         }
         r.validos.push_back(PayloadValido{l.linha, std::move(p), std::move(l.chaveDedupe)});

@@ -87,6 +87,7 @@ struct PayloadValido {
 struct PayloadsCarga {
     std::vector<PayloadValido> validos;
     std::int64_t invalidos = 0;  // payload que não é objeto JSON
+    std::vector<std::int64_t> linhasInvalidas;  // as linhas desses payloads, em ordem
 };
 
 // Linhas com payload que contam na conciliação: ficam de fora as sem payload,

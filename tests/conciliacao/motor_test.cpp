@@ -127,6 +127,88 @@ TEST(Analise, ContagensInvalidosERepetidosEntreCargas) {
         EXPECT_TRUE(j.contains(chave)) << chave;
 }
 
+// Cada motivo que as contagens somam aparece como uma linha da sua carga, com a
+// mensagem que diz por quê, em ordem de linha; cargas sem bloqueio ficam de fora.
+TEST(Analise, LinhasBloqueadasComOMotivo) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}, {turma(2), "codigo:t2b"}});
+    auto formandoDa = [](int i, const char* nomeTurma) {
+        Json f = Json::parse(formando(i, 1));
+        f["turma_codigo"] = nomeTurma;
+        return f.dump();
+    };
+    const auto formandos = e.carga(
+        "formandos", {{formandoDa(1, "Turma 1"), "cpf:1"},
+                      {formandoDa(2, "turma  1"), "cpf:2", "erro", std::nullopt, "CPF com dígito verificador inválido"},
+                      {"não é json", std::nullopt},
+                      {formandoDa(4, "Turma 7"), "cpf:4"},
+                      {formandoDa(5, "Turma 2"), "cpf:5"}});
+    const auto outros = e.carga("formandos", {{formandoDa(6, "Turma 1"), "cpf:6"}, {formandoDa(7, "Turma 1"), "cpf:5"}});
+    for (const auto dependente : {formandos, outros})
+        ASSERT_TRUE(criarVinculo(e.banco, NovoVinculo{e.id, "Turma do formando", dependente, "turma_codigo", turmas,
+                                                      "nome_turma", "codigo_turma_id", true}));
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a) << a.error().mensagem;
+    ASSERT_EQ(a->bloqueios.size(), 2u);
+
+    const auto& b = a->bloqueios[0];
+    EXPECT_EQ(b.jobId, formandos);
+    EXPECT_EQ(b.carga, "formandos");  // o job de teste não guarda o nome do destino
+    const std::vector<std::pair<MotivoBloqueio, std::string>> esperado{
+        {MotivoBloqueio::erro, "Linha 3: CPF com dígito verificador inválido"},
+        {MotivoBloqueio::payloadInvalido, "Linha 4: os dados não são um objeto JSON válido"},
+        {MotivoBloqueio::semCorrespondencia, "Linha 5: sem correspondência para o vínculo “Turma do formando”"},
+        {MotivoBloqueio::ambiguo, "Linha 6: mais de uma correspondência para o vínculo “Turma do formando”"},
+    };
+    ASSERT_EQ(b.linhas.size(), esperado.size());
+    EXPECT_EQ(b.total, 4);
+    for (std::size_t i = 0; i < esperado.size(); ++i) {
+        SCOPED_TRACE(esperado[i].second);
+        EXPECT_EQ(b.linhas[i].motivo, esperado[i].first);
+        EXPECT_EQ(b.linhas[i].mensagem, esperado[i].second);
+    }
+    // A segunda carga repete o cpf:5 da primeira (só a que vem depois bloqueia); os
+    // dois formandos dela acham a turma.
+    const auto& o = a->bloqueios[1];
+    EXPECT_EQ(o.jobId, outros);
+    ASSERT_EQ(o.linhas.size(), 1u);
+    EXPECT_EQ(o.linhas[0].motivo, MotivoBloqueio::repetidoEntreCargas);
+    EXPECT_EQ(o.linhas[0].mensagem, "Linha 3: registro repetido na carga 2 (formandos), linha 6");
+    EXPECT_EQ(a->erros + a->payloadsInvalidos + a->pendenciasVinculo + a->duplicadosEntreCargas, b.total + o.total);
+
+    const Json j = paraJson(*a);
+    ASSERT_EQ(j["bloqueios"].size(), 2u);
+    EXPECT_EQ(j["bloqueios"][0]["linhas"][2]["motivo"], "sem_correspondencia");
+    EXPECT_EQ(j["bloqueios"][1]["total"], 1);
+}
+
+// Uma carga inteira com erro lista só as primeiras linhas, de todas as fontes
+// juntas em ordem, e diz quantas são.
+TEST(Analise, LinhasBloqueadasTemLimitePorCarga) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}});
+    std::vector<LinhaCarga> linhas;
+    const int n = static_cast<int>(kLimiteLinhasBloqueadas) + 100;
+    for (int i = 0; i < n; ++i) {
+        Json f = Json::parse(formando(i, 1));
+        f["turma_codigo"] = "Turma inexistente";
+        if (i % 2 == 0) linhas.push_back({f.dump(), fmt::format("cpf:{}", i), "erro", std::nullopt, "E-mail inválido"});
+        else linhas.push_back({f.dump(), fmt::format("cpf:{}", i)});
+    }
+    const auto job = e.carga("formandos", linhas);
+    e.vincular(job, "turma_codigo", turmas, "nome_turma", "codigo_turma_id");
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->bloqueios.size(), 1u);
+    const auto& b = a->bloqueios[0];
+    EXPECT_EQ(b.total, n / 2 + n);  // cada linha sem turma, e metade delas também com erro
+    ASSERT_EQ(b.linhas.size(), kLimiteLinhasBloqueadas);
+    EXPECT_EQ(b.linhas.front().mensagem, "Linha 2: E-mail inválido");
+    for (std::size_t i = 1; i < b.linhas.size(); ++i) ASSERT_LE(b.linhas[i - 1].linha, b.linhas[i].linha) << i;
+    // Linhas 2..: duas entradas nas pares (erro e vínculo), uma nas ímpares.
+    EXPECT_LT(b.linhas.back().linha, 2 + n);
+}
+
 TEST(Analise, VinculosConciliadosAusentesEAmbiguos) {
     struct Caso {
         const char* nome;
