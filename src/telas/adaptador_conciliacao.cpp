@@ -1,5 +1,7 @@
 #include "telas/adaptador_conciliacao.hpp"
 
+#include <fmt/format.h>
+
 #include "catalogo/consulta.hpp"
 
 namespace {
@@ -16,6 +18,24 @@ AreaConciliacao areaDeRegistro(const Registro& r) {
     a.status = texto("status");
     a.atualizadoEm = texto("atualizado_em");
     return a;
+}
+
+LinhaRevisao linhaDeRegistro(const Registro& l) {
+    LinhaRevisao lr;
+    lr.linha = l.value("linha", std::int64_t{0});
+    lr.status = l.value("status", std::string());
+    if (auto it = l.find("payload_json"); it != l.end() && it->is_string()) lr.payloadJson = it->get<std::string>();
+    if (auto it = l.find("erro"); it != l.end() && it->is_string()) lr.erro = it->get<std::string>();
+    return lr;
+}
+
+LinhaRevisao linhaDeRevisao(const LinhaJob& l) {
+    LinhaRevisao lr;
+    lr.linha = l.linha;
+    lr.status = std::string(chaveStatusLinha(l.status));
+    lr.payloadJson = l.payloadJson;
+    lr.erro = l.erro.value_or(std::string());
+    return lr;
 }
 
 }  // namespace
@@ -94,15 +114,18 @@ void AdaptadorConciliacao::linhas(QObject* ctx, std::int64_t jobId,
         if (!regs) return std::unexpected(regs.error());
         std::vector<LinhaRevisao> r;
         r.reserve(regs->size());
-        for (const auto& l : *regs) {
-            LinhaRevisao lr;
-            lr.linha = l.value("linha", std::int64_t{0});
-            lr.status = l.value("status", std::string());
-            if (auto it = l.find("payload_json"); it != l.end() && it->is_string()) lr.payloadJson = it->get<std::string>();
-            if (auto it = l.find("erro"); it != l.end() && it->is_string()) lr.erro = it->get<std::string>();
-            r.push_back(std::move(lr));
-        }
+        for (const auto& l : *regs) r.push_back(linhaDeRegistro(l));
         return r;
+    }, std::move(pronto));
+}
+
+void AdaptadorConciliacao::linha(QObject* ctx, std::int64_t jobId, std::int64_t linha,
+                                 std::function<void(Resultado<LinhaRevisao>)> pronto) {
+    trabalho_.rodar(ctx, [jobId, linha]() -> Resultado<LinhaRevisao> {
+        auto l = obterLinhaJob(abrirBanco(), jobId, linha);
+        if (!l) return std::unexpected(l.error());
+        if (!*l) return falha(fmt::format("A linha {} não existe mais nesta carga.", linha));
+        return linhaDeRevisao(**l);
     }, std::move(pronto));
 }
 

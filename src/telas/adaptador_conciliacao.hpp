@@ -82,6 +82,8 @@ public:
     void conferir(QObject* ctx, std::int64_t id, std::function<void(Resultado<EstadoArea>)> pronto);
     // Até kLinhasRevisao linhas: erros, depois pendentes, depois as demais.
     void linhas(QObject* ctx, std::int64_t jobId, std::function<void(Resultado<std::vector<LinhaRevisao>>)> pronto);
+    // Uma linha da carga; "A linha {n} não existe mais nesta carga." quando sumiu.
+    void linha(QObject* ctx, std::int64_t jobId, std::int64_t linha, std::function<void(Resultado<LinhaRevisao>)> pronto);
     // "Validar e salvar": o texto precisa ser um objeto JSON ("O registro deve
     // ser um objeto JSON"), o destino precisa estar no catálogo ("Destino da
     // carga não está disponível no catálogo"); depois corrigirRegistro valida,

@@ -261,3 +261,46 @@ Qt::ItemFlags ModeloVinculos::flags(const QModelIndex& i) const {
     const auto f = QAbstractTableModel::flags(i);
     return i.column() == excluir ? sem(f, alteravel_) : f;
 }
+
+// --- linhas que bloqueiam
+
+void ModeloBloqueios::definir(const std::vector<BloqueiosCarga>& bloqueios) {
+    beginResetModel();
+    itens_.clear();
+    for (const auto& b : bloqueios) {
+        itens_.push_back({b.jobId, std::nullopt, qtexto(textoTituloBloqueios(b))});
+        for (const auto& l : b.linhas) itens_.push_back({b.jobId, l.linha, qtexto(l.mensagem)});
+    }
+    endResetModel();
+}
+
+const ModeloBloqueios::Item* ModeloBloqueios::item(int i) const {
+    return i >= 0 && i < static_cast<int>(itens_.size()) ? &itens_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+int ModeloBloqueios::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(itens_.size()); }
+
+QVariant ModeloBloqueios::data(const QModelIndex& i, int papel) const {
+    const Item* it = item(i.row());
+    if (!it) return {};
+    switch (papel) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole: return it->texto;
+        case Qt::FontRole:
+            if (!it->linha) {
+                QFont f;
+                f.setWeight(QFont::DemiBold);
+                return f;
+            }
+            return {};
+        case Qt::ForegroundRole: return it->linha ? tokensAtuais().acento : tokensAtuais().tx1;
+        default: return {};
+    }
+}
+
+Qt::ItemFlags ModeloBloqueios::flags(const QModelIndex& i) const {
+    const Item* it = item(i.row());
+    if (!it) return Qt::NoItemFlags;
+    return it->linha ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::ItemIsEnabled;
+}

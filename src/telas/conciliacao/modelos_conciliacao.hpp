@@ -9,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 #include "telas/adaptador_conciliacao.hpp"
@@ -104,4 +105,27 @@ private:
     };
     std::vector<Item> itens_;
     bool alteravel_ = false;
+};
+
+// As linhas que bloqueiam a importação, agrupadas por carga: uma linha de
+// título por carga ("{carga} · {total} linha(s)") e as linhas dela, cada uma
+// com a mensagem da checagem. Só as linhas (não os títulos) se escolhem.
+class ModeloBloqueios : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void definir(const std::vector<BloqueiosCarga>& bloqueios);
+    struct Item {
+        std::int64_t jobId = 0;
+        std::optional<std::int64_t> linha;  // nullopt: título da carga
+        QString texto;
+    };
+    const Item* item(int i) const;
+
+    int rowCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& i, int papel) const override;
+    Qt::ItemFlags flags(const QModelIndex& i) const override;
+
+private:
+    std::vector<Item> itens_;
 };

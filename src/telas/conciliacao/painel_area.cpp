@@ -6,6 +6,7 @@
 #include "comum/numero_texto.hpp"
 #include "telas/conciliacao/dialogo_confirmacao.hpp"
 #include "telas/conciliacao/dialogo_registro.hpp"
+#include "telas/conciliacao/modelos_conciliacao.hpp"
 #include "telas/conciliacao/painel_cargas.hpp"
 #include "telas/conciliacao/painel_registros.hpp"
 #include "telas/conciliacao/painel_vinculos.hpp"
@@ -89,6 +90,15 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
         return f;
     };
     caixaBloqueio = caixa("aviso-alerta", bloqueio);
+    modeloBloqueios = new ModeloBloqueios(this);
+    linhasBloqueadas = new QListView(caixaBloqueio);
+    linhasBloqueadas->setModel(modeloBloqueios);
+    linhasBloqueadas->setAccessibleName(QStringLiteral("Linhas que bloqueiam a importação"));
+    linhasBloqueadas->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    linhasBloqueadas->setUniformItemSizes(true);
+    linhasBloqueadas->setMaximumHeight(180);
+    linhasBloqueadas->setToolTip(QStringLiteral("Clique numa linha para abri-la no editor"));
+    caixaBloqueio->layout()->addWidget(linhasBloqueadas);
     caixaCompleta = caixa("aviso-caixa-info", completa);
 
     auto* metricas = new QHBoxLayout;
@@ -150,6 +160,11 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
     });
     connect(importarTudo, &QPushButton::clicked, this, &PainelArea::pedirImportacao);
     connect(excluir, &QPushButton::clicked, this, &PainelArea::pedirExclusao);
+    auto abrirBloqueada = [this](const QModelIndex& i) {
+        if (const auto* it = modeloBloqueios->item(i.row()); it && it->linha) abrirLinha(it->jobId, *it->linha);
+    };
+    connect(linhasBloqueadas, &QListView::clicked, this, abrirBloqueada);
+    connect(linhasBloqueadas, &QListView::activated, this, abrirBloqueada);
     connect(cargas, &PainelCargas::revisar, this, &PainelArea::revisar);
     connect(cargas, &PainelCargas::retirar, this, &PainelArea::pedirRetirada);
     connect(registros, &PainelRegistros::editar, this, &PainelArea::editar);
@@ -217,6 +232,8 @@ void PainelArea::mostrar(EstadoArea e) {
     const auto motivo = mensagemBloqueio(a);
     bloqueio->setText(motivo ? qtexto(*motivo) : QString());
     caixaBloqueio->setVisible(motivo.has_value());
+    modeloBloqueios->definir(a.bloqueios);
+    linhasBloqueadas->setVisible(modeloBloqueios->rowCount() > 0);
     completa->setText(QString::fromUtf8(kConciliacaoCompleta));
     caixaCompleta->setVisible(a.pronta);
     definirMetrica(metricaCargas, a.cargas, "");
@@ -277,6 +294,18 @@ void PainelArea::editar(const LinhaRevisao& linha) {
         connect(editor, &DialogoRegistro::salvarPedido, this, &PainelArea::salvarRegistro);
     }
     editor->abrirLinha(*revisao_, linha.linha, linha.payloadJson);
+}
+
+void PainelArea::abrirLinha(std::int64_t jobId, std::int64_t linha) {
+    if (!estado_) return;
+    if (revisao_ != jobId) revisar(jobId);
+    const auto geracao = geracao_;
+    adaptador_->linha(this, jobId, linha, contar([this, geracao](Resultado<LinhaRevisao> r) {
+        if (geracao != geracao_) return;
+        if (!r) return erro(r.error());
+        if (!permissoes().alterar || !r->payloadJson) return;
+        editar(*r);
+    }));
 }
 
 void PainelArea::salvarRegistro(const QString& texto) {

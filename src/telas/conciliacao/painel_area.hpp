@@ -11,6 +11,7 @@
 // (geração). Um espaço "concluida" só é lido: nenhum controle de mudança liga.
 // Só a thread da interface.
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include "telas/conciliacao/regras_conciliacao.hpp"
 
 class DialogoConfirmacao;
+class ModeloBloqueios;
 class DialogoRegistro;
 class PainelCargas;
 class PainelRegistros;
@@ -42,6 +44,8 @@ public:
     void pedirImportacao();
     void pedirExclusao();
     void pedirRetirada(std::int64_t jobId);
+    // Um clique numa linha que bloqueia: revisa a carga e abre a linha no editor.
+    void abrirLinha(std::int64_t jobId, std::int64_t linha);
 
     std::optional<std::int64_t> areaAberta() const { return areaId_; }
     const std::optional<EstadoArea>& estado() const { return estado_; }
@@ -58,6 +62,8 @@ public:
     QLabel* descricao;
     QFrame* caixaBloqueio;
     QLabel* bloqueio;
+    QListView* linhasBloqueadas;
+    ModeloBloqueios* modeloBloqueios;
     QFrame* caixaCompleta;
     QLabel* completa;
     QLabel* metricaCargas;

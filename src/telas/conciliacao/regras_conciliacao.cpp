@@ -111,3 +111,10 @@ PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool c
     p.novoVinculo = p.alterar && cargas >= 2;
     return p;
 }
+
+std::string textoTituloBloqueios(const BloqueiosCarga& b) {
+    std::string t = fmt::format("{} · {} linha(s) bloqueiam a importação", b.carga, formatarInteiroBr(b.total));
+    if (static_cast<std::int64_t>(b.linhas.size()) < b.total)
+        t += fmt::format(" (mostrando as primeiras {})", formatarInteiroBr(static_cast<std::int64_t>(b.linhas.size())));
+    return t;
+}

@@ -76,3 +76,8 @@ struct PermissoesArea {
     bool novoVinculo = false;  // além disso, pede duas cargas
 };
 PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta, std::size_t cargas);
+
+// O título das linhas bloqueadas de uma carga: "{carga} · {total} linha(s)
+// bloqueiam a importação" (e "mostrando as primeiras {n}" quando a lista foi
+// cortada).
+std::string textoTituloBloqueios(const BloqueiosCarga& b);

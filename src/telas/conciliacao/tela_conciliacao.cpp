@@ -140,20 +140,23 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     });
     connect(painel, &PainelArea::avisar, this, &TelaConciliacao::avisar);
     connect(painel, &PainelArea::adicionarCargaPedida, this, &TelaConciliacao::adicionarCargaPedida);
-    connect(painel, &PainelArea::listaDesatualizada, this, [this] { abrir(); });
+    connect(painel, &PainelArea::listaDesatualizada, this, [this] { listar(false); });
     connect(painel, &PainelArea::excluida, this, [this](std::int64_t id) {
         if (escolhida_ == id) escolhida_.reset();
         emit avisar(QStringLiteral("Conciliação excluída"), TipoAviso::success);
-        abrir();
+        listar(false);
     });
 }
 
 void TelaConciliacao::abrir(std::optional<std::int64_t> areaId) {
     if (areaId) escolhida_ = areaId;
+    listar(true);
+}
+
+void TelaConciliacao::listar(bool conferirPainel) {
     carregando_ = true;
     const auto geracao = ++geracao_;
-    const bool escolhaNova = areaId.has_value();
-    adaptador_->listar(this, [this, geracao, escolhaNova](Resultado<std::vector<AreaConciliacao>> r) {
+    adaptador_->listar(this, [this, geracao, conferirPainel](Resultado<std::vector<AreaConciliacao>> r) {
         if (geracao != geracao_) return;
         carregando_ = false;
         if (!r) {
@@ -167,9 +170,11 @@ void TelaConciliacao::abrir(std::optional<std::int64_t> areaId) {
         if (escolhida_ && modelo->linhaDa(*escolhida_) < 0) escolhida_.reset();
         if (!escolhida_ && modelo->rowCount() > 0) escolhida_ = modelo->area(0)->id;
         mostrarSelecao();
-        // Abre (e confere) quando a escolha mudou ou veio de fora; a releitura
-        // da lista pedida pelo próprio painel não o confere de novo.
-        if (escolhida_ && (escolhaNova || antes != escolhida_)) painel->abrir(*escolhida_);
+        // Outro espaço abre do zero; o mesmo é conferido de novo, salvo quando
+        // foi o próprio painel que pediu a releitura da lista.
+        if (!escolhida_) return;
+        if (antes != escolhida_) painel->abrir(*escolhida_);
+        else if (conferirPainel) painel->conferir();
     });
 }
 

@@ -45,6 +45,7 @@ signals:
     void adicionarCargaPedida(std::int64_t areaId, const QString& nome);
 
 private:
+    void listar(bool conferirPainel);
     void escolher(std::int64_t id, bool abrirPainel);
     void mostrarSelecao();
 
