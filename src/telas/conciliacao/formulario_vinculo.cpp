@@ -45,11 +45,11 @@ FormularioVinculo::FormularioVinculo(const Catalogo& catalogo, QWidget* pai) : Q
     campoReferencia = new QComboBox(this);
     campoDestino = new QComboBox(this);
     campo(QStringLiteral("Nome"), nome, 0, 0);
-    campo(QStringLiteral("Campo que receberá o ID"), campoDestino, 0, 1);
     campo(QStringLiteral("Carga dependente"), dependente, 1, 0);
     campo(QStringLiteral("Chave na dependente"), campoOrigem, 1, 1);
     campo(QStringLiteral("Carga de referência"), referencia, 2, 0);
     campo(QStringLiteral("Chave na referência"), campoReferencia, 2, 1);
+    campo(QStringLiteral("Campo que receberá o ID"), campoDestino, 3, 0);
     g->setColumnStretch(0, 1);
     g->setColumnStretch(1, 1);
     l->addLayout(g);

@@ -96,10 +96,9 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
     linhasBloqueadas->setAccessibleName(QStringLiteral("Linhas que bloqueiam a importação"));
     linhasBloqueadas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     linhasBloqueadas->setUniformItemSizes(true);
-    linhasBloqueadas->setMaximumHeight(180);
     linhasBloqueadas->setToolTip(QStringLiteral("Clique numa linha para abri-la no editor"));
     caixaBloqueio->layout()->addWidget(linhasBloqueadas);
-    caixaCompleta = caixa("aviso-caixa-info", completa);
+    caixaCompleta = caixa("aviso-caixa-ok", completa);
 
     auto* metricas = new QHBoxLayout;
     metricas->setSpacing(esp12);
@@ -234,6 +233,10 @@ void PainelArea::mostrar(EstadoArea e) {
     caixaBloqueio->setVisible(motivo.has_value());
     modeloBloqueios->definir(a.bloqueios);
     linhasBloqueadas->setVisible(modeloBloqueios->rowCount() > 0);
+    // A altura das linhas que há, até 8; mais que isso rola.
+    const int linhas = std::min(modeloBloqueios->rowCount(), 8);
+    const int alturaLinha = std::max(linhasBloqueadas->sizeHintForRow(0), fontMetrics().height() + 4);
+    linhasBloqueadas->setFixedHeight(linhas * alturaLinha + 2 * linhasBloqueadas->frameWidth() + medidas::esp4);
     completa->setText(QString::fromUtf8(kConciliacaoCompleta));
     caixaCompleta->setVisible(a.pronta);
     definirMetrica(metricaCargas, a.cargas, "");
