@@ -10,6 +10,7 @@
 
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
+#include "comum/numero_texto.hpp"
 
 namespace {
 
@@ -58,7 +59,15 @@ Json paraJson(const AnaliseConciliacao& a) {
                 {"vinculos", vinculos},
                 {"pendenciasVinculo", a.pendenciasVinculo},
                 {"pronta", a.pronta},
-                {"bloqueios", bloqueios}};
+                {"bloqueios", bloqueios},
+                {"cargasComPendentes", a.cargasComPendentes}};
+}
+
+EnvioPrevisto envioPrevisto(const AnaliseConciliacao& a) { return {a.prontos, a.cargasComPendentes}; }
+
+std::string mensagemConfirmacaoImportacao(const EnvioPrevisto& envio) {
+    return fmt::format("Importar definitivamente {} registros de {} carga(s)?", formatarInteiroBr(envio.registros),
+                       formatarInteiroBr(envio.cargas));
 }
 
 namespace {
@@ -121,6 +130,7 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
         if (!resumo) return std::unexpected(resumo.error());
         a.registros += resumo->total;
         a.prontos += resumo->pendente;
+        if (resumo->pendente > 0) ++a.cargasComPendentes;
         a.erros += resumo->erro;
         a.ignorados += resumo->ignorado;
         a.duplicados += resumo->duplicado;

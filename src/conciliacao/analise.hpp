@@ -74,12 +74,27 @@ struct AnaliseConciliacao {
     bool pronta = false;
     // Só as cargas com alguma linha bloqueada, na ordem das cargas.
     std::vector<BloqueiosCarga> bloqueios;
+    std::int64_t cargasComPendentes = 0;  // cargas com ao menos uma linha "pendente"
 };
+
+// O que a importação final envia de fato: as linhas pendentes das cargas que
+// ainda têm pendentes. As linhas já importadas, com erro, ignoradas ou
+// duplicadas não vão, e uma carga sem pendentes termina sem enviar nada.
+struct EnvioPrevisto {
+    std::int64_t registros = 0;
+    std::int64_t cargas = 0;
+};
+EnvioPrevisto envioPrevisto(const AnaliseConciliacao& a);
+
+// "Importar definitivamente {registros} registros de {cargas} carga(s)?", os
+// números com o agrupamento brasileiro.
+std::string mensagemConfirmacaoImportacao(const EnvioPrevisto& envio);
 
 // {cargas, registros, prontos, erros, ignorados, duplicados, payloadsInvalidos,
 //  duplicadosEntreCargas, vinculos: [{vinculo: {linha do banco}, total,
 //  conciliados, ausentes, ambiguos}], pendenciasVinculo, pronta,
-//  bloqueios: [{jobId, carga, total, linhas: [{linha, motivo, mensagem}]}]}
+//  bloqueios: [{jobId, carga, total, linhas: [{linha, motivo, mensagem}]}],
+//  cargasComPendentes}
 Json paraJson(const AnaliseConciliacao& a);
 
 Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t conciliacaoId);

@@ -145,6 +145,10 @@ std::string textoDoValorEditado(const Json& v, SeparadorDecimal& escrita) {
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload) {
     if (!payload.is_object()) return falha("O registro corrigido deve ser um objeto JSON.");
+    auto espaco = conciliacaoDaCarga(banco, jobId);
+    if (!espaco) return std::unexpected(espaco.error());
+    if (*espaco)
+        if (auto alteravel = exigirConciliacaoAlteravel(banco, **espaco); !alteravel) return alteravel;
     auto existe = obterLinhaJob(banco, jobId, linha);
     if (!existe) return std::unexpected(existe.error());
     if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));

@@ -104,7 +104,8 @@ Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId);
 // de fora; campos que não são do destino ficam como vieram), a linha volta a
 // "pendente" sem erro e a chave de de-duplicação é recalculada dos textos
 // normais (nenhuma chave natural completa grava NULL): "286.091.350-55" é gravado
-// e chaveado como 28609135055. Falha também quando o payload não é objeto ou a
-// linha não existe.
+// e chaveado como 28609135055. Falha também quando o payload não é objeto, a
+// linha não existe ou o espaço da carga não aceita mudanças
+// (exigirConciliacaoAlteravel), sem mudar nada.
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload);

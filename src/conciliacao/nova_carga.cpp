@@ -8,12 +8,8 @@
 #include "importacao/hash_arquivo.hpp"
 
 Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId) {
-    auto espaco = lerConciliacao(banco, conciliacaoId);
-    if (!espaco) return std::unexpected(espaco.error());
-    const std::string status = espaco->value("status", "");
-    if (status == "concluida" || status == "importando")
-        return falha(fmt::format("A conciliação {} não aceita cargas agora ({}).", conciliacaoId, status));
-    return {};
+    if (auto espaco = lerConciliacao(banco, conciliacaoId); !espaco) return std::unexpected(espaco.error());
+    return exigirConciliacaoAlteravel(banco, conciliacaoId);
 }
 
 Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int64_t conciliacaoId,

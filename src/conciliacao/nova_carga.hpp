@@ -14,7 +14,8 @@
 #include "armazenamento/banco.hpp"
 #include "importacao/preparacao_job.hpp"
 
-// Falha quando o espaço não existe ou não aceita cargas (concluído, importando).
+// Falha quando o espaço não existe ou não aceita mudanças (concluído, ou
+// importando agora: exigirConciliacaoAlteravel).
 Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId);
 
 // Sem hashArquivo em `dados`, o job recebe o hash da identidade do arquivo

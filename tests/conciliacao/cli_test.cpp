@@ -131,7 +131,8 @@ TEST(CliConciliacao, FluxoCompletoAPartirDeArquivos) {
     EXPECT_EQ(c10, 1) << s10;
     auto [c10b, s10b] = roda({"conciliacao", "adicionar", id, "turmas", turmasCsv.string(), "--email", email});
     EXPECT_EQ(c10b, 1) << s10b;
-    EXPECT_NE(s10b.find("A conciliação " + id + " não aceita cargas agora (concluida)."), std::string::npos) << s10b;
+    EXPECT_NE(s10b.find("A conciliação “Formatura 2027” foi concluída e não aceita mais mudanças"), std::string::npos)
+        << s10b;
     auto [c11, s11] = roda({"conciliacao", "remover", id});
     EXPECT_EQ(c11, 0) << s11;
     auto [c12, s12] = roda({"conciliacao", "mostrar", id});

@@ -3,10 +3,14 @@
 // propagação de ids. Nada aqui fala com o servidor.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "armazenamento/execucoes_job.hpp"
 #include "catalogo/embutido.hpp"
 #include "conciliacao/analise.hpp"
 #include "conciliacao/apoio_conciliacao.hpp"
 #include "conciliacao/cargas.hpp"
+#include "conciliacao/nova_carga.hpp"
 #include "conciliacao/ordem_cargas.hpp"
 
 using namespace teste_conciliacao;
@@ -407,4 +411,130 @@ TEST(Propagacao, ComODestinoRecalculaAChave) {
     auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], {v}, &destino("parcelas"));
     ASSERT_TRUE(r) << r.error().mensagem;
     EXPECT_EQ(e.linha(parcelas, 2)["chave_dedupe"], "usuario_id+numero_parcela:777|1");
+}
+
+namespace {
+
+struct Mudanca {
+    const char* nome;
+    std::function<Resultado<void>(Espaco&, std::int64_t turmas, std::int64_t formandos, std::int64_t vinculo)> fazer;
+};
+
+std::vector<Mudanca> mudancasDoEspaco() {
+    return {
+        {"adicionar carga",
+         [](Espaco& e, std::int64_t, std::int64_t, std::int64_t) -> Resultado<void> {
+             const auto job = *criarJob(e.banco, Json{{"destino", "turmas"}, {"tenant_id", 1}, {"status", "pronto"}});
+             return adicionarCarga(e.banco, e.id, job);
+         }},
+        {"retirar carga", [](Espaco& e, std::int64_t t, std::int64_t, std::int64_t) { return retirarCarga(e.banco, e.id, t); }},
+        {"criar vínculo",
+         [](Espaco& e, std::int64_t t, std::int64_t f, std::int64_t) -> Resultado<void> {
+             auto r = criarVinculo(e.banco, NovoVinculo{e.id, "outro", f, "turma_codigo", t, "codigo", "x", true});
+             if (!r) return std::unexpected(r.error());
+             return {};
+         }},
+        {"excluir vínculo", [](Espaco& e, std::int64_t, std::int64_t, std::int64_t v) { return excluirVinculo(e.banco, v); }},
+        {"corrigir registro",
+         [](Espaco& e, std::int64_t, std::int64_t f, std::int64_t) {
+             Json p = e.payload(f, 2);
+             p["nome_completo"] = "Outro Nome";
+             p["cpf"] = teste_executor::cpfValido(1);
+             return corrigirRegistro(e.banco, destino("formandos"), f, 2, p);
+         }},
+        {"nova carga pelo assistente",
+         [](Espaco& e, std::int64_t, std::int64_t, std::int64_t) { return exigirEspacoAceitaCargas(e.banco, e.id); }},
+    };
+}
+
+struct Fotografia {
+    Registros cargas, vinculos;
+    std::string payload;
+    friend bool operator==(const Fotografia&, const Fotografia&) = default;
+};
+
+Fotografia fotografar(Espaco& e, std::int64_t formandos) {
+    return {*listarCargas(e.banco, e.id), *listarVinculos(e.banco, e.id), e.payload(formandos, 2).dump()};
+}
+
+}  // namespace
+
+// Concluída, nenhuma mudança entra pelo motor, venha da tela ou da CLI:
+// cargas, vínculos, correções e retiradas falham com a mesma mensagem e nada
+// muda. Excluir o espaço continua possível (os jobs ficam no histórico).
+TEST(SomenteLeitura, EspacoConcluidoRecusaTodaMudanca) {
+    for (const auto& m : mudancasDoEspaco()) {
+        SCOPED_TRACE(m.nome);
+        Espaco e;
+        const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+        const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1", "ok", "11"}});
+        const auto vinculo = e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id");
+        ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "concluida"}}));
+        const Fotografia antes = fotografar(e, formandos);
+        auto r = m.fazer(e, turmas, formandos, vinculo);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem,
+                  "A conciliação “Formatura 2027” foi concluída e não aceita mais mudanças: nenhuma carga, vínculo, "
+                  "correção ou retirada.");
+        EXPECT_EQ(fotografar(e, formandos), antes);
+        EXPECT_EQ(e.status(), "concluida");
+    }
+}
+
+// Importando agora (uma carga com execução viva) também recusa; um espaço que
+// ficou "importando" porque o processo morreu aceita, para ser corrigido e
+// terminado.
+TEST(SomenteLeitura, ImportandoSoRecusaComExecucaoViva) {
+    for (const auto& m : mudancasDoEspaco()) {
+        SCOPED_TRACE(m.nome);
+        Espaco e;
+        const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+        const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1"}});
+        const auto vinculo = e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id");
+        ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "importando"}}));
+        const DonoExecucao dono = novoDonoExecucao();
+        ASSERT_TRUE(*tomarExecucao(e.banco, formandos, dono));
+        auto r = m.fazer(e, turmas, formandos, vinculo);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem,
+                  "A conciliação “Formatura 2027” está importando: espere a importação terminar para mudá-la.");
+        ASSERT_TRUE(soltarExecucao(e.banco, formandos, dono.dono));
+        auto depois = m.fazer(e, turmas, formandos, vinculo);
+        EXPECT_TRUE(depois) << depois.error().mensagem;
+    }
+}
+
+// Um job não sai de um espaço concluído para entrar em outro.
+TEST(SomenteLeitura, CargaNaoSaiDeEspacoConcluido) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+    ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "concluida"}}));
+    const auto outro = *criarConciliacao(e.banco, NovaConciliacao{"Outra", std::nullopt, 1, "Demo", "producao"});
+    auto r = adicionarCarga(e.banco, outro, turmas);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem.find("“Formatura 2027” foi concluída"), std::string::npos) << r.error().mensagem;
+    EXPECT_EQ(lerCargas(e.banco, e.id)->size(), 1u);
+    EXPECT_TRUE(lerCargas(e.banco, outro)->empty());
+    EXPECT_TRUE(excluirConciliacao(e.banco, e.id));
+}
+
+// "Importar tudo" confirma o que será enviado: as linhas pendentes das cargas
+// que ainda importam, não todas as linhas guardadas.
+TEST(Analise, EnvioPrevistoContaSoOsPendentes) {
+    Espaco e;
+    e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}, {turma(2), "codigo:t2", "ok", "11"}});
+    e.carga("formandos", {{formando(1, 1), "cpf:1"},
+                          {formando(2, 1), "cpf:2"},
+                          {formando(3, 1), "cpf:3", "ignorado"},
+                          {formando(4, 1), "cpf:4", "duplicado", "40"},
+                          {formando(5, 1), "cpf:5"}});
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->registros, 7);
+    const EnvioPrevisto envio = envioPrevisto(*a);
+    EXPECT_EQ(envio.registros, 3);
+    EXPECT_EQ(envio.cargas, 1);
+    EXPECT_EQ(mensagemConfirmacaoImportacao(envio), "Importar definitivamente 3 registros de 1 carga(s)?");
+    EXPECT_EQ(mensagemConfirmacaoImportacao({1234567, 12}),
+              "Importar definitivamente 1.234.567 registros de 12 carga(s)?");
 }
