@@ -78,7 +78,8 @@ void AdaptadorConciliacao::excluir(QObject* ctx, std::int64_t id, std::function<
 }
 
 void AdaptadorConciliacao::conferir(QObject* ctx, std::int64_t id, std::function<void(Resultado<EstadoArea>)> pronto) {
-    trabalho_.rodar(ctx, [id]() -> Resultado<EstadoArea> {
+    const Catalogo* catalogo = &catalogo_;
+    trabalho_.rodar(ctx, [id, catalogo]() -> Resultado<EstadoArea> {
         Banco& banco = abrirBanco();
         EstadoArea e;
         auto analise = analisarEAtualizarStatus(banco, id);
@@ -98,6 +99,8 @@ void AdaptadorConciliacao::conferir(QObject* ctx, std::int64_t id, std::function
             ca.carga = std::move(c);
             ca.resumo = std::move(*resumo);
             ca.campos = std::move(*campos);
+            const Destino* d = acharDestino(*catalogo, ca.carga.destino);
+            ca.desfazivel = ca.resumo.ok > 0 && d && d->endpoints.excluir.has_value();
             e.cargas.push_back(std::move(ca));
         }
         auto vinculos = lerVinculos(banco, id);
@@ -176,6 +179,31 @@ void AdaptadorConciliacao::importar(QObject* ctx, std::int64_t areaId, std::func
         // O estado do adaptador termina mesmo quando a tela que pediu já não existe.
         if (progresso_) progresso_->entregar();
         progresso_.reset();
+        importando_.reset();
+        emit importacaoMudou();
+        if (ctx && pronto) pronto(std::move(r));
+    });
+}
+
+void AdaptadorConciliacao::avisoDesfazer(QObject* ctx, std::int64_t jobId,
+                                         std::function<void(Resultado<AvisoDesfazerCarga>)> pronto) {
+    trabalho_.rodar(ctx, [jobId] { return avisoDesfazerCarga(abrirBanco(), jobId); }, std::move(pronto));
+}
+
+void AdaptadorConciliacao::desfazerCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId,
+                                         const std::string& destino,
+                                         std::function<void(Resultado<ResultadoRollback>)> pronto) {
+    if (importando_) return;
+    importando_ = areaId;
+    emit importacaoMudou();
+    auto cliente = cliente_;
+    const Destino* d = acharDestino(catalogo_, destino);
+    importacao_.rodar(this, [cliente, jobId, d](std::stop_token parar) -> Resultado<ResultadoRollback> {
+        if (!d) return falha("Destino da carga não está disponível no catálogo");
+        OpcoesRollback o;
+        o.cancelar = std::move(parar);
+        return desfazerImportacao(abrirBanco(), *cliente, jobId, *d, o);
+    }, [this, ctx = QPointer<QObject>(ctx), pronto = std::move(pronto)](Resultado<ResultadoRollback> r) {
         importando_.reset();
         emit importacaoMudou();
         if (ctx && pronto) pronto(std::move(r));

@@ -28,6 +28,8 @@
 #include "catalogo/modelo.hpp"
 #include "conciliacao/analise.hpp"
 #include "conciliacao/cargas.hpp"
+#include "conciliacao/desfazer_carga.hpp"
+#include "importacao/ciclo_job.hpp"
 #include "conciliacao/importacao_conciliacao.hpp"
 #include "telas/trabalho_fora.hpp"
 
@@ -45,6 +47,7 @@ struct CargaDaArea {
     Carga carga;
     ResumoJob resumo;                 // linhas por status
     std::vector<std::string> campos;  // campos dos payloads (até 200), ordenados
+    bool desfazivel = false;          // tem registros criados e o destino permite exclusão
 };
 
 // Tudo o que o painel do espaço mostra, lido de uma vez.
@@ -98,6 +101,15 @@ public:
     // roda não faz nada). `aoPasso` recebe o passo mais recente, coalescido.
     void importar(QObject* ctx, std::int64_t areaId, std::function<void(const PassoImportacao&)> aoPasso,
                   std::function<void(Resultado<ResultadoImportacaoConciliacao>)> pronto);
+    // Quem vai desfazer uma carga de referência precisa saber antes quem aponta para ela.
+    void avisoDesfazer(QObject* ctx, std::int64_t jobId, std::function<void(Resultado<AvisoDesfazerCarga>)> pronto);
+    // Apaga no sistema os registros que a carga criou (desfazerImportacao). Roda
+    // na thread da importação e, enquanto roda, conta como importando: nada
+    // mais muda no espaço.
+    void desfazerCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId, const std::string& destino,
+                       std::function<void(Resultado<ResultadoRollback>)> pronto);
+
+    // A importação final ou o desfazer de uma carga em curso.
     bool importando() const { return importando_.has_value(); }
     std::optional<std::int64_t> areaImportando() const { return importando_; }
 

@@ -336,6 +336,7 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_FALSE(p->importarTudo->isEnabled());
     EXPECT_FALSE(p->vinculos->novo->isEnabled());
     EXPECT_FALSE(p->cargas->modelo->index(0, ModeloCargas::retirar).flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(p->cargas->modelo->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
     EXPECT_TRUE(p->cargas->modelo->index(0, ModeloCargas::revisar).flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(p->vinculos->modelo->index(0, ModeloVinculos::excluir).flags() & Qt::ItemIsEnabled);
     ASSERT_TRUE(p->registros->isVisible());
@@ -455,4 +456,40 @@ TEST(ConciliacaoTela, ConfirmacaoContaSoAsCargasQueAindaImportam) {
     j.painel()->confirmacao->cancelar->click();
     EXPECT_FALSE(j.painel()->confirmacao->aberta());
     EXPECT_FALSE(j.quadro()->adaptadorConciliacao->importando());
+}
+
+// Desfazer a carga de turmas de um espaço que parou no meio: a pergunta diz
+// antes quantos formandos apontam para as turmas que ela criou.
+TEST(ConciliacaoTela, DesfazerCargaDeReferenciaAvisaQuemAponta) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto area = criarConciliacao(abrirBanco(), {.nome = "Parou no meio", .tenantId = j.tenant()});
+    ASSERT_TRUE(area);
+    const auto turmas = cargaNoBanco(*area, j.tenant(), "turmas",
+                                     {{"ok", R"({"codigo":"T1","nome_turma":"Medicina 2027"})"}});
+    const auto formandos = cargaNoBanco(
+        *area, j.tenant(), "formandos",
+        {{"pendente", R"({"nome_completo":"Ana","curso":"Medicina 2027","codigo_turma_id":1})"},
+         {"erro", R"({"nome_completo":"Bia","curso":"Medicina 2027","codigo_turma_id":1})"}});
+    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "Turma do formando", formandos, "curso", turmas, "nome_turma",
+                                            "codigo_turma_id", true}));
+    ASSERT_TRUE(atualizarConciliacao(abrirBanco(), *area, {{"status", "erro"}}));
+    j.abrirSecao(*area);
+    auto* m = j.painel()->cargas->modelo;
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_TRUE(m->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(m->index(1, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);  // nada criado ainda
+
+    // Pelo teclado: Enter na célula "Desfazer".
+    auto* t = j.painel()->cargas->tabela;
+    t->setFocus();
+    t->setCurrentIndex(m->index(0, ModeloCargas::desfazer));
+    QTest::keyClick(t, Qt::Key_Return);
+    ASSERT_TRUE(esperar([&] { return j.painel()->confirmacao && j.painel()->confirmacao->aberta(); }));
+    j.confirmar("2 registros de Formandos apontam para registros de Turmas criados por esta carga.\n\n"
+                "Desfazer a importação de Turmas? Os registros que esta carga criou no sistema serão apagados.");
+    ASSERT_TRUE(esperar([&] { return j.avisou("1 registro(s) removido(s) do sistema"); }));
+    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando(); }));
+    EXPECT_EQ(j.estado().cargas[0].resumo.ok, 0);
+    EXPECT_FALSE(m->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
 }

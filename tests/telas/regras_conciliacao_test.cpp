@@ -1,6 +1,6 @@
 // As regras de exibição da seção Conciliação, sem janela: a tabela das tags,
-// o resumo de um payload, o texto do editor, os textos da checagem, a
-// contagem de "Importar tudo" e o que cada estado do espaço permite.
+// o resumo de um payload, o texto do editor, os textos da checagem e o que
+// cada estado do espaço permite.
 #include <gtest/gtest.h>
 
 #include "telas/conciliacao/regras_conciliacao.hpp"
@@ -83,14 +83,6 @@ TEST(RegrasConciliacao, TextosDaChecagem) {
     EXPECT_EQ(textoTituloBloqueios(b), "Formandos · 2 linha(s) bloqueiam a importação");
     b.total = 1200;
     EXPECT_EQ(textoTituloBloqueios(b), "Formandos · 1.200 linha(s) bloqueiam a importação (mostrando as primeiras 2)");
-}
-
-// "Importar tudo" conta o que vai mesmo sair: pendentes das cargas que ainda importam.
-TEST(RegrasConciliacao, ConfirmacaoContaSoOQueVaiSerEnviado) {
-    const auto c = contagemDoEnvio({0, 1200, 3, 0});
-    EXPECT_EQ(c.registros, 1203);
-    EXPECT_EQ(c.cargas, 2);
-    EXPECT_EQ(textoConfirmacaoImportar(c), "Importar definitivamente 1.203 registros de 2 carga(s)?");
 }
 
 TEST(RegrasConciliacao, PermissoesPorEstado) {

@@ -100,6 +100,9 @@ QVariant ModeloCargas::data(const QModelIndex& i, int papel) const {
         case revisar: return celulaDeAcao(QStringLiteral("Revisar"), QStringLiteral("Revisar"), true, papel);
         case retirar:
             return celulaDeAcao(QStringLiteral("Retirar"), QStringLiteral("Retirar carga"), alteravel_, papel);
+        case desfazer:
+            return celulaDeAcao(QStringLiteral("Desfazer"), QStringLiteral("Desfazer a importação desta carga"),
+                                alteravel_ && c->desfazivel, papel);
         default: break;
     }
     if (papel == Qt::TextAlignmentRole && (i.column() == ordem || i.column() == registros))
@@ -116,13 +119,15 @@ QVariant ModeloCargas::data(const QModelIndex& i, int papel) const {
 }
 
 QVariant ModeloCargas::headerData(int secao, Qt::Orientation o, int papel) const {
-    static const char* const t[] = {"Ordem", "Tabela / destino", "Arquivo", "Registros", "Situação", "", ""};
+    static const char* const t[] = {"Ordem", "Tabela / destino", "Arquivo", "Registros", "Situação", "", "", ""};
     return titulo(t, nColunas, secao, o, papel);
 }
 
 Qt::ItemFlags ModeloCargas::flags(const QModelIndex& i) const {
     const auto f = QAbstractTableModel::flags(i);
-    return i.column() == retirar ? sem(f, alteravel_) : f;
+    if (i.column() == retirar) return sem(f, alteravel_);
+    if (i.column() == desfazer) return sem(f, alteravel_ && carga(i.row()) && carga(i.row())->desfazivel);
+    return f;
 }
 
 // --- linhas em revisão

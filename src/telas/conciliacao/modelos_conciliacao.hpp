@@ -38,7 +38,7 @@ private:
 class ModeloCargas : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Coluna { ordem, destino, arquivo, registros, situacao, revisar, retirar, nColunas };
+    enum Coluna { ordem, destino, arquivo, registros, situacao, revisar, desfazer, retirar, nColunas };
     using QAbstractTableModel::QAbstractTableModel;
     void definir(std::vector<CargaDaArea> cargas, bool alteravel);
     const CargaDaArea* carga(int linha) const;

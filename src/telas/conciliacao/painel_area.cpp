@@ -166,6 +166,7 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
     connect(linhasBloqueadas, &QListView::activated, this, abrirBloqueada);
     connect(cargas, &PainelCargas::revisar, this, &PainelArea::revisar);
     connect(cargas, &PainelCargas::retirar, this, &PainelArea::pedirRetirada);
+    connect(cargas, &PainelCargas::desfazer, this, &PainelArea::pedirDesfazer);
     connect(registros, &PainelRegistros::editar, this, &PainelArea::editar);
     connect(vinculos->formulario, &FormularioVinculo::incompleto, this,
             [this] { emit avisar(QString::fromUtf8(kPreenchaVinculo), TipoAviso::error); });
@@ -352,6 +353,43 @@ void PainelArea::pedirRetirada(std::int64_t jobId) {
         true);
 }
 
+void PainelArea::pedirDesfazer(std::int64_t jobId) {
+    if (!estado_ || !permissoes().alterar) return;
+    const CargaDaArea* carga = nullptr;
+    for (const auto& c : estado_->cargas)
+        if (c.carga.jobId == jobId) carga = &c;
+    if (!carga || !carga->desfazivel) return;
+    const auto area = estado_->area.id;
+    const std::string destino = carga->carga.destino;
+    const QString nomeCarga = qtexto(nomeDaCarga(carga->carga));
+    adaptador_->avisoDesfazer(this, jobId, contar([this, area, jobId, destino, nomeCarga](
+                                                      Resultado<AvisoDesfazerCarga> aviso) {
+        if (!aviso) return erro(aviso.error());
+        if (areaId_ != area) return;
+        QString texto = QStringLiteral("Desfazer a importação de %1? Os registros que esta carga criou no sistema "
+                                       "serão apagados.")
+                            .arg(nomeCarga);
+        if (!aviso->vazio()) texto = qtexto(mensagemAvisoDesfazer(*aviso)) + QStringLiteral(".\n\n") + texto;
+        dialogoConfirmacao()->perguntar(texto, QStringLiteral("Desfazer"), [this, area, jobId, destino] {
+            if (!permissoes().alterar || areaId_ != area) return;
+            adaptador_->desfazerCarga(this, area, jobId, destino, [this](Resultado<ResultadoRollback> r) {
+                if (!r) erro(r.error());
+                else if (r->naoConfirmadas > 0) emit avisar(qtexto(mensagemNaoConfirmadas(r->naoConfirmadas)), TipoAviso::error);
+                else if (!r->falhas.empty())
+                    emit avisar(QStringLiteral("%1 registro(s) não puderam ser removidos: %2")
+                                    .arg(qtexto(formatarInteiroBr(static_cast<std::int64_t>(r->falhas.size()))),
+                                         qtexto(r->falhas.front().erro)),
+                                TipoAviso::error);
+                else
+                    emit avisar(QStringLiteral("%1 registro(s) removido(s) do sistema")
+                                    .arg(qtexto(formatarInteiroBr(r->removidos))),
+                                TipoAviso::success);
+                conferir();
+            });
+        }, true);
+    }));
+}
+
 void PainelArea::pedirExclusao() {
     if (!estado_ || adaptador_->importando()) return;
     const auto id = estado_->area.id;
@@ -375,10 +413,8 @@ void PainelArea::pedirExclusao() {
 
 void PainelArea::pedirImportacao() {
     if (!estado_ || !permissoes().importar) return;
-    std::vector<std::int64_t> pendentes;
-    for (const auto& c : estado_->cargas) pendentes.push_back(c.resumo.pendente);
     const auto id = estado_->area.id;
-    dialogoConfirmacao()->perguntar(qtexto(textoConfirmacaoImportar(contagemDoEnvio(pendentes))),
+    dialogoConfirmacao()->perguntar(qtexto(mensagemConfirmacaoImportacao(envioPrevisto(estado_->analise))),
                                     QStringLiteral("Importar"), [this, id] {
         if (!permissoes().importar || areaId_ != id) return;
         progressoDestino->clear();

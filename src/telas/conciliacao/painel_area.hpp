@@ -44,6 +44,9 @@ public:
     void pedirImportacao();
     void pedirExclusao();
     void pedirRetirada(std::int64_t jobId);
+    // Desfazer uma carga: o aviso de quem aponta para os registros dela vem
+    // antes, na própria pergunta.
+    void pedirDesfazer(std::int64_t jobId);
     // Um clique numa linha que bloqueia: revisa a carga e abre a linha no editor.
     void abrirLinha(std::int64_t jobId, std::int64_t linha);
 

@@ -33,11 +33,14 @@ PainelCargas::PainelCargas(QWidget* pai) : QFrame(pai) {
     tabela->setColumnWidth(ModeloCargas::registros, 90);
     tabela->setColumnWidth(ModeloCargas::situacao, 110);
     tabela->setColumnWidth(ModeloCargas::revisar, 80);
+    tabela->setColumnWidth(ModeloCargas::desfazer, 80);
     tabela->setColumnWidth(ModeloCargas::retirar, 80);
-    tabela->definirAcoes({ModeloCargas::revisar, ModeloCargas::retirar}, [this](const QModelIndex& i) {
+    tabela->definirAcoes({ModeloCargas::revisar, ModeloCargas::desfazer, ModeloCargas::retirar},
+                         [this](const QModelIndex& i) {
         const CargaDaArea* c = modelo->carga(i.row());
         if (!c) return;
         if (i.column() == ModeloCargas::revisar) emit revisar(c->carga.jobId);
+        else if (i.column() == ModeloCargas::desfazer) emit desfazer(c->carga.jobId);
         else emit retirar(c->carga.jobId);
     }, [this](int linha) {
         if (const CargaDaArea* c = modelo->carga(linha)) emit revisar(c->carga.jobId);

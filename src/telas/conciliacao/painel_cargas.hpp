@@ -1,6 +1,7 @@
 #pragma once
 // "Cargas temporárias": a contagem, o texto de lista vazia e a tabela das
-// cargas do espaço ("Revisar" abre os registros; "Retirar carga" pede à tela).
+// cargas do espaço ("Revisar" abre os registros; "Desfazer" e "Retirar carga"
+// pedem à tela).
 #include <QLabel>
 #include <QWidget>
 
@@ -21,4 +22,5 @@ public:
 signals:
     void revisar(std::int64_t jobId);
     void retirar(std::int64_t jobId);
+    void desfazer(std::int64_t jobId);
 };

@@ -85,21 +85,6 @@ ResultadoVinculoTexto resultadoDoVinculo(const AnaliseVinculo& v) {
     return {fmt::format("{} conciliados", formatarInteiroBr(v.conciliados)), false};
 }
 
-ContagemEnvio contagemDoEnvio(const std::vector<std::int64_t>& pendentesPorCarga) {
-    ContagemEnvio c;
-    for (auto n : pendentesPorCarga) {
-        if (n <= 0) continue;
-        c.registros += n;
-        ++c.cargas;
-    }
-    return c;
-}
-
-std::string textoConfirmacaoImportar(const ContagemEnvio& c) {
-    return fmt::format("Importar definitivamente {} registros de {} carga(s)?", formatarInteiroBr(c.registros),
-                       formatarInteiroBr(c.cargas));
-}
-
 PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta, std::size_t cargas) {
     const bool concluida = status == "concluida";
     const bool livre = !importando;

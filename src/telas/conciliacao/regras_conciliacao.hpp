@@ -3,7 +3,8 @@
 // cada status de espaço, job ou linha, o nome de uma carga, o resumo de um
 // payload na tabela de registros, os textos da checagem e do resultado de um
 // vínculo, a contagem da confirmação de "Importar tudo" e o que cada controle
-// permite no estado do espaço. Funções puras; seguras entre threads.
+// permite no estado do espaço (a contagem de "Importar tudo" é a do motor,
+// envioPrevisto). Funções puras; seguras entre threads.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,18 +54,6 @@ struct ResultadoVinculoTexto {
     bool pendente = false;
 };
 ResultadoVinculoTexto resultadoDoVinculo(const AnaliseVinculo& v);
-
-// O que "Importar tudo" vai mesmo enviar: as linhas pendentes das cargas que
-// ainda têm o que importar, e quantas são essas cargas. Cargas já importadas
-// (nada pendente) não contam.
-struct ContagemEnvio {
-    std::int64_t registros = 0;
-    std::int64_t cargas = 0;
-};
-ContagemEnvio contagemDoEnvio(const std::vector<std::int64_t>& pendentesPorCarga);
-// "Importar definitivamente {registros} registros de {cargas} carga(s)?", com
-// os números agrupados à brasileira.
-std::string textoConfirmacaoImportar(const ContagemEnvio& c);
 
 // O que os controles do espaço permitem. Um espaço "concluida" só é lido; nada
 // muda enquanto a importação final roda.
