@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -312,11 +314,33 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     // "Importar tudo": 2 turmas e 3 formandos pendentes.
     ASSERT_TRUE(j.painel()->importarTudo->isEnabled());
     j.painel()->importarTudo->click();
+    // Enquanto importa: "Importando…", o quadro da carga e nada que mude o espaço.
+    struct NoInicio {
+        bool visto = false, quadro = false, mudanca = false;
+        QString rotulo;
+    } inicio;
+    auto conexao = QObject::connect(j.quadro()->adaptadorConciliacao, &AdaptadorConciliacao::importacaoMudou, [&] {
+        if (!j.quadro()->adaptadorConciliacao->importando() || inicio.visto) return;
+        auto* pa = j.painel();
+        inicio = {true, pa->caixaProgresso->isVisibleTo(pa),
+                  pa->botaoConferir->isEnabled() || pa->adicionarCarga->isEnabled() || pa->importarTudo->isEnabled() ||
+                      pa->vinculos->novo->isEnabled() || pa->registros->modelo->editavel(0),
+                  pa->importarTudo->text()};
+    });
     j.confirmar("Importar definitivamente 5 registros de 2 carga(s)?");
     ASSERT_TRUE(esperar([&] { return j.avisou("Todas as cargas foram importadas com sucesso"); }, 60000));
     ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().area.status == "concluida"; }));
     EXPECT_EQ(j.painel()->status->text(), "Concluída");
     EXPECT_EQ(j.painel()->importarTudo->text(), "Importar tudo");
+    QObject::disconnect(conexao);
+    EXPECT_TRUE(inicio.visto);
+    EXPECT_TRUE(inicio.quadro);
+    EXPECT_FALSE(inicio.mudanca);
+    EXPECT_EQ(inicio.rotulo, "Importando…");
+    // O último passo: a carga de formandos, concluída.
+    EXPECT_EQ(j.painel()->progressoDestino->text(), "Formandos");
+    EXPECT_EQ(j.painel()->progressoEtapa->text(), "carga concluída");
+    EXPECT_FALSE(j.painel()->caixaProgresso->isVisible());
 
     std::map<std::string, std::int64_t> idTurma;
     for (const auto& [id, d] : teste::registrosNoServidor(servidor, "turmas")) idTurma[d["codigo"]] = id;
@@ -492,4 +516,56 @@ TEST(ConciliacaoTela, DesfazerCargaDeReferenciaAvisaQuemAponta) {
     ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando(); }));
     EXPECT_EQ(j.estado().cargas[0].resumo.ok, 0);
     EXPECT_FALSE(m->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
+}
+
+// Todo controle da seção tem nome acessível, e dá para escolher o espaço e
+// revisar uma carga só com o teclado.
+TEST(ConciliacaoTela, NomesAcessiveisETeclado) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto banco = [&]() -> Banco& { return abrirBanco(); };
+    auto a1 = criarConciliacao(banco(), {.nome = "Primeira", .tenantId = j.tenant()});
+    auto a2 = criarConciliacao(banco(), {.nome = "Segunda", .tenantId = j.tenant()});
+    ASSERT_TRUE(a1 && a2);
+    const auto t1 = cargaNoBanco(*a1, j.tenant(), "turmas", {{"pendente", R"({"codigo":"T1"})"}});
+    cargaNoBanco(*a1, j.tenant(), "formandos", {{"pendente", R"({"nome_completo":"Ana"})"}});
+    j.abrirSecao(*a1);
+    j.painel()->vinculos->novo->click();
+    j.painel()->revisar(t1);
+    ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
+    int vistos = 0;
+    for (QWidget* w : j.tela()->findChildren<QWidget*>()) {
+        const bool controle = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                              qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                              qobject_cast<QPlainTextEdit*>(w);
+        if (!controle || !w->isVisibleTo(j.tela()) || qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;
+        // Os editores internos das caixas de escolha falam pela caixa.
+        if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
+        EXPECT_FALSE(nomeAcessivel(w).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        ++vistos;
+    }
+    EXPECT_GE(vistos, 15);  // botões, campos e escolhas do formulário, listas e tabelas
+    j.painel()->vinculos->fecharFormulario();
+
+    // Seta para baixo na lista abre o outro espaço (e fecha a revisão).
+    auto* lista = j.tela()->lista;
+    lista->setFocus();
+    const int linha = j.tela()->modelo->linhaDa(*a1);
+    lista->setCurrentIndex(j.tela()->modelo->index(linha));
+    const int outra = j.tela()->modelo->linhaDa(*a2);
+    QTest::keyClick(lista, outra > linha ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().area.id == *a2; }));
+    EXPECT_FALSE(j.painel()->registros->isVisible());
+    EXPECT_EQ(j.painel()->cargaEmRevisao(), std::nullopt);
+    EXPECT_TRUE(j.painel()->cargas->vazio->isVisible());
+
+    // De volta à primeira; Enter numa carga abre a revisão dela.
+    QTest::keyClick(lista, outra > linha ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().area.id == *a1; }));
+    auto* t = j.painel()->cargas->tabela;
+    t->setFocus();
+    t->setCurrentIndex(j.painel()->cargas->modelo->index(1, ModeloCargas::destino));
+    QTest::keyClick(t, Qt::Key_Return);
+    ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
+    EXPECT_EQ(j.painel()->registros->titulo->text(), "Registros · Formandos");
 }
