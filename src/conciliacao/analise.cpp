@@ -10,6 +10,7 @@
 
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
+#include "catalogo/embutido.hpp"
 #include "comum/numero_texto.hpp"
 
 namespace {
@@ -110,11 +111,14 @@ std::string_view chaveMotivoBloqueio(MotivoBloqueio m) {
         case MotivoBloqueio::repetidoEntreCargas: return "repetido_entre_cargas";
         case MotivoBloqueio::semCorrespondencia: return "sem_correspondencia";
         case MotivoBloqueio::ambiguo: return "ambiguo";
+        case MotivoBloqueio::semVinculo: return "sem_vinculo";
     }
     return "";
 }
 
-Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t conciliacaoId) {
+Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t conciliacaoId,
+                                                  const Catalogo* catalogo) {
+    const Catalogo& cat = catalogo ? *catalogo : catalogoEmbutido();
     auto cargas = lerCargas(banco, conciliacaoId);
     if (!cargas) return std::unexpected(cargas.error());
     auto vinculos = lerVinculos(banco, conciliacaoId);
@@ -123,6 +127,7 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
     AnaliseConciliacao a;
     a.cargas = static_cast<std::int64_t>(cargas->size());
     std::map<std::int64_t, ColetorBloqueios> bloqueios;  // job -> suas linhas bloqueadas
+    std::map<std::int64_t, std::set<std::string>> porVinculo;  // job -> campos que só um vínculo preenche
     // (destino, chave) -> a primeira linha de cada carga que a tem, na ordem das cargas.
     std::map<std::pair<std::string, std::string>, std::vector<PrimeiraDaCarga>> chaves;
     for (const auto& c : *cargas) {
@@ -151,6 +156,26 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
         coletor.novaFonte();
         for (const std::int64_t linha : payloads->linhasInvalidas)
             coletor.add(linha, MotivoBloqueio::payloadInvalido, [] { return "os dados não são um objeto JSON válido"; });
+        // Campos que só um vínculo preenche: sem ele, cada linha iria sem o id.
+        {
+            const Destino* destino = acharDestino(cat, c.destino);
+            for (const auto& campo : camposDaCargaPorVinculo(c)) {
+                porVinculo[c.jobId].insert(campo);
+                const bool temVinculo = std::ranges::any_of(*vinculos, [&](const Vinculo& v) {
+                    return v.jobDependenteId == c.jobId && v.campoDestino == campo;
+                });
+                if (temVinculo) continue;
+                const CampoDestino* definicao = destino ? acharCampo(*destino, campo) : nullptr;
+                const std::string rotulo = definicao ? definicao->rotulo : campo;
+                coletor.novaFonte();
+                for (const auto& p : payloads->validos) {
+                    ++a.pendenciasVinculo;
+                    coletor.add(p.linha, MotivoBloqueio::semVinculo, [&] {
+                        return fmt::format("“{}” vem de outra carga, e nenhum vínculo o preenche", rotulo);
+                    });
+                }
+            }
+        }
         for (const auto& p : payloads->validos) {
             if (!p.chaveDedupe || p.chaveDedupe->empty()) continue;
             auto& donos = chaves[{c.destino, *p.chaveDedupe}];
@@ -179,6 +204,9 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
 
     for (const auto& v : *vinculos) {
         AnaliseVinculo av{v, 0, 0, 0, 0};
+        const auto campos = porVinculo.find(v.jobDependenteId);
+        const bool obrigatorio =
+            v.obrigatorio || (campos != porVinculo.end() && campos->second.contains(v.campoDestino));
         {
             auto referencias = lerPayloadsValidos(banco, v.jobReferenciaId);
             if (!referencias) return std::unexpected(referencias.error());
@@ -206,7 +234,7 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
                         coletor->add(p.linha, MotivoBloqueio::ambiguo, [&] {
                             return fmt::format("mais de uma correspondência para o vínculo “{}”", v.nome);
                         });
-                } else if (v.obrigatorio) {
+                } else if (obrigatorio) {
                     ++av.ausentes;
                     if (coletor)
                         coletor->add(p.linha, MotivoBloqueio::semCorrespondencia,
@@ -228,10 +256,11 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
     return a;
 }
 
-Resultado<AnaliseConciliacao> analisarEAtualizarStatus(Banco& banco, std::int64_t conciliacaoId) {
+Resultado<AnaliseConciliacao> analisarEAtualizarStatus(Banco& banco, std::int64_t conciliacaoId,
+                                                       const Catalogo* catalogo) {
     auto espaco = lerConciliacao(banco, conciliacaoId);
     if (!espaco) return std::unexpected(espaco.error());
-    auto analise = analisarConciliacao(banco, conciliacaoId);
+    auto analise = analisarConciliacao(banco, conciliacaoId, catalogo);
     if (!analise) return analise;
     const std::string atual = (*espaco)["status"].is_string() ? (*espaco)["status"].get<std::string>() : "";
     if (atual == "rascunho" || atual == "pronta") {

@@ -20,6 +20,13 @@
 // carga do mesmo destino (a linha da carga que vem depois na ordem) e
 // referência ausente ou ambígua num vínculo.
 //
+// Campos que esperam o id de outra carga (a turma de formandos criada no
+// mesmo espaço, camposDaCargaPorVinculo): um vínculo que os preenche conta
+// como obrigatório mesmo marcado opcional (sem o id, o registro iria com o
+// código da turma no lugar dele), e uma carga com um deles sem vínculo tem
+// cada linha bloqueada ("Linha 2: “Codigo turma” vem de outra carga, e nenhum
+// vínculo o preenche"); essas linhas somam em `pendenciasVinculo`.
+//
 // Erros: Resultado com a falha do banco. Threads: como o Banco.
 // Custos: lê todas as linhas de cada carga (uma vez por carga e por vínculo
 // que a usa) e guarda os payloads de uma carga por vez.
@@ -42,7 +49,7 @@ struct AnaliseVinculo {
 
 inline constexpr std::size_t kLimiteLinhasBloqueadas = 500;
 
-enum class MotivoBloqueio { erro, payloadInvalido, repetidoEntreCargas, semCorrespondencia, ambiguo };
+enum class MotivoBloqueio { erro, payloadInvalido, repetidoEntreCargas, semCorrespondencia, ambiguo, semVinculo };
 std::string_view chaveMotivoBloqueio(MotivoBloqueio m);
 
 struct LinhaBloqueada {
@@ -70,7 +77,7 @@ struct AnaliseConciliacao {
     std::int64_t payloadsInvalidos = 0;
     std::int64_t duplicadosEntreCargas = 0;
     std::vector<AnaliseVinculo> vinculos;
-    std::int64_t pendenciasVinculo = 0;
+    std::int64_t pendenciasVinculo = 0;  // inclui as linhas de campos sem o vínculo que os preenche
     bool pronta = false;
     // Só as cargas com alguma linha bloqueada, na ordem das cargas.
     std::vector<BloqueiosCarga> bloqueios;
@@ -97,9 +104,13 @@ std::string mensagemConfirmacaoImportacao(const EnvioPrevisto& envio);
 //  cargasComPendentes}
 Json paraJson(const AnaliseConciliacao& a);
 
-Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t conciliacaoId);
+// `catalogo` diz quais campos de cada carga esperam o id de um vínculo
+// (camposDaCargaPorVinculo); nullptr: o catálogo embutido.
+Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t conciliacaoId,
+                                                  const Catalogo* catalogo = nullptr);
 
 // A checagem como a tela a faz ao abrir: analisa e, com o espaço em
 // "rascunho" ou "pronta", grava o status que o resultado dá; os outros
 // status não mudam.
-Resultado<AnaliseConciliacao> analisarEAtualizarStatus(Banco& banco, std::int64_t conciliacaoId);
+Resultado<AnaliseConciliacao> analisarEAtualizarStatus(Banco& banco, std::int64_t conciliacaoId,
+                                                       const Catalogo* catalogo = nullptr);

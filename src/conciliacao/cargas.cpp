@@ -8,6 +8,8 @@
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "catalogo/chave_natural.hpp"
+#include "comum/texto.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "importacao/resultado_linha.hpp"
 #include "mapeamento/sugestao.hpp"
 #include "valores/normalizacao.hpp"
@@ -55,6 +57,8 @@ Carga cargaDeRegistro(const Registro& r) {
     c.job = r;
     return c;
 }
+
+std::vector<std::string> camposDaCargaPorVinculo(const Carga& carga) { return preenchidosPorVinculoDoJob(carga.job); }
 
 Vinculo vinculoDeRegistro(const Registro& r) {
     Vinculo v;
@@ -154,6 +158,13 @@ Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int6
     if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));
     auto deVinculo = camposDosVinculosDaCarga(banco, jobId);
     if (!deVinculo) return std::unexpected(deVinculo.error());
+    if (*espaco) {
+        auto cargas = lerCargas(banco, **espaco);
+        if (!cargas) return std::unexpected(cargas.error());
+        for (const auto& c : *cargas)
+            if (c.jobId == jobId)
+                for (auto& campo : camposDaCargaPorVinculo(c)) deVinculo->push_back(std::move(campo));
+    }
 
     Json corrigido = payload;
     TextosLinha textos(destino.campos.size());
@@ -163,12 +174,20 @@ Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int6
         if (campo.auxiliar) continue;
         SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
         const auto it = corrigido.find(campo.campo);
+        const bool doVinculo = std::ranges::find(*deVinculo, campo.campo) != deVinculo->end();
+        if (doVinculo) {
+            // O valor só casa com a referência: a propagação o troca pelo id gerado.
+            if (it != corrigido.end()) {
+                textos[i] = std::string(aparar(textoDoValorEditado(*it, escrita)));
+                if (textos[i].empty()) corrigido.erase(campo.campo);
+            }
+            continue;
+        }
         std::string texto =
             it == corrigido.end() ? std::string() : normalizarPorTipo(textoDoValorEditado(*it, escrita), campo, escrita);
         if (texto.empty() && campo.padrao) texto = textoDoPadrao(*campo.padrao);
         if (texto.empty()) {
-            const bool doVinculo = std::ranges::find(*deVinculo, campo.campo) != deVinculo->end();
-            if (campo.obrigatorio && !doVinculo) mensagens.push_back(campo.rotulo + " é obrigatório");
+            if (campo.obrigatorio) mensagens.push_back(campo.rotulo + " é obrigatório");
             corrigido.erase(campo.campo);
             continue;
         }

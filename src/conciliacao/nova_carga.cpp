@@ -17,7 +17,11 @@ Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int
                                                           const ContextoProcessamento& contexto,
                                                           const DadosJob& dados, const OpcoesPreparacao& opcoes) {
     if (auto aceita = exigirEspacoAceitaCargas(banco, conciliacaoId); !aceita) return std::unexpected(aceita.error());
-    auto prep = prepararJob(banco, origem, contexto, dados, opcoes);
+    // Sem turma escolhida, a turma é de outra carga do espaço: o vínculo escreve o id antes do envio.
+    ContextoProcessamento daCarga = contexto;
+    if (daCarga.destino && daCarga.preenchidosPorVinculo.empty())
+        daCarga.preenchidosPorVinculo = camposPreenchidosPorVinculo(*daCarga.destino, daCarga.escopo);
+    auto prep = prepararJob(banco, origem, daCarga, dados, opcoes);
     if (!prep || !prep->completa) return prep;
     if (dados.hashArquivo.empty()) {
         const std::string hash =

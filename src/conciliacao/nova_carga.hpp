@@ -19,7 +19,11 @@
 Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId);
 
 // Sem hashArquivo em `dados`, o job recebe o hash da identidade do arquivo
-// (nome, tamanho e linhas de dados lidas) depois da leitura completa.
+// (nome, tamanho e linhas de dados lidas) depois da leitura completa. Sem
+// turma no escopo, o campo da turma do destino fica para o vínculo
+// (camposPreenchidosPorVinculo): o valor do arquivo, como o código da turma
+// criada por outra carga, vai ao payload como texto para casar com a
+// referência, e a importação o troca pelo id gerado.
 Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int64_t conciliacaoId,
                                                           GradeOrigem& origem,
                                                           const ContextoProcessamento& contexto,

@@ -538,3 +538,57 @@ TEST(Analise, EnvioPrevistoContaSoOsPendentes) {
     EXPECT_EQ(mensagemConfirmacaoImportacao({1234567, 12}),
               "Importar definitivamente 1.234.567 registros de 12 carga(s)?");
 }
+
+// Um campo que só o vínculo preenche (a turma nova dos formandos) não pode ir
+// sem o id: o vínculo para ele vale como obrigatório mesmo marcado opcional,
+// na checagem e na propagação, e sem vínculo cada linha fica bloqueada.
+TEST(Propagacao, CampoQueSoOVinculoPreencheNaoVaiSemId) {
+    const std::string config =
+        Json{{"reprocessamento", {{"cabecalhos", Json::array()}, {"preenchidosPorVinculo", {"codigo_turma_id"}}}}}
+            .dump();
+    auto formandoDaTurma = [](int i, const char* codigo) {
+        Json f = Json::parse(formando(i, 1));
+        f["codigo_turma_id"] = codigo;
+        return f.dump();
+    };
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "41"}});
+    const auto formandos =
+        e.carga("formandos", {{formandoDaTurma(1, "t1"), "cpf:1"}, {formandoDaTurma(2, "T9"), "cpf:2"}}, config);
+    EXPECT_EQ(camposDaCargaPorVinculo((*lerCargas(e.banco, e.id))[1]), std::vector<std::string>{"codigo_turma_id"});
+    EXPECT_TRUE(camposDaCargaPorVinculo((*lerCargas(e.banco, e.id))[0]).empty());
+
+    auto semVinculo = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(semVinculo);
+    EXPECT_FALSE(semVinculo->pronta);
+    EXPECT_EQ(semVinculo->pendenciasVinculo, 2);
+    ASSERT_EQ(semVinculo->bloqueios.size(), 1u);
+    EXPECT_EQ(semVinculo->bloqueios[0].linhas[0].motivo, MotivoBloqueio::semVinculo);
+    EXPECT_EQ(semVinculo->bloqueios[0].linhas[1].mensagem,
+              "Linha 3: “Codigo turma” vem de outra carga, e nenhum vínculo o preenche");
+
+    e.vincular(formandos, "codigo_turma_id", turmas, "codigo", "codigo_turma_id", /*obrigatorio=*/false);
+    auto comOpcional = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(comOpcional);
+    EXPECT_EQ(comOpcional->vinculos[0].ausentes, 1);
+    EXPECT_FALSE(comOpcional->pronta);
+    ASSERT_EQ(comOpcional->bloqueios.size(), 1u);
+    EXPECT_EQ(comOpcional->bloqueios[0].linhas.at(0).mensagem,
+              "Linha 3: sem correspondência para o vínculo “vínculo codigo_turma_id”");
+
+    auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], *lerVinculos(e.banco, e.id), &destino("formandos"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem.find("a linha 3 não possui uma referência única"), std::string::npos);
+    EXPECT_EQ(e.payload(formandos, 2)["codigo_turma_id"], "t1");  // nada escrito pela metade
+
+    // Corrigido o código, a linha casa e recebe o id como número.
+    Json corrigido = e.payload(formandos, 3);
+    corrigido["codigo_turma_id"] = " T1";
+    corrigido["cpf"] = teste_executor::cpfValido(2);
+    ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), formandos, 3, corrigido));
+    EXPECT_EQ(e.payload(formandos, 3)["codigo_turma_id"], " T1");  // fica como veio até a propagação
+    EXPECT_TRUE(analisarConciliacao(e.banco, e.id)->pronta);
+    ASSERT_TRUE(propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], *lerVinculos(e.banco, e.id), &destino("formandos")));
+    EXPECT_EQ(e.payload(formandos, 2)["codigo_turma_id"], 41);
+    EXPECT_EQ(e.payload(formandos, 3)["codigo_turma_id"], 41);
+}
