@@ -93,15 +93,10 @@ struct Janela {
 
     // O que o passo de execução faz dentro de um espaço: prepara o job do
     // assistente e o põe como a próxima carga, sem enviar.
-    void prepararCarga(const char* destino, const char* arquivo, const std::string& conteudo, bool comTurma) {
+    void prepararCarga(const char* destino, const char* arquivo, const std::string& conteudo) {
         ASSERT_EQ(quadro()->secao(), "importar");
         ASSERT_TRUE(assistente()->estado().conciliacaoId.has_value());
         assistente()->escolherDestino(acharDestino(catalogoEmbutido(), destino));
-        if (comTurma) {
-            ASSERT_TRUE(esperar([&] { return assistente()->estadoTurmas() == EstadoTurmas::pronto; }));
-            ASSERT_FALSE(assistente()->turmas().empty());
-            assistente()->escolherTurma(&assistente()->turmas().front());
-        }
         assistente()->avancar();
         ASSERT_EQ(assistente()->estado().passo, PassoAssistente::arquivo);
         const QString c = pasta.filePath(QString::fromLatin1(arquivo));
@@ -211,8 +206,7 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     j.prepararCarga("turmas", "turmas.csv",
                     "codigo;nome_turma;curso;instituicao;ano_formatura\n"
                     "T1;Medicina 2027;Medicina;UFX;2027\n"
-                    "T2;Direito 2027;Direito;UFX;2027\n",
-                    false);
+                    "T2;Direito 2027;Direito;UFX;2027\n");
     j.abrirSecao();
     ASSERT_EQ(j.estado().cargas.size(), 1u);
     // Uma carga só: nada a vincular.
@@ -220,14 +214,14 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(), "Turmas");
     EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::situacao).data().toString(), "Preparada");
 
-    // Formandos: um CPF inválido; o curso diz a turma.
+    // Formandos: um CPF inválido; a turma de cada um é o código da turma nova
+    // do arquivo (nenhuma turma escolhida no assistente: ela ainda não existe).
     j.painel()->adicionarCarga->click();
     j.prepararCarga("formandos", "formandos.csv",
-                    "cpf;nome_completo;email_pessoal;curso\n"
-                    "529.982.247-25;Ana Souza;ana@x.com;Medicina  2027\n"
-                    "111.444.777-00;Bia Lima;bia@x.com;direito 2027\n"
-                    "390.533.447-05;Caio Reis;caio@x.com;MEDICINA 2027\n",
-                    true);
+                    "cpf;nome_completo;email_pessoal;codigo_turma\n"
+                    "529.982.247-25;Ana Souza;ana@x.com;T1\n"
+                    "111.444.777-00;Bia Lima;bia@x.com;T2\n"
+                    "390.533.447-05;Caio Reis;caio@x.com;t1\n");
     j.abrirSecao();
     ASSERT_EQ(j.estado().cargas.size(), 2u);
     const std::int64_t formandos = j.estado().cargas[1].carga.jobId;
@@ -245,9 +239,9 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_TRUE(j.avisou("Preencha todos os campos do vínculo"));
     j.escolherNoCombo(f->dependente, "Formandos");
     EXPECT_EQ(f->referencia->findText("Formandos"), -1);  // a referência é outra carga
-    j.escolherNoCombo(f->campoOrigem, "curso");
+    j.escolherNoCombo(f->campoOrigem, "codigo_turma_id");
     j.escolherNoCombo(f->referencia, "Turmas");
-    j.escolherNoCombo(f->campoReferencia, "nome_turma");
+    j.escolherNoCombo(f->campoReferencia, "codigo");
     j.escolherNoCombo(f->campoDestino, "codigo_turma_id");
     f->salvar->click();
     ASSERT_TRUE(esperar([&] { return j.avisou("Vínculo adicionado e conferido"); }));
@@ -255,9 +249,9 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_FALSE(f->isVisible());
     ASSERT_EQ(j.estado().vinculos.size(), 1u);
     EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::vinculo).data().toString(),
-              "Turma do formando\ncurso → codigo_turma_id");
+              "Turma do formando\ncodigo_turma_id → codigo_turma_id");
     EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::referencia).data().toString(),
-              "Turmas · nome_turma");
+              "Turmas · codigo");
     EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::resultado).data().toString(), "3 conciliados");
 
     // O CPF inválido bloqueia; a linha aparece com o motivo e abre no editor com um clique.
@@ -289,6 +283,7 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     // Outro CPF inválido: o diálogo fica aberto com a mensagem; editar limpa a caixa.
     QString texto = editor->texto->toPlainText();
     ASSERT_TRUE(texto.contains("111.444.777-00") || texto.contains("11144477700")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("\"T2\"")) << texto.toStdString();  // o código da turma espera o id pelo vínculo
     texto.replace("111.444.777-00", "123.456.789-00").replace("11144477700", "12345678900");
     editor->texto->setPlainText(texto);
     editor->salvar->click();
