@@ -564,3 +564,46 @@ TEST(ConciliacaoTela, NomesAcessiveisETeclado) {
     ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
     EXPECT_EQ(j.painel()->registros->titulo->text(), "Registros · Formandos");
 }
+
+// Uma falha da importação final chega como aviso de erro com a mensagem do
+// motor, e o espaço fica como estava (um ciclo para antes de qualquer envio).
+TEST(ConciliacaoTela, ImportacaoRecusadaAvisaEMantemOEspaco) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto area = criarConciliacao(abrirBanco(), {.nome = "Em círculo", .tenantId = j.tenant()});
+    ASSERT_TRUE(area);
+    const std::string turma = R"({"codigo":"T1","nome_turma":"Artes 2027","curso":"Artes","instituicao":"UFX",)"
+                              R"("ano_formatura":2027})";
+    const auto a = cargaNoBanco(*area, j.tenant(), "turmas", {{"pendente", turma}});
+    const auto b = cargaNoBanco(*area, j.tenant(), "turmas", {{"pendente", turma}});
+    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "A de B", a, "codigo", b, "codigo", "curso", false}));
+    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "B de A", b, "codigo", a, "codigo", "curso", false}));
+    j.abrirSecao(*area);
+    ASSERT_TRUE(j.estado().analise.pronta);
+    ASSERT_EQ(j.estado().area.status, "pronta");
+    j.painel()->importarTudo->click();
+    j.confirmar("Importar definitivamente 2 registros de 2 carga(s)?");
+    ASSERT_TRUE(esperar([&] {
+        return j.avisou("Os vínculos formam um ciclo. Remova a dependência circular antes de importar.");
+    }));
+    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando(); }));
+    EXPECT_EQ(j.estado().area.status, "pronta");
+    EXPECT_TRUE(j.painel()->importarTudo->isEnabled());
+    EXPECT_TRUE(teste::registrosNoServidor(servidor, "turmas").empty());
+}
+
+// O destino de uma carga que saiu do catálogo: o editor diz por que não salva.
+TEST(ConciliacaoTela, CorrecaoSemODestinoNoCatalogo) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto area = criarConciliacao(abrirBanco(), {.nome = "Destino antigo", .tenantId = j.tenant()});
+    ASSERT_TRUE(area);
+    const auto job = cargaNoBanco(*area, j.tenant(), "tabela_que_saiu", {{"pendente", R"({"codigo":"X"})"}});
+    j.abrirSecao(*area);
+    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(), "tabela_que_saiu");
+    j.painel()->abrirLinha(job, 2);
+    ASSERT_TRUE(esperar([&] { return j.painel()->editor && j.painel()->editor->aberta(); }));
+    j.painel()->editor->salvar->click();
+    ASSERT_TRUE(esperar([&] { return j.painel()->editor->caixaErro->isVisible(); }));
+    EXPECT_EQ(j.painel()->editor->erro->text(), "Destino da carga não está disponível no catálogo");
+}
