@@ -29,8 +29,8 @@
 #include "conciliacao/analise.hpp"
 #include "conciliacao/cargas.hpp"
 #include "conciliacao/desfazer_carga.hpp"
-#include "importacao/ciclo_job.hpp"
 #include "conciliacao/importacao_conciliacao.hpp"
+#include "importacao/ciclo_job.hpp"
 #include "telas/trabalho_fora.hpp"
 
 inline constexpr std::int64_t kLinhasRevisao = 500;
@@ -67,8 +67,9 @@ struct LinhaRevisao {
 
 class AdaptadorConciliacao : public QObject {
     Q_OBJECT
-public:
-    AdaptadorConciliacao(std::shared_ptr<ClienteApi> cliente, const Catalogo& catalogo, QObject* dono = nullptr);
+  public:
+    AdaptadorConciliacao(std::shared_ptr<ClienteApi> cliente, const Catalogo& catalogo,
+                         QObject* dono = nullptr);
     ~AdaptadorConciliacao() override;
 
     // O tenant da sessão do cliente (0 sem sessão: nada é listado).
@@ -78,45 +79,53 @@ public:
     void listar(QObject* ctx, std::function<void(Resultado<std::vector<AreaConciliacao>>)> pronto);
     // Nome e descrição aparados (descrição vazia: nenhuma), o tenant da
     // sessão e o ambiente "producao". Devolve o id novo.
-    void criar(QObject* ctx, const QString& nome, const QString& descricao, const QString& tenantNome,
-               std::function<void(Resultado<std::int64_t>)> pronto);
+    void criar(QObject* ctx, const QString& nome, const QString& descricao,
+               const QString& tenantNome, std::function<void(Resultado<std::int64_t>)> pronto);
     void excluir(QObject* ctx, std::int64_t id, std::function<void(Resultado<void>)> pronto);
     // Cargas, vínculos e a checagem (que acerta "rascunho"/"pronta"), e os campos de cada carga.
     void conferir(QObject* ctx, std::int64_t id, std::function<void(Resultado<EstadoArea>)> pronto);
     // Até kLinhasRevisao linhas: erros, depois pendentes, depois as demais.
-    void linhas(QObject* ctx, std::int64_t jobId, std::function<void(Resultado<std::vector<LinhaRevisao>>)> pronto);
+    void linhas(QObject* ctx, std::int64_t jobId,
+                std::function<void(Resultado<std::vector<LinhaRevisao>>)> pronto);
     // Uma linha da carga; "A linha {n} não existe mais nesta carga." quando sumiu.
-    void linha(QObject* ctx, std::int64_t jobId, std::int64_t linha, std::function<void(Resultado<LinhaRevisao>)> pronto);
+    void linha(QObject* ctx, std::int64_t jobId, std::int64_t linha,
+               std::function<void(Resultado<LinhaRevisao>)> pronto);
     // "Validar e salvar": o texto precisa ser um objeto JSON ("O registro deve
     // ser um objeto JSON"), o destino precisa estar no catálogo ("Destino da
     // carga não está disponível no catálogo"); depois corrigirRegistro valida,
     // normaliza e tipa, e a linha volta a "pendente".
     void corrigir(QObject* ctx, std::int64_t jobId, const std::string& destino, std::int64_t linha,
                   const QString& texto, std::function<void(Resultado<void>)> pronto);
-    void criarVinculo(QObject* ctx, const NovoVinculo& novo, std::function<void(Resultado<std::int64_t>)> pronto);
-    void excluirVinculo(QObject* ctx, std::int64_t vinculoId, std::function<void(Resultado<void>)> pronto);
-    void retirarCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId, std::function<void(Resultado<void>)> pronto);
+    void criarVinculo(QObject* ctx, const NovoVinculo& novo,
+                      std::function<void(Resultado<std::int64_t>)> pronto);
+    void excluirVinculo(QObject* ctx, std::int64_t vinculoId,
+                        std::function<void(Resultado<void>)> pronto);
+    void retirarCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId,
+                      std::function<void(Resultado<void>)> pronto);
 
     // A importação final do espaço; uma por vez (uma segunda chamada enquanto
     // roda não faz nada). `aoPasso` recebe o passo mais recente, coalescido.
-    void importar(QObject* ctx, std::int64_t areaId, std::function<void(const PassoImportacao&)> aoPasso,
+    void importar(QObject* ctx, std::int64_t areaId,
+                  std::function<void(const PassoImportacao&)> aoPasso,
                   std::function<void(Resultado<ResultadoImportacaoConciliacao>)> pronto);
     // Quem vai desfazer uma carga de referência precisa saber antes quem aponta para ela.
-    void avisoDesfazer(QObject* ctx, std::int64_t jobId, std::function<void(Resultado<AvisoDesfazerCarga>)> pronto);
+    void avisoDesfazer(QObject* ctx, std::int64_t jobId,
+                       std::function<void(Resultado<AvisoDesfazerCarga>)> pronto);
     // Apaga no sistema os registros que a carga criou (desfazerImportacao). Roda
     // na thread da importação e, enquanto roda, conta como importando: nada
     // mais muda no espaço.
-    void desfazerCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId, const std::string& destino,
+    void desfazerCarga(QObject* ctx, std::int64_t areaId, std::int64_t jobId,
+                       const std::string& destino,
                        std::function<void(Resultado<ResultadoRollback>)> pronto);
 
     // A importação final ou o desfazer de uma carga em curso.
     bool importando() const { return importando_.has_value(); }
     std::optional<std::int64_t> areaImportando() const { return importando_; }
 
-signals:
+  signals:
     void importacaoMudou();  // começou ou terminou
 
-private:
+  private:
     // Constantes depois da construção.
     std::shared_ptr<ClienteApi> cliente_;
     const Catalogo& catalogo_;

@@ -45,10 +45,12 @@ using teste::esperar;
 namespace {
 
 class DialogosDoTeste : public DialogosArquivo {
-public:
+  public:
     QString abrir;
     QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
 };
 
 QString nomeAcessivel(QObject* o) {
@@ -63,7 +65,8 @@ struct Janela {
 
     explicit Janela(teste::ServidorLocal& s) {
         teste::temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(teste::servicos(s, std::make_shared<CofreEmMemoria>()));
+        janela = std::make_unique<JanelaPrincipal>(
+            teste::servicos(s, std::make_shared<CofreEmMemoria>()));
         janela->resize(1280, 900);
         janela->show();
         janela->iniciar();
@@ -82,7 +85,9 @@ struct Janela {
     bool avisou(const QString& texto) const { return janela->avisos()->textos().contains(texto); }
     // Espera o painel terminar o que pediu (e ter um espaço lido).
     void esperarPainel() {
-        ASSERT_TRUE(esperar([&] { return !tela()->carregando() && !painel()->carregando() && painel()->estado(); }));
+        ASSERT_TRUE(esperar([&] {
+            return !tela()->carregando() && !painel()->carregando() && painel()->estado();
+        }));
     }
     void abrirSecao(std::optional<std::int64_t> area = std::nullopt) {
         quadro()->irPara("inicio");
@@ -104,10 +109,13 @@ struct Janela {
         dialogos->abrir = c;
         const auto antes = assistente()->geracaoOrigem();
         quadro()->assistente->arquivo->escolherArquivo();
-        ASSERT_TRUE(esperar([&] { return assistente()->geracaoOrigem() != antes && !assistente()->abrindo(); }));
+        ASSERT_TRUE(esperar(
+            [&] { return assistente()->geracaoOrigem() != antes && !assistente()->abrindo(); }));
         assistente()->avancar();
         ASSERT_EQ(assistente()->estado().passo, PassoAssistente::mapeamento);
-        ASSERT_TRUE(esperar([&] { return !assistente()->propondo() && !assistente()->estado().mapeamentos.empty(); }));
+        ASSERT_TRUE(esperar([&] {
+            return !assistente()->propondo() && !assistente()->estado().mapeamentos.empty();
+        }));
         const EstadoAssistente& e = assistente()->estado();
         PreparoImportacao p;
         p.destino = e.destino;
@@ -117,7 +125,8 @@ struct Janela {
         p.turmaNome = e.turmaNome;
         p.contexto = contextoDoAssistente(e, p.turmaId);
         DadosJob dados = dadosJobDoPreparo(p, tenant());
-        auto r = prepararCargaDeConciliacao(abrirBanco(), *e.conciliacaoId, *p.grade, p.contexto, dados);
+        auto r =
+            prepararCargaDeConciliacao(abrirBanco(), *e.conciliacaoId, *p.grade, p.contexto, dados);
         ASSERT_TRUE(r) << r.error().mensagem;
         ASSERT_TRUE(r->completa);
     }
@@ -142,16 +151,22 @@ std::int64_t cargaNoBanco(std::int64_t area, std::int64_t tenant, const std::str
                           const std::vector<std::pair<std::string, std::string>>& linhas) {
     Banco& banco = abrirBanco();
     const Destino* d = acharDestino(catalogoEmbutido(), destino);
-    Json job{{"destino", destino},        {"destino_nome", d ? d->nome : destino}, {"tenant_id", tenant},
-             {"modo", "criar"},           {"status", "pronto"},
-             {"total_linhas", linhas.size()}, {"arquivo_nome", destino + ".csv"},   {"config_json", "{}"}};
+    Json job{{"destino", destino},
+             {"destino_nome", d ? d->nome : destino},
+             {"tenant_id", tenant},
+             {"modo", "criar"},
+             {"status", "pronto"},
+             {"total_linhas", linhas.size()},
+             {"arquivo_nome", destino + ".csv"},
+             {"config_json", "{}"}};
     const std::int64_t jobId = *criarJob(banco, job);
     std::int64_t n = 2;
     for (const auto& [status, payload] : linhas)
-        EXPECT_TRUE(banco.executarSql("INSERT INTO job_linhas (job_id, linha, payload_json, status, registro_id) "
-                                      "VALUES (?, ?, ?, ?, ?)",
-                                      {jobId, n++, payload, status,
-                                       status == "ok" ? std::optional<std::string>("1") : std::nullopt}));
+        EXPECT_TRUE(banco.executarSql(
+            "INSERT INTO job_linhas (job_id, linha, payload_json, status, registro_id) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {jobId, n++, payload, status,
+             status == "ok" ? std::optional<std::string>("1") : std::nullopt}));
     EXPECT_TRUE(adicionarCarga(banco, area, jobId));
     return jobId;
 }
@@ -163,7 +178,8 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     Janela j(servidor);
     j.quadro()->irPara("conciliacao");
     ASSERT_TRUE(esperar([&] { return !j.tela()->carregando(); }));
-    // Nada criado ainda (o banco deste processo pode ter espaços de outros testes: outro tenant não).
+    // Nada criado ainda (o banco deste processo pode ter espaços de outros testes: outro tenant
+    // não).
     if (j.tela()->modelo->rowCount() == 0) {
         EXPECT_TRUE(j.tela()->listaVazia->isVisible());
         EXPECT_EQ(j.tela()->listaVazia->text(), "Crie uma conciliação para começar.");
@@ -195,7 +211,8 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_TRUE(j.painel()->cargas->vazio->isVisible());
     EXPECT_FALSE(j.painel()->vinculos->novo->isEnabled());
     EXPECT_FALSE(j.painel()->importarTudo->isEnabled());
-    for (QPushButton* b : {j.painel()->botaoConferir, j.painel()->adicionarCarga, j.painel()->importarTudo})
+    for (QPushButton* b :
+         {j.painel()->botaoConferir, j.painel()->adicionarCarga, j.painel()->importarTudo})
         EXPECT_EQ(nomeAcessivel(b), b->text());
     EXPECT_EQ(nomeAcessivel(j.painel()->excluir), "Excluir conciliação");
 
@@ -211,8 +228,10 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     ASSERT_EQ(j.estado().cargas.size(), 1u);
     // Uma carga só: nada a vincular.
     EXPECT_FALSE(j.painel()->vinculos->novo->isEnabled());
-    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(), "Turmas");
-    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::situacao).data().toString(), "Preparada");
+    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(),
+              "Turmas");
+    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::situacao).data().toString(),
+              "Preparada");
 
     // Formandos: um CPF inválido; a turma de cada um é o código da turma nova
     // do arquivo (nenhuma turma escolhida no assistente: ela ainda não existe).
@@ -226,12 +245,20 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     ASSERT_EQ(j.estado().cargas.size(), 2u);
     const std::int64_t formandos = j.estado().cargas[1].carga.jobId;
     EXPECT_TRUE(j.painel()->vinculos->novo->isEnabled());
+    // Sem o vínculo, a turma de cada formando ainda não tem de onde vir.
+    EXPECT_EQ(j.painel()->bloqueio->text(),
+              "A importação está bloqueada: corrija 1 registro(s), 3 vínculo(s) e 0 duplicidade(s) "
+              "entre cargas.");
+    ASSERT_GE(j.painel()->modeloBloqueios->rowCount(), 2);
+    EXPECT_TRUE(j.painel()->modeloBloqueios->item(1)->texto.contains("nenhum vínculo o preenche"))
+        << j.painel()->modeloBloqueios->item(1)->texto.toStdString();
 
     // O vínculo pelo formulário: faltando algo, o aviso; completo, salvo e conferido.
     j.painel()->vinculos->novo->click();
     auto* f = j.painel()->vinculos->formulario;
     ASSERT_TRUE(f->isVisible());
-    for (QComboBox* c : {f->dependente, f->campoOrigem, f->referencia, f->campoReferencia, f->campoDestino})
+    for (QComboBox* c :
+         {f->dependente, f->campoOrigem, f->referencia, f->campoReferencia, f->campoDestino})
         EXPECT_EQ(c->currentText(), "Selecione…");
     EXPECT_TRUE(f->obrigatorio->isChecked());
     f->nome->setText("Turma do formando");
@@ -252,12 +279,14 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
               "Turma do formando\ncodigo_turma_id → codigo_turma_id");
     EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::referencia).data().toString(),
               "Turmas · codigo");
-    EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::resultado).data().toString(), "3 conciliados");
+    EXPECT_EQ(j.painel()->vinculos->modelo->index(0, ModeloVinculos::resultado).data().toString(),
+              "3 conciliados");
 
     // O CPF inválido bloqueia; a linha aparece com o motivo e abre no editor com um clique.
     ASSERT_FALSE(j.estado().analise.pronta);
     EXPECT_EQ(j.painel()->bloqueio->text(),
-              "A importação está bloqueada: corrija 1 registro(s), 0 vínculo(s) e 0 duplicidade(s) entre cargas.");
+              "A importação está bloqueada: corrija 1 registro(s), 0 vínculo(s) e 0 duplicidade(s) "
+              "entre cargas.");
     EXPECT_TRUE(j.painel()->caixaBloqueio->isVisible());
     EXPECT_FALSE(j.painel()->caixaCompleta->isVisible());
     EXPECT_FALSE(j.painel()->importarTudo->isEnabled());
@@ -266,10 +295,13 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     ASSERT_EQ(bloqueios->rowCount(), 2);
     EXPECT_EQ(bloqueios->item(0)->texto, "Formandos · 1 linha(s) bloqueiam a importação");
     ASSERT_EQ(bloqueios->item(1)->linha, 3);
-    EXPECT_TRUE(bloqueios->item(1)->texto.startsWith("Linha 3: ")) << bloqueios->item(1)->texto.toStdString();
-    EXPECT_TRUE(bloqueios->item(1)->texto.contains("CPF")) << bloqueios->item(1)->texto.toStdString();
+    EXPECT_TRUE(bloqueios->item(1)->texto.startsWith("Linha 3: "))
+        << bloqueios->item(1)->texto.toStdString();
+    EXPECT_TRUE(bloqueios->item(1)->texto.contains("CPF"))
+        << bloqueios->item(1)->texto.toStdString();
     auto* lista = j.painel()->linhasBloqueadas;
-    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(bloqueios->index(1)).center());
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                      lista->visualRect(bloqueios->index(1)).center());
     ASSERT_TRUE(esperar([&] { return j.painel()->editor && j.painel()->editor->aberta(); }));
     auto* editor = j.painel()->editor;
     EXPECT_EQ(editor->titulo->text(), "Editar registro · linha 3");
@@ -278,12 +310,15 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_EQ(j.painel()->registros->titulo->text(), "Registros · Formandos");
     // Erros primeiro.
     EXPECT_EQ(j.painel()->registros->modelo->linhaEm(0)->linha, 3);
-    EXPECT_EQ(j.painel()->registros->modelo->index(0, ModeloRevisao::situacao).data().toString(), "Erro");
+    EXPECT_EQ(j.painel()->registros->modelo->index(0, ModeloRevisao::situacao).data().toString(),
+              "Erro");
 
     // Outro CPF inválido: o diálogo fica aberto com a mensagem; editar limpa a caixa.
     QString texto = editor->texto->toPlainText();
-    ASSERT_TRUE(texto.contains("111.444.777-00") || texto.contains("11144477700")) << texto.toStdString();
-    EXPECT_TRUE(texto.contains("\"T2\"")) << texto.toStdString();  // o código da turma espera o id pelo vínculo
+    ASSERT_TRUE(texto.contains("111.444.777-00") || texto.contains("11144477700"))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains("\"T2\""))
+        << texto.toStdString();  // o código da turma espera o id pelo vínculo
     texto.replace("111.444.777-00", "123.456.789-00").replace("11144477700", "12345678900");
     editor->texto->setPlainText(texto);
     editor->salvar->click();
@@ -300,10 +335,12 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().analise.pronta; }));
     const int i = j.painel()->registros->modelo->indiceDaLinha(3);
     ASSERT_GE(i, 0);
-    EXPECT_EQ(j.painel()->registros->modelo->index(i, ModeloRevisao::situacao).data().toString(), "Pronto");
+    EXPECT_EQ(j.painel()->registros->modelo->index(i, ModeloRevisao::situacao).data().toString(),
+              "Pronto");
     EXPECT_EQ(j.painel()->status->text(), "Pronta");
     EXPECT_TRUE(j.painel()->caixaCompleta->isVisible());
-    EXPECT_EQ(j.painel()->completa->text(), "Conciliação completa. Todas as cargas podem ser importadas com segurança.");
+    EXPECT_EQ(j.painel()->completa->text(),
+              "Conciliação completa. Todas as cargas podem ser importadas com segurança.");
     EXPECT_FALSE(j.painel()->caixaBloqueio->isVisible());
 
     // "Importar tudo": 2 turmas e 3 formandos pendentes.
@@ -314,17 +351,21 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
         bool visto = false, quadro = false, mudanca = false;
         QString rotulo;
     } inicio;
-    auto conexao = QObject::connect(j.quadro()->adaptadorConciliacao, &AdaptadorConciliacao::importacaoMudou, [&] {
-        if (!j.quadro()->adaptadorConciliacao->importando() || inicio.visto) return;
-        auto* pa = j.painel();
-        inicio = {true, pa->caixaProgresso->isVisibleTo(pa),
-                  pa->botaoConferir->isEnabled() || pa->adicionarCarga->isEnabled() || pa->importarTudo->isEnabled() ||
-                      pa->vinculos->novo->isEnabled() || pa->registros->modelo->editavel(0),
-                  pa->importarTudo->text()};
-    });
+    auto conexao = QObject::connect(
+        j.quadro()->adaptadorConciliacao, &AdaptadorConciliacao::importacaoMudou, [&] {
+            if (!j.quadro()->adaptadorConciliacao->importando() || inicio.visto) return;
+            auto* pa = j.painel();
+            inicio = {true, pa->caixaProgresso->isVisibleTo(pa),
+                      pa->botaoConferir->isEnabled() || pa->adicionarCarga->isEnabled() ||
+                          pa->importarTudo->isEnabled() || pa->vinculos->novo->isEnabled() ||
+                          pa->registros->modelo->editavel(0),
+                      pa->importarTudo->text()};
+        });
     j.confirmar("Importar definitivamente 5 registros de 2 carga(s)?");
-    ASSERT_TRUE(esperar([&] { return j.avisou("Todas as cargas foram importadas com sucesso"); }, 60000));
-    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().area.status == "concluida"; }));
+    ASSERT_TRUE(
+        esperar([&] { return j.avisou("Todas as cargas foram importadas com sucesso"); }, 60000));
+    ASSERT_TRUE(esperar(
+        [&] { return !j.painel()->carregando() && j.estado().area.status == "concluida"; }));
     EXPECT_EQ(j.painel()->status->text(), "Concluída");
     EXPECT_EQ(j.painel()->importarTudo->text(), "Importar tudo");
     QObject::disconnect(conexao);
@@ -338,7 +379,8 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_FALSE(j.painel()->caixaProgresso->isVisible());
 
     std::map<std::string, std::int64_t> idTurma;
-    for (const auto& [id, d] : teste::registrosNoServidor(servidor, "turmas")) idTurma[d["codigo"]] = id;
+    for (const auto& [id, d] : teste::registrosNoServidor(servidor, "turmas"))
+        idTurma[d["codigo"]] = id;
     ASSERT_EQ(idTurma.size(), 2u);
     std::map<std::string, Json> turmaDe;
     for (const auto& [id, d] : teste::registrosNoServidor(servidor, "formandos"))
@@ -357,10 +399,13 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     EXPECT_FALSE(p->cargas->modelo->index(0, ModeloCargas::retirar).flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(p->cargas->modelo->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
     EXPECT_TRUE(p->cargas->modelo->index(0, ModeloCargas::revisar).flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(p->vinculos->modelo->index(0, ModeloVinculos::excluir).flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(p->vinculos->modelo->index(0, ModeloVinculos::excluir).flags() &
+                 Qt::ItemIsEnabled);
     ASSERT_TRUE(p->registros->isVisible());
     for (int r = 0; r < p->registros->modelo->rowCount(); ++r)
-        EXPECT_FALSE(p->registros->modelo->index(r, ModeloRevisao::editar).flags() & Qt::ItemIsEnabled) << r;
+        EXPECT_FALSE(p->registros->modelo->index(r, ModeloRevisao::editar).flags() &
+                     Qt::ItemIsEnabled)
+            << r;
     // Nem pelo teclado: Enter na linha não abre o editor.
     p->registros->tabela->setFocus();
     p->registros->tabela->setCurrentIndex(p->registros->modelo->index(0, ModeloRevisao::linha));
@@ -375,10 +420,11 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
     Janela j(servidor);
     auto area = criarConciliacao(abrirBanco(), {.nome = "Migração", .tenantId = j.tenant()});
     ASSERT_TRUE(area);
-    const auto job = cargaNoBanco(*area, j.tenant(), "turmas",
-                                  {{"pendente", R"({"codigo":"T9","nome_turma":"Artes 2027","curso":"Artes",)"
-                                                R"("instituicao":"UFX","ano_formatura":2027})"},
-                                   {"pendente", "{oops"}});
+    const auto job =
+        cargaNoBanco(*area, j.tenant(), "turmas",
+                     {{"pendente", R"({"codigo":"T9","nome_turma":"Artes 2027","curso":"Artes",)"
+                                   R"("instituicao":"UFX","ano_formatura":2027})"},
+                      {"pendente", "{oops"}});
     j.abrirSecao(*area);
     ASSERT_EQ(j.estado().area.id, *area);
     // Uma carga: sem "Novo vínculo"; o payload ilegível conta em "Com erro".
@@ -386,10 +432,12 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
     EXPECT_EQ(j.estado().analise.payloadsInvalidos, 1);
     EXPECT_EQ(j.painel()->metricaErros->text(), "1");
     EXPECT_EQ(j.painel()->bloqueio->text(),
-              "A importação está bloqueada: corrija 1 registro(s), 0 vínculo(s) e 0 duplicidade(s) entre cargas.");
+              "A importação está bloqueada: corrija 1 registro(s), 0 vínculo(s) e 0 duplicidade(s) "
+              "entre cargas.");
 
     j.painel()->revisar(job);
-    ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
+    ASSERT_TRUE(
+        esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
     auto* m = j.painel()->registros->modelo;
     const int ruim = m->indiceDaLinha(3);
     ASSERT_GE(ruim, 0);
@@ -397,7 +445,8 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
     EXPECT_EQ(m->index(ruim, ModeloRevisao::dados).data(Qt::ToolTipRole).toString(), "{oops");
     const int boa = m->indiceDaLinha(2);
     EXPECT_EQ(m->index(boa, ModeloRevisao::dados).data().toString(),
-              "codigo: T9 · nome_turma: Artes 2027 · curso: Artes · instituicao: UFX · ano_formatura: 2027");
+              "codigo: T9 · nome_turma: Artes 2027 · curso: Artes · instituicao: UFX · "
+              "ano_formatura: 2027");
 
     // Pelo teclado: Enter na linha abre o editor com o texto cru.
     auto* t = j.painel()->registros->tabela;
@@ -416,10 +465,12 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
     ASSERT_TRUE(esperar([&] { return editor->caixaErro->isVisible(); }));
     EXPECT_EQ(editor->erro->text(), "O registro deve ser um objeto JSON");
     // Um obrigatório vazio diz qual.
-    editor->texto->setPlainText(R"({"codigo": "T8", "curso": "Artes", "instituicao": "UFX", "ano_formatura": 2027})");
+    editor->texto->setPlainText(
+        R"({"codigo": "T8", "curso": "Artes", "instituicao": "UFX", "ano_formatura": 2027})");
     editor->salvar->click();
     ASSERT_TRUE(esperar([&] { return editor->caixaErro->isVisible(); }));
-    EXPECT_TRUE(editor->erro->text().contains("é obrigatório")) << editor->erro->text().toStdString();
+    EXPECT_TRUE(editor->erro->text().contains("é obrigatório"))
+        << editor->erro->text().toStdString();
     EXPECT_TRUE(editor->aberta());
     editor->cancelar->click();
     EXPECT_FALSE(editor->aberta());
@@ -444,14 +495,18 @@ TEST(ConciliacaoTela, CargasSemNadaPendenteNaoMostramCaixaNemImportam) {
     // Retirar uma carga pede confirmação e o espaço fica com a outra.
     j.painel()->pedirRetirada(j.estado().cargas[1].carga.jobId);
     j.confirmar("Retirar esta carga da conciliação? Ela continuará no histórico.");
-    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && j.estado().cargas.size() == 1; }));
+    ASSERT_TRUE(
+        esperar([&] { return !j.painel()->carregando() && j.estado().cargas.size() == 1; }));
     EXPECT_FALSE(j.painel()->vinculos->novo->isEnabled());
 
     // Excluir o espaço: confirmação com o nome; a lista não o tem mais.
     j.painel()->excluir->click();
-    j.confirmar("Excluir a conciliação “Já importada”? Os jobs continuarão disponíveis no histórico.");
-    ASSERT_TRUE(esperar([&] { return !j.tela()->carregando() && !j.painel()->carregando() &&
-                                     j.tela()->modelo->linhaDa(*area) < 0; }));
+    j.confirmar(
+        "Excluir a conciliação “Já importada”? Os jobs continuarão disponíveis no histórico.");
+    ASSERT_TRUE(esperar([&] {
+        return !j.tela()->carregando() && !j.painel()->carregando() &&
+               j.tela()->modelo->linhaDa(*area) < 0;
+    }));
 }
 
 // Uma carga já importada não entra na conta da confirmação: só as linhas
@@ -461,17 +516,21 @@ TEST(ConciliacaoTela, ConfirmacaoContaSoAsCargasQueAindaImportam) {
     Janela j(servidor);
     auto area = criarConciliacao(abrirBanco(), {.nome = "Retomada", .tenantId = j.tenant()});
     ASSERT_TRUE(area);
-    cargaNoBanco(*area, j.tenant(), "turmas", {{"ok", R"({"codigo":"T7"})"}, {"ok", R"({"codigo":"T6"})"}});
     cargaNoBanco(*area, j.tenant(), "turmas",
-                 {{"pendente", R"({"codigo":"T5","nome_turma":"Artes 2027","curso":"Artes","instituicao":"UFX",)"
-                               R"("ano_formatura":2027})"}});
+                 {{"ok", R"({"codigo":"T7"})"}, {"ok", R"({"codigo":"T6"})"}});
+    cargaNoBanco(
+        *area, j.tenant(), "turmas",
+        {{"pendente",
+          R"({"codigo":"T5","nome_turma":"Artes 2027","curso":"Artes","instituicao":"UFX",)"
+          R"("ano_formatura":2027})"}});
     j.abrirSecao(*area);
     ASSERT_TRUE(j.estado().analise.pronta);
     EXPECT_EQ(j.estado().analise.registros, 3);
     ASSERT_TRUE(j.painel()->importarTudo->isEnabled());
     j.painel()->importarTudo->click();
     ASSERT_TRUE(j.painel()->confirmacao && j.painel()->confirmacao->aberta());
-    EXPECT_EQ(j.painel()->confirmacao->texto->text(), "Importar definitivamente 1 registros de 1 carga(s)?");
+    EXPECT_EQ(j.painel()->confirmacao->texto->text(),
+              "Importar definitivamente 1 registros de 1 carga(s)?");
     j.painel()->confirmacao->cancelar->click();
     EXPECT_FALSE(j.painel()->confirmacao->aberta());
     EXPECT_FALSE(j.quadro()->adaptadorConciliacao->importando());
@@ -490,25 +549,31 @@ TEST(ConciliacaoTela, DesfazerCargaDeReferenciaAvisaQuemAponta) {
         *area, j.tenant(), "formandos",
         {{"pendente", R"({"nome_completo":"Ana","curso":"Medicina 2027","codigo_turma_id":1})"},
          {"erro", R"({"nome_completo":"Bia","curso":"Medicina 2027","codigo_turma_id":1})"}});
-    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "Turma do formando", formandos, "curso", turmas, "nome_turma",
-                                            "codigo_turma_id", true}));
+    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "Turma do formando", formandos, "curso", turmas,
+                                            "nome_turma", "codigo_turma_id", true}));
     ASSERT_TRUE(atualizarConciliacao(abrirBanco(), *area, {{"status", "erro"}}));
     j.abrirSecao(*area);
     auto* m = j.painel()->cargas->modelo;
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_TRUE(m->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(m->index(1, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);  // nada criado ainda
+    EXPECT_FALSE(m->index(1, ModeloCargas::desfazer).flags() &
+                 Qt::ItemIsEnabled);  // nada criado ainda
 
     // Pelo teclado: Enter na célula "Desfazer".
     auto* t = j.painel()->cargas->tabela;
     t->setFocus();
     t->setCurrentIndex(m->index(0, ModeloCargas::desfazer));
     QTest::keyClick(t, Qt::Key_Return);
-    ASSERT_TRUE(esperar([&] { return j.painel()->confirmacao && j.painel()->confirmacao->aberta(); }));
-    j.confirmar("2 registros de Formandos apontam para registros de Turmas criados por esta carga.\n\n"
-                "Desfazer a importação de Turmas? Os registros que esta carga criou no sistema serão apagados.");
+    ASSERT_TRUE(
+        esperar([&] { return j.painel()->confirmacao && j.painel()->confirmacao->aberta(); }));
+    j.confirmar(
+        "2 registros de Formandos apontam para registros de Turmas criados por esta carga.\n\n"
+        "Desfazer a importação de Turmas? Os registros que esta carga criou no sistema serão "
+        "apagados.");
     ASSERT_TRUE(esperar([&] { return j.avisou("1 registro(s) removido(s) do sistema"); }));
-    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando(); }));
+    ASSERT_TRUE(esperar([&] {
+        return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando();
+    }));
     EXPECT_EQ(j.estado().cargas[0].resumo.ok, 0);
     EXPECT_FALSE(m->index(0, ModeloCargas::desfazer).flags() & Qt::ItemIsEnabled);
 }
@@ -527,16 +592,20 @@ TEST(ConciliacaoTela, NomesAcessiveisETeclado) {
     j.abrirSecao(*a1);
     j.painel()->vinculos->novo->click();
     j.painel()->revisar(t1);
-    ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
+    ASSERT_TRUE(
+        esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
     int vistos = 0;
     for (QWidget* w : j.tela()->findChildren<QWidget*>()) {
         const bool controle = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                               qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
                               qobject_cast<QPlainTextEdit*>(w);
-        if (!controle || !w->isVisibleTo(j.tela()) || qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;
+        if (!controle || !w->isVisibleTo(j.tela()) ||
+            qobject_cast<QAbstractItemView*>(w->parentWidget()))
+            continue;
         // Os editores internos das caixas de escolha falam pela caixa.
         if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
-        EXPECT_FALSE(nomeAcessivel(w).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        EXPECT_FALSE(nomeAcessivel(w).isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
         ++vistos;
     }
     EXPECT_GE(vistos, 15);  // botões, campos e escolhas do formulário, listas e tabelas
@@ -561,7 +630,8 @@ TEST(ConciliacaoTela, NomesAcessiveisETeclado) {
     t->setFocus();
     t->setCurrentIndex(j.painel()->cargas->modelo->index(1, ModeloCargas::destino));
     QTest::keyClick(t, Qt::Key_Return);
-    ASSERT_TRUE(esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
+    ASSERT_TRUE(
+        esperar([&] { return j.painel()->registros->isVisible() && !j.painel()->carregando(); }));
     EXPECT_EQ(j.painel()->registros->titulo->text(), "Registros · Formandos");
 }
 
@@ -572,21 +642,27 @@ TEST(ConciliacaoTela, ImportacaoRecusadaAvisaEMantemOEspaco) {
     Janela j(servidor);
     auto area = criarConciliacao(abrirBanco(), {.nome = "Em círculo", .tenantId = j.tenant()});
     ASSERT_TRUE(area);
-    const std::string turma = R"({"codigo":"T1","nome_turma":"Artes 2027","curso":"Artes","instituicao":"UFX",)"
-                              R"("ano_formatura":2027})";
+    const std::string turma =
+        R"({"codigo":"T1","nome_turma":"Artes 2027","curso":"Artes","instituicao":"UFX",)"
+        R"("ano_formatura":2027})";
     const auto a = cargaNoBanco(*area, j.tenant(), "turmas", {{"pendente", turma}});
     const auto b = cargaNoBanco(*area, j.tenant(), "turmas", {{"pendente", turma}});
-    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "A de B", a, "codigo", b, "codigo", "curso", false}));
-    ASSERT_TRUE(criarVinculo(abrirBanco(), {*area, "B de A", b, "codigo", a, "codigo", "curso", false}));
+    ASSERT_TRUE(
+        criarVinculo(abrirBanco(), {*area, "A de B", a, "codigo", b, "codigo", "curso", false}));
+    ASSERT_TRUE(
+        criarVinculo(abrirBanco(), {*area, "B de A", b, "codigo", a, "codigo", "curso", false}));
     j.abrirSecao(*area);
     ASSERT_TRUE(j.estado().analise.pronta);
     ASSERT_EQ(j.estado().area.status, "pronta");
     j.painel()->importarTudo->click();
     j.confirmar("Importar definitivamente 2 registros de 2 carga(s)?");
     ASSERT_TRUE(esperar([&] {
-        return j.avisou("Os vínculos formam um ciclo. Remova a dependência circular antes de importar.");
+        return j.avisou(
+            "Os vínculos formam um ciclo. Remova a dependência circular antes de importar.");
     }));
-    ASSERT_TRUE(esperar([&] { return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando(); }));
+    ASSERT_TRUE(esperar([&] {
+        return !j.painel()->carregando() && !j.quadro()->adaptadorConciliacao->importando();
+    }));
     EXPECT_EQ(j.estado().area.status, "pronta");
     EXPECT_TRUE(j.painel()->importarTudo->isEnabled());
     EXPECT_TRUE(teste::registrosNoServidor(servidor, "turmas").empty());
@@ -598,9 +674,11 @@ TEST(ConciliacaoTela, CorrecaoSemODestinoNoCatalogo) {
     Janela j(servidor);
     auto area = criarConciliacao(abrirBanco(), {.nome = "Destino antigo", .tenantId = j.tenant()});
     ASSERT_TRUE(area);
-    const auto job = cargaNoBanco(*area, j.tenant(), "tabela_que_saiu", {{"pendente", R"({"codigo":"X"})"}});
+    const auto job =
+        cargaNoBanco(*area, j.tenant(), "tabela_que_saiu", {{"pendente", R"({"codigo":"X"})"}});
     j.abrirSecao(*area);
-    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(), "tabela_que_saiu");
+    EXPECT_EQ(j.painel()->cargas->modelo->index(0, ModeloCargas::destino).data().toString(),
+              "tabela_que_saiu");
     j.painel()->abrirLinha(job, 2);
     ASSERT_TRUE(esperar([&] { return j.painel()->editor && j.painel()->editor->aberta(); }));
     j.painel()->editor->salvar->click();

@@ -12,14 +12,21 @@ TEST(RegrasConciliacao, TagDeCadaStatus) {
         TomStatus tom;
     };
     const Caso casos[] = {
-        {"rascunho", "Rascunho", TomStatus::info},    {"pronta", "Pronta", TomStatus::ok},
-        {"pronto", "Preparada", TomStatus::ok},       {"importando", "Importando", TomStatus::alerta},
-        {"executando", "Executando", TomStatus::alerta}, {"concluida", "Concluída", TomStatus::ok},
-        {"concluido", "Concluída", TomStatus::ok},    {"erro", "Erro", TomStatus::erro},
-        {"pendente", "Pronto", TomStatus::ok},        {"ignorado", "Ignorado", TomStatus::info},
-        {"duplicado", "Duplicado", TomStatus::alerta}, {"ok", "Importado", TomStatus::ok},
+        {"rascunho", "Rascunho", TomStatus::info},
+        {"pronta", "Pronta", TomStatus::ok},
+        {"pronto", "Preparada", TomStatus::ok},
+        {"importando", "Importando", TomStatus::alerta},
+        {"executando", "Executando", TomStatus::alerta},
+        {"concluida", "Concluída", TomStatus::ok},
+        {"concluido", "Concluída", TomStatus::ok},
+        {"erro", "Erro", TomStatus::erro},
+        {"pendente", "Pronto", TomStatus::ok},
+        {"ignorado", "Ignorado", TomStatus::info},
+        {"duplicado", "Duplicado", TomStatus::alerta},
+        {"ok", "Importado", TomStatus::ok},
         // Fora da tabela: o próprio texto, no tom info.
-        {"pausado", "pausado", TomStatus::info},      {"validando", "validando", TomStatus::info},
+        {"pausado", "pausado", TomStatus::info},
+        {"validando", "validando", TomStatus::info},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.status);
@@ -47,7 +54,8 @@ TEST(RegrasConciliacao, ResumoETextoDoEditor) {
     }
     EXPECT_EQ(resumoDoPayload(std::nullopt), "");
     // Indentado com dois espaços; cru quando não é JSON.
-    EXPECT_EQ(textoParaEditor(R"({"nome":"Ana","cpf":"1"})"), "{\n  \"nome\": \"Ana\",\n  \"cpf\": \"1\"\n}");
+    EXPECT_EQ(textoParaEditor(R"({"nome":"Ana","cpf":"1"})"),
+              "{\n  \"nome\": \"Ana\",\n  \"cpf\": \"1\"\n}");
     EXPECT_EQ(textoParaEditor(std::string("{oops")), "{oops");
 }
 
@@ -60,8 +68,9 @@ TEST(RegrasConciliacao, TextosDaChecagem) {
     a.payloadsInvalidos = 1;
     a.pendenciasVinculo = 1234;
     a.duplicadosEntreCargas = 1;
-    EXPECT_EQ(mensagemBloqueio(a), "A importação está bloqueada: corrija 2 registro(s), 1.234 vínculo(s) e 1 "
-                                   "duplicidade(s) entre cargas.");
+    EXPECT_EQ(mensagemBloqueio(a),
+              "A importação está bloqueada: corrija 2 registro(s), 1.234 vínculo(s) e 1 "
+              "duplicidade(s) entre cargas.");
     EXPECT_EQ(comErro(a), 2);
     AnaliseConciliacao pronta;
     pronta.pronta = true;
@@ -82,7 +91,8 @@ TEST(RegrasConciliacao, TextosDaChecagem) {
     b.linhas.resize(2);
     EXPECT_EQ(textoTituloBloqueios(b), "Formandos · 2 linha(s) bloqueiam a importação");
     b.total = 1200;
-    EXPECT_EQ(textoTituloBloqueios(b), "Formandos · 1.200 linha(s) bloqueiam a importação (mostrando as primeiras 2)");
+    EXPECT_EQ(textoTituloBloqueios(b),
+              "Formandos · 1.200 linha(s) bloqueiam a importação (mostrando as primeiras 2)");
 }
 
 TEST(RegrasConciliacao, PermissoesPorEstado) {
@@ -94,7 +104,11 @@ TEST(RegrasConciliacao, PermissoesPorEstado) {
     };
     const Caso casos[] = {
         {"rascunho", false, false, 0, {true, true, false, true, false}},
-        {"rascunho", false, false, 1, {true, true, false, true, false}},  // uma carga: sem "Novo vínculo"
+        {"rascunho",
+         false,
+         false,
+         1,
+         {true, true, false, true, false}},  // uma carga: sem "Novo vínculo"
         {"pronta", false, true, 2, {true, true, true, true, true}},
         {"erro", false, true, 2, {true, true, true, true, true}},  // importável de novo
         {"pronta", true, true, 2, {false, false, false, false, false}},
@@ -102,7 +116,8 @@ TEST(RegrasConciliacao, PermissoesPorEstado) {
         {"concluida", false, false, 2, {true, false, false, false, false}},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.status) + (c.importando ? " importando" : "") + " cargas=" + std::to_string(c.cargas));
+        SCOPED_TRACE(std::string(c.status) + (c.importando ? " importando" : "") +
+                     " cargas=" + std::to_string(c.cargas));
         const auto p = permissoesDaArea(c.status, c.importando, c.pronta, c.cargas);
         EXPECT_EQ(p.conferir, c.esperado.conferir);
         EXPECT_EQ(p.adicionarCarga, c.esperado.adicionarCarga);

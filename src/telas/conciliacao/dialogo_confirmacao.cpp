@@ -24,8 +24,8 @@ DialogoConfirmacao::DialogoConfirmacao(QWidget* janela) : Sobreposicao(janela, 4
     });
 }
 
-void DialogoConfirmacao::perguntar(const QString& t, const QString& rotuloConfirmar, std::function<void()> acao,
-                                   bool perigo) {
+void DialogoConfirmacao::perguntar(const QString& t, const QString& rotuloConfirmar,
+                                   std::function<void()> acao, bool perigo) {
     texto->setText(t);
     painel()->setAccessibleName(t);
     confirmar->setText(rotuloConfirmar);

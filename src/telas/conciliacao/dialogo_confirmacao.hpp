@@ -11,15 +11,16 @@
 
 class DialogoConfirmacao : public Sobreposicao {
     Q_OBJECT
-public:
+  public:
     explicit DialogoConfirmacao(QWidget* janela);
 
-    void perguntar(const QString& texto, const QString& confirmar, std::function<void()> acao, bool perigo = false);
+    void perguntar(const QString& texto, const QString& confirmar, std::function<void()> acao,
+                   bool perigo = false);
 
     QLabel* texto;
     QPushButton* cancelar;
     QPushButton* confirmar;
 
-private:
+  private:
     std::function<void()> acao_;
 };

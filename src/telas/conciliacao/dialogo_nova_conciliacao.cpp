@@ -23,8 +23,9 @@ DialogoNovaConciliacao::DialogoNovaConciliacao(QWidget* janela) : Sobreposicao(j
     descricao->setPlaceholderText(QStringLiteral("Fontes e objetivo desta importação"));
     rd->setBuddy(descricao);
     c->addWidget(descricao);
-    auto* nota = rotulo(QStringLiteral("Os dados ficarão somente neste computador até a confirmação final."),
-                        "secundario", painel());
+    auto* nota =
+        rotulo(QStringLiteral("Os dados ficarão somente neste computador até a confirmação final."),
+               "secundario", painel());
     nota->setWordWrap(true);
     c->addWidget(nota);
     auto* lb = new QHBoxLayout;
@@ -61,4 +62,6 @@ void DialogoNovaConciliacao::definirOcupado(bool ocupado) {
     atualizarBotao();
 }
 
-void DialogoNovaConciliacao::atualizarBotao() { criar->setEnabled(!ocupado_ && !nome->text().trimmed().isEmpty()); }
+void DialogoNovaConciliacao::atualizarBotao() {
+    criar->setEnabled(!ocupado_ && !nome->text().trimmed().isEmpty());
+}

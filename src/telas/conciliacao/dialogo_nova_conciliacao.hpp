@@ -9,7 +9,7 @@
 
 class DialogoNovaConciliacao : public Sobreposicao {
     Q_OBJECT
-public:
+  public:
     explicit DialogoNovaConciliacao(QWidget* janela);
 
     // Limpa os campos, abre e põe o foco no nome.
@@ -22,10 +22,10 @@ public:
     QPushButton* cancelar;
     QPushButton* criar;
 
-signals:
+  signals:
     void criarPedido(const QString& nome, const QString& descricao);
 
-private:
+  private:
     void atualizarBotao();
     bool ocupado_ = false;
 };

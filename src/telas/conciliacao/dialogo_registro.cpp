@@ -18,9 +18,10 @@ DialogoRegistro::DialogoRegistro(QWidget* janela) : Sobreposicao(janela, 760) {
     texto->setTabChangesFocus(true);
     texto->setMinimumHeight(320);
     c->addWidget(texto, 1);
-    auto* ajuda = rotulo(QStringLiteral("Ao salvar, os campos obrigatórios e formatos do destino serão validados "
-                                        "novamente."),
-                         "secundario", painel());
+    auto* ajuda = rotulo(
+        QStringLiteral("Ao salvar, os campos obrigatórios e formatos do destino serão validados "
+                       "novamente."),
+        "secundario", painel());
     ajuda->setWordWrap(true);
     c->addWidget(ajuda);
     caixaErro = new QFrame(painel());
@@ -45,10 +46,12 @@ DialogoRegistro::DialogoRegistro(QWidget* janela) : Sobreposicao(janela, 760) {
     c->addLayout(lb);
     connect(cancelar, &QPushButton::clicked, this, &Sobreposicao::fechar);
     connect(texto, &QPlainTextEdit::textChanged, this, [this] { mostrarErro(QString()); });
-    connect(salvar, &QPushButton::clicked, this, [this] { emit salvarPedido(texto->toPlainText()); });
+    connect(salvar, &QPushButton::clicked, this,
+            [this] { emit salvarPedido(texto->toPlainText()); });
 }
 
-void DialogoRegistro::abrirLinha(std::int64_t jobId, std::int64_t linha, const std::optional<std::string>& payloadJson) {
+void DialogoRegistro::abrirLinha(std::int64_t jobId, std::int64_t linha,
+                                 const std::optional<std::string>& payloadJson) {
     jobId_ = jobId;
     linha_ = linha;
     titulo->setText(QStringLiteral("Editar registro · linha %1").arg(linha));
@@ -66,4 +69,6 @@ void DialogoRegistro::mostrarErro(const QString& mensagem) {
     if (isVisible()) painel()->adjustSize();
 }
 
-void DialogoRegistro::definirOcupado(bool ocupado) { ocupar(salvar, ocupado); }
+void DialogoRegistro::definirOcupado(bool ocupado) {
+    ocupar(salvar, ocupado);
+}

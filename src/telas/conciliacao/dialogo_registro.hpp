@@ -16,10 +16,11 @@
 
 class DialogoRegistro : public Sobreposicao {
     Q_OBJECT
-public:
+  public:
     explicit DialogoRegistro(QWidget* janela);
 
-    void abrirLinha(std::int64_t jobId, std::int64_t linha, const std::optional<std::string>& payloadJson);
+    void abrirLinha(std::int64_t jobId, std::int64_t linha,
+                    const std::optional<std::string>& payloadJson);
     std::int64_t jobId() const { return jobId_; }
     std::int64_t linha() const { return linha_; }
     void mostrarErro(const QString& mensagem);
@@ -32,9 +33,9 @@ public:
     QPushButton* cancelar;
     QPushButton* salvar;
 
-signals:
+  signals:
     void salvarPedido(const QString& texto);
 
-private:
+  private:
     std::int64_t jobId_ = 0, linha_ = 0;
 };

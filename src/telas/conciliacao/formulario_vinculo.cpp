@@ -21,7 +21,8 @@ void opcoes(QComboBox* c, const std::vector<std::string>& nomes) {
 
 }  // namespace
 
-FormularioVinculo::FormularioVinculo(const Catalogo& catalogo, QWidget* pai) : QFrame(pai), catalogo_(catalogo) {
+FormularioVinculo::FormularioVinculo(const Catalogo& catalogo, QWidget* pai)
+    : QFrame(pai), catalogo_(catalogo) {
     using namespace medidas;
     setProperty("papel", "painel");
     auto* l = new QVBoxLayout(this);
@@ -53,7 +54,8 @@ FormularioVinculo::FormularioVinculo(const Catalogo& catalogo, QWidget* pai) : Q
     g->setColumnStretch(0, 1);
     g->setColumnStretch(1, 1);
     l->addLayout(g);
-    obrigatorio = new QCheckBox(QStringLiteral("Bloquear a importação quando não houver correspondência única"), this);
+    obrigatorio = new QCheckBox(
+        QStringLiteral("Bloquear a importação quando não houver correspondência única"), this);
     obrigatorio->setAccessibleName(obrigatorio->text());
     obrigatorio->setChecked(true);
     l->addWidget(obrigatorio);
@@ -71,8 +73,10 @@ FormularioVinculo::FormularioVinculo(const Catalogo& catalogo, QWidget* pai) : Q
     connect(referencia, &QComboBox::currentIndexChanged, this, &FormularioVinculo::referenciaMudou);
     connect(cancelar, &QPushButton::clicked, this, &FormularioVinculo::cancelado);
     connect(salvar, &QPushButton::clicked, this, [this] {
-        if (auto v = vinculo()) emit salvarPedido(*v);
-        else emit incompleto();
+        if (auto v = vinculo())
+            emit salvarPedido(*v);
+        else
+            emit incompleto();
     });
     limpar();
 }
@@ -89,7 +93,8 @@ void FormularioVinculo::limpar() {
     const QSignalBlocker b(dependente);
     dependente->clear();
     dependente->addItem(kSelecione);
-    for (const auto& c : cargas_) dependente->addItem(qtexto(nomeDaCarga(c.carga)), QVariant::fromValue(c.carga.jobId));
+    for (const auto& c : cargas_)
+        dependente->addItem(qtexto(nomeDaCarga(c.carga)), QVariant::fromValue(c.carga.jobId));
     dependenteMudou();
 }
 
@@ -119,7 +124,8 @@ void FormularioVinculo::dependenteMudou() {
         referencia->addItem(kSelecione);
         for (const auto& c : cargas_)
             if (!dep || c.carga.jobId != dep->carga.jobId)
-                referencia->addItem(qtexto(nomeDaCarga(c.carga)), QVariant::fromValue(c.carga.jobId));
+                referencia->addItem(qtexto(nomeDaCarga(c.carga)),
+                                    QVariant::fromValue(c.carga.jobId));
         const int i = antes.isValid() ? referencia->findData(antes) : -1;
         referencia->setCurrentIndex(i > 0 ? i : 0);
     }
@@ -135,8 +141,8 @@ std::optional<NovoVinculo> FormularioVinculo::vinculo() const {
     const CargaDaArea* dep = cargaDe(dependente);
     const CargaDaArea* ref = cargaDe(referencia);
     const QString n = nome->text().trimmed();
-    if (n.isEmpty() || !dep || !ref || campoOrigem->currentIndex() <= 0 || campoReferencia->currentIndex() <= 0 ||
-        campoDestino->currentIndex() <= 0)
+    if (n.isEmpty() || !dep || !ref || campoOrigem->currentIndex() <= 0 ||
+        campoReferencia->currentIndex() <= 0 || campoDestino->currentIndex() <= 0)
         return std::nullopt;
     NovoVinculo v;
     v.conciliacaoId = areaId_;

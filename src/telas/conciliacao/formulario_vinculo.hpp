@@ -8,9 +8,9 @@
 // tudo preenchido; faltando algo, sai `incompleto`.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFrame>
 
 #include <optional>
 
@@ -22,7 +22,7 @@ inline constexpr const char* kPreenchaVinculo = "Preencha todos os campos do ví
 
 class FormularioVinculo : public QFrame {
     Q_OBJECT
-public:
+  public:
     FormularioVinculo(const Catalogo& catalogo, QWidget* pai = nullptr);
 
     // As cargas (e seus campos) do espaço; as escolhas voltam a "Selecione…".
@@ -41,12 +41,12 @@ public:
     QPushButton* salvar;
     QPushButton* cancelar;
 
-signals:
+  signals:
     void salvarPedido(const NovoVinculo& v);
     void incompleto();
     void cancelado();
 
-private:
+  private:
     const CargaDaArea* cargaDe(const QComboBox* c) const;
     void dependenteMudou();
     void referenciaMudou();

@@ -23,7 +23,9 @@ QVariant celulaDeAcao(const QString& texto, const QString& dica, bool ligada, in
     return {};
 }
 
-Qt::ItemFlags sem(Qt::ItemFlags f, bool ligada) { return ligada ? f : (f & ~Qt::ItemIsEnabled); }
+Qt::ItemFlags sem(Qt::ItemFlags f, bool ligada) {
+    return ligada ? f : (f & ~Qt::ItemIsEnabled);
+}
 
 QVariant titulo(const char* const* titulos, int n, int secao, Qt::Orientation o, int papel) {
     if (o != Qt::Horizontal || papel != Qt::DisplayRole || secao < 0 || secao >= n) return {};
@@ -41,7 +43,9 @@ void ModeloAreas::definir(std::vector<AreaConciliacao> areas) {
 }
 
 const AreaConciliacao* ModeloAreas::area(int linha) const {
-    return linha >= 0 && linha < static_cast<int>(areas_.size()) ? &areas_[static_cast<std::size_t>(linha)] : nullptr;
+    return linha >= 0 && linha < static_cast<int>(areas_.size())
+               ? &areas_[static_cast<std::size_t>(linha)]
+               : nullptr;
 }
 
 int ModeloAreas::linhaDa(std::int64_t id) const {
@@ -50,7 +54,9 @@ int ModeloAreas::linhaDa(std::int64_t id) const {
     return -1;
 }
 
-int ModeloAreas::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(areas_.size()); }
+int ModeloAreas::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(areas_.size());
+}
 
 QVariant ModeloAreas::data(const QModelIndex& i, int papel) const {
     const AreaConciliacao* a = area(i.row());
@@ -58,14 +64,20 @@ QVariant ModeloAreas::data(const QModelIndex& i, int papel) const {
     const TagStatus tag = tagDeStatus(a->status);
     const QString data = qtexto(formatarDataCurta(a->atualizadoEm));
     switch (papel) {
-        case Qt::DisplayRole: return qtexto(a->nome);
-        case Qt::ToolTipRole: return qtexto(a->nome);
+        case Qt::DisplayRole:
+            return qtexto(a->nome);
+        case Qt::ToolTipRole:
+            return qtexto(a->nome);
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1, %2, %3").arg(qtexto(a->nome), data, qtexto(tag.rotulo));
-        case kPapelTagStatus: return qtexto(tag.rotulo);
-        case kPapelTomStatus: return static_cast<int>(tag.tom);
-        case kPapelDataArea: return data;
-        default: return {};
+        case kPapelTagStatus:
+            return qtexto(tag.rotulo);
+        case kPapelTomStatus:
+            return static_cast<int>(tag.tom);
+        case kPapelDataArea:
+            return data;
+        default:
+            return {};
     }
 }
 
@@ -79,7 +91,9 @@ void ModeloCargas::definir(std::vector<CargaDaArea> cargas, bool alteravel) {
 }
 
 const CargaDaArea* ModeloCargas::carga(int linha) const {
-    return linha >= 0 && linha < static_cast<int>(cargas_.size()) ? &cargas_[static_cast<std::size_t>(linha)] : nullptr;
+    return linha >= 0 && linha < static_cast<int>(cargas_.size())
+               ? &cargas_[static_cast<std::size_t>(linha)]
+               : nullptr;
 }
 
 int ModeloCargas::linhaDo(std::int64_t jobId) const {
@@ -88,45 +102,61 @@ int ModeloCargas::linhaDo(std::int64_t jobId) const {
     return -1;
 }
 
-int ModeloCargas::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(cargas_.size()); }
-int ModeloCargas::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : nColunas; }
+int ModeloCargas::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(cargas_.size());
+}
+int ModeloCargas::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : nColunas;
+}
 
 QVariant ModeloCargas::data(const QModelIndex& i, int papel) const {
     const CargaDaArea* c = carga(i.row());
     if (!c) return {};
     const Carga& k = c->carga;
     switch (i.column()) {
-        case situacao: return celulaDeStatus(k.status, papel);
-        case revisar: return celulaDeAcao(QStringLiteral("Revisar"), QStringLiteral("Revisar"), true, papel);
+        case situacao:
+            return celulaDeStatus(k.status, papel);
+        case revisar:
+            return celulaDeAcao(QStringLiteral("Revisar"), QStringLiteral("Revisar"), true, papel);
         case retirar:
-            return celulaDeAcao(QStringLiteral("Retirar"), QStringLiteral("Retirar carga"), alteravel_, papel);
+            return celulaDeAcao(QStringLiteral("Retirar"), QStringLiteral("Retirar carga"),
+                                alteravel_, papel);
         case desfazer:
-            return celulaDeAcao(QStringLiteral("Desfazer"), QStringLiteral("Desfazer a importação desta carga"),
+            return celulaDeAcao(QStringLiteral("Desfazer"),
+                                QStringLiteral("Desfazer a importação desta carga"),
                                 alteravel_ && c->desfazivel, papel);
-        default: break;
+        default:
+            break;
     }
     if (papel == Qt::TextAlignmentRole && (i.column() == ordem || i.column() == registros))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (papel == Qt::ToolTipRole && i.column() == arquivo) return qtexto(k.arquivoNome);
     if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
-        case ordem: return QString::number(k.ordem);
-        case destino: return qtexto(nomeDaCarga(k));
-        case arquivo: return k.arquivoNome.empty() ? QStringLiteral("-") : qtexto(k.arquivoNome);
-        case registros: return qtexto(formatarInteiroBr(k.totalLinhas));
-        default: return {};
+        case ordem:
+            return QString::number(k.ordem);
+        case destino:
+            return qtexto(nomeDaCarga(k));
+        case arquivo:
+            return k.arquivoNome.empty() ? QStringLiteral("-") : qtexto(k.arquivoNome);
+        case registros:
+            return qtexto(formatarInteiroBr(k.totalLinhas));
+        default:
+            return {};
     }
 }
 
 QVariant ModeloCargas::headerData(int secao, Qt::Orientation o, int papel) const {
-    static const char* const t[] = {"Ordem", "Tabela / destino", "Arquivo", "Registros", "Situação", "", "", ""};
+    static const char* const t[] = {
+        "Ordem", "Tabela / destino", "Arquivo", "Registros", "Situação", "", "", ""};
     return titulo(t, nColunas, secao, o, papel);
 }
 
 Qt::ItemFlags ModeloCargas::flags(const QModelIndex& i) const {
     const auto f = QAbstractTableModel::flags(i);
     if (i.column() == retirar) return sem(f, alteravel_);
-    if (i.column() == desfazer) return sem(f, alteravel_ && carga(i.row()) && carga(i.row())->desfazivel);
+    if (i.column() == desfazer)
+        return sem(f, alteravel_ && carga(i.row()) && carga(i.row())->desfazivel);
     return f;
 }
 
@@ -154,7 +184,9 @@ void ModeloRevisao::definirAlteravel(bool alteravel) {
 }
 
 const LinhaRevisao* ModeloRevisao::linhaEm(int i) const {
-    return i >= 0 && i < static_cast<int>(itens_.size()) ? &itens_[static_cast<std::size_t>(i)].linha : nullptr;
+    return i >= 0 && i < static_cast<int>(itens_.size())
+               ? &itens_[static_cast<std::size_t>(i)].linha
+               : nullptr;
 }
 
 int ModeloRevisao::indiceDaLinha(std::int64_t linha) const {
@@ -168,29 +200,42 @@ bool ModeloRevisao::editavel(int i) const {
     return alteravel_ && l && l->payloadJson.has_value();
 }
 
-int ModeloRevisao::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(itens_.size()); }
-int ModeloRevisao::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : nColunas; }
+int ModeloRevisao::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(itens_.size());
+}
+int ModeloRevisao::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : nColunas;
+}
 
 QVariant ModeloRevisao::data(const QModelIndex& i, int papel) const {
     if (i.row() < 0 || i.row() >= rowCount()) return {};
     const Item& it = itens_[static_cast<std::size_t>(i.row())];
     switch (i.column()) {
-        case situacao: return celulaDeStatus(it.linha.status, papel);
+        case situacao:
+            return celulaDeStatus(it.linha.status, papel);
         case editar:
-            return celulaDeAcao(QStringLiteral("Editar"), QStringLiteral("Editar linha %1").arg(it.linha.linha),
+            return celulaDeAcao(QStringLiteral("Editar"),
+                                QStringLiteral("Editar linha %1").arg(it.linha.linha),
                                 editavel(i.row()), papel);
-        default: break;
+        default:
+            break;
     }
-    if (papel == Qt::TextAlignmentRole && i.column() == linha) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (papel == Qt::TextAlignmentRole && i.column() == linha)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (papel == Qt::ToolTipRole && i.column() == dados) return it.json;
-    if (papel == Qt::ToolTipRole && i.column() == problema && !it.linha.erro.empty()) return qtexto(it.linha.erro);
+    if (papel == Qt::ToolTipRole && i.column() == problema && !it.linha.erro.empty())
+        return qtexto(it.linha.erro);
     if (papel == Qt::ForegroundRole && i.column() == problema) return tokensAtuais().erroCor;
     if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
-        case linha: return QString::number(it.linha.linha);
-        case dados: return it.resumo;
-        case problema: return qtexto(it.linha.erro);
-        default: return {};
+        case linha:
+            return QString::number(it.linha.linha);
+        case dados:
+            return it.resumo;
+        case problema:
+            return qtexto(it.linha.erro);
+        default:
+            return {};
     }
 }
 
@@ -218,7 +263,8 @@ void ModeloVinculos::definir(const EstadoArea& estado, bool alteravel) {
         Item it;
         it.vinculo = v;
         it.dependente = nomeDoJob(v.jobDependenteId);
-        it.referencia = nomeDoJob(v.jobReferenciaId) + QStringLiteral(" · ") + qtexto(v.campoReferencia);
+        it.referencia =
+            nomeDoJob(v.jobReferenciaId) + QStringLiteral(" · ") + qtexto(v.campoReferencia);
         for (const auto& a : estado.analise.vinculos)
             if (a.vinculo.id == v.id) {
                 it.resultado = resultadoDoVinculo(a);
@@ -231,29 +277,41 @@ void ModeloVinculos::definir(const EstadoArea& estado, bool alteravel) {
 }
 
 const Vinculo* ModeloVinculos::vinculoEm(int linha) const {
-    return linha >= 0 && linha < static_cast<int>(itens_.size()) ? &itens_[static_cast<std::size_t>(linha)].vinculo
-                                                                 : nullptr;
+    return linha >= 0 && linha < static_cast<int>(itens_.size())
+               ? &itens_[static_cast<std::size_t>(linha)].vinculo
+               : nullptr;
 }
 
-int ModeloVinculos::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(itens_.size()); }
-int ModeloVinculos::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : nColunas; }
+int ModeloVinculos::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(itens_.size());
+}
+int ModeloVinculos::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : nColunas;
+}
 
 QVariant ModeloVinculos::data(const QModelIndex& i, int papel) const {
     if (i.row() < 0 || i.row() >= rowCount()) return {};
     const Item& it = itens_[static_cast<std::size_t>(i.row())];
     const Vinculo& v = it.vinculo;
     if (i.column() == excluir)
-        return celulaDeAcao(QStringLiteral("Excluir"), QStringLiteral("Excluir vínculo"), alteravel_, papel);
+        return celulaDeAcao(QStringLiteral("Excluir"), QStringLiteral("Excluir vínculo"),
+                            alteravel_, papel);
     if (papel == Qt::ForegroundRole && i.column() == resultado && it.analisado)
         return it.resultado.pendente ? tokensAtuais().erroCor : tokensAtuais().okCor;
-    if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole && papel != Qt::ToolTipRole) return {};
+    if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole && papel != Qt::ToolTipRole)
+        return {};
     switch (i.column()) {
         case vinculo:
-            return qtexto(v.nome) + QChar('\n') + qtexto(v.campoOrigem) + QStringLiteral(" → ") + qtexto(v.campoDestino);
-        case dependente: return it.dependente;
-        case referencia: return it.referencia;
-        case resultado: return it.analisado ? qtexto(it.resultado.texto) : QStringLiteral("-");
-        default: return {};
+            return qtexto(v.nome) + QChar('\n') + qtexto(v.campoOrigem) + QStringLiteral(" → ") +
+                   qtexto(v.campoDestino);
+        case dependente:
+            return it.dependente;
+        case referencia:
+            return it.referencia;
+        case resultado:
+            return it.analisado ? qtexto(it.resultado.texto) : QStringLiteral("-");
+        default:
+            return {};
     }
 }
 
@@ -280,10 +338,13 @@ void ModeloBloqueios::definir(const std::vector<BloqueiosCarga>& bloqueios) {
 }
 
 const ModeloBloqueios::Item* ModeloBloqueios::item(int i) const {
-    return i >= 0 && i < static_cast<int>(itens_.size()) ? &itens_[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < static_cast<int>(itens_.size()) ? &itens_[static_cast<std::size_t>(i)]
+                                                         : nullptr;
 }
 
-int ModeloBloqueios::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : static_cast<int>(itens_.size()); }
+int ModeloBloqueios::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(itens_.size());
+}
 
 QVariant ModeloBloqueios::data(const QModelIndex& i, int papel) const {
     const Item* it = item(i.row());
@@ -291,7 +352,8 @@ QVariant ModeloBloqueios::data(const QModelIndex& i, int papel) const {
     switch (papel) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole: return it->texto;
+        case Qt::ToolTipRole:
+            return it->texto;
         case Qt::FontRole:
             if (!it->linha) {
                 QFont f;
@@ -299,8 +361,10 @@ QVariant ModeloBloqueios::data(const QModelIndex& i, int papel) const {
                 return f;
             }
             return {};
-        case Qt::ForegroundRole: return it->linha ? tokensAtuais().acento : tokensAtuais().tx1;
-        default: return {};
+        case Qt::ForegroundRole:
+            return it->linha ? tokensAtuais().acento : tokensAtuais().tx1;
+        default:
+            return {};
     }
 }
 

@@ -22,7 +22,7 @@ inline constexpr int kPapelDataArea = Qt::UserRole + 12;
 
 class ModeloAreas : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
     void definir(std::vector<AreaConciliacao> areas);
     const AreaConciliacao* area(int linha) const;
@@ -31,14 +31,24 @@ public:
     int rowCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& i, int papel) const override;
 
-private:
+  private:
     std::vector<AreaConciliacao> areas_;
 };
 
 class ModeloCargas : public QAbstractTableModel {
     Q_OBJECT
-public:
-    enum Coluna { ordem, destino, arquivo, registros, situacao, revisar, desfazer, retirar, nColunas };
+  public:
+    enum Coluna {
+        ordem,
+        destino,
+        arquivo,
+        registros,
+        situacao,
+        revisar,
+        desfazer,
+        retirar,
+        nColunas
+    };
     using QAbstractTableModel::QAbstractTableModel;
     void definir(std::vector<CargaDaArea> cargas, bool alteravel);
     const CargaDaArea* carga(int linha) const;
@@ -50,14 +60,14 @@ public:
     QVariant headerData(int secao, Qt::Orientation o, int papel) const override;
     Qt::ItemFlags flags(const QModelIndex& i) const override;
 
-private:
+  private:
     std::vector<CargaDaArea> cargas_;
     bool alteravel_ = false;
 };
 
 class ModeloRevisao : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Coluna { linha, situacao, dados, problema, editar, nColunas };
     using QAbstractTableModel::QAbstractTableModel;
     void definir(std::vector<LinhaRevisao> linhas, bool alteravel);
@@ -72,7 +82,7 @@ public:
     QVariant headerData(int secao, Qt::Orientation o, int papel) const override;
     Qt::ItemFlags flags(const QModelIndex& i) const override;
 
-private:
+  private:
     struct Item {
         LinhaRevisao linha;
         QString resumo;  // calculado uma vez: a tabela pede muitas vezes
@@ -84,7 +94,7 @@ private:
 
 class ModeloVinculos : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Coluna { vinculo, dependente, referencia, resultado, excluir, nColunas };
     using QAbstractTableModel::QAbstractTableModel;
     void definir(const EstadoArea& estado, bool alteravel);
@@ -96,7 +106,7 @@ public:
     QVariant headerData(int secao, Qt::Orientation o, int papel) const override;
     Qt::ItemFlags flags(const QModelIndex& i) const override;
 
-private:
+  private:
     struct Item {
         Vinculo vinculo;
         QString dependente, referencia;
@@ -112,7 +122,7 @@ private:
 // com a mensagem da checagem. Só as linhas (não os títulos) se escolhem.
 class ModeloBloqueios : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
     void definir(const std::vector<BloqueiosCarga>& bloqueios);
     struct Item {
@@ -126,6 +136,6 @@ public:
     QVariant data(const QModelIndex& i, int papel) const override;
     Qt::ItemFlags flags(const QModelIndex& i) const override;
 
-private:
+  private:
     std::vector<Item> itens_;
 };

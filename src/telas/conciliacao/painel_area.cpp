@@ -1,6 +1,7 @@
 #include "telas/conciliacao/painel_area.hpp"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "comum/numero_texto.hpp"
@@ -40,7 +41,8 @@ auto PainelArea::contar(F pronto) {
     };
 }
 
-PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollArea(pai), adaptador_(adaptador) {
+PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai)
+    : QScrollArea(pai), adaptador_(adaptador) {
     using namespace medidas;
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -155,12 +157,14 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
 
     connect(botaoConferir, &QPushButton::clicked, this, &PainelArea::conferir);
     connect(adicionarCarga, &QPushButton::clicked, this, [this] {
-        if (estado_ && permissoes().adicionarCarga) emit adicionarCargaPedida(estado_->area.id, qtexto(estado_->area.nome));
+        if (estado_ && permissoes().adicionarCarga)
+            emit adicionarCargaPedida(estado_->area.id, qtexto(estado_->area.nome));
     });
     connect(importarTudo, &QPushButton::clicked, this, &PainelArea::pedirImportacao);
     connect(excluir, &QPushButton::clicked, this, &PainelArea::pedirExclusao);
     auto abrirBloqueada = [this](const QModelIndex& i) {
-        if (const auto* it = modeloBloqueios->item(i.row()); it && it->linha) abrirLinha(it->jobId, *it->linha);
+        if (const auto* it = modeloBloqueios->item(i.row()); it && it->linha)
+            abrirLinha(it->jobId, *it->linha);
     };
     connect(linhasBloqueadas, &QListView::clicked, this, abrirBloqueada);
     connect(linhasBloqueadas, &QListView::activated, this, abrirBloqueada);
@@ -170,23 +174,27 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai) : QScrollA
     connect(registros, &PainelRegistros::editar, this, &PainelArea::editar);
     connect(vinculos->formulario, &FormularioVinculo::incompleto, this,
             [this] { emit avisar(QString::fromUtf8(kPreenchaVinculo), TipoAviso::error); });
-    connect(vinculos->formulario, &FormularioVinculo::salvarPedido, this, [this](const NovoVinculo& v) {
-        if (!permissoes().novoVinculo) return;
-        adaptador_->criarVinculo(this, v, contar([this](Resultado<std::int64_t> r) {
-            if (!r) return erro(r.error());
-            vinculos->fecharFormulario();
-            conferir();
-            emit avisar(QStringLiteral("Vínculo adicionado e conferido"), TipoAviso::success);
-        }));
-    });
+    connect(vinculos->formulario, &FormularioVinculo::salvarPedido, this,
+            [this](const NovoVinculo& v) {
+                if (!permissoes().novoVinculo) return;
+                adaptador_->criarVinculo(this, v, contar([this](Resultado<std::int64_t> r) {
+                                             if (!r) return erro(r.error());
+                                             vinculos->fecharFormulario();
+                                             conferir();
+                                             emit avisar(
+                                                 QStringLiteral("Vínculo adicionado e conferido"),
+                                                 TipoAviso::success);
+                                         }));
+            });
     connect(vinculos, &PainelVinculos::excluir, this, [this](std::int64_t id) {
         if (!permissoes().alterar) return;
         adaptador_->excluirVinculo(this, id, contar([this](Resultado<void> r) {
-            if (!r) return erro(r.error());
-            conferir();
-        }));
+                                       if (!r) return erro(r.error());
+                                       conferir();
+                                   }));
     });
-    connect(adaptador_, &AdaptadorConciliacao::importacaoMudou, this, &PainelArea::atualizarControles);
+    connect(adaptador_, &AdaptadorConciliacao::importacaoMudou, this,
+            &PainelArea::atualizarControles);
     atualizarControles();
 }
 
@@ -213,12 +221,13 @@ void PainelArea::conferir() {
     const auto id = *areaId_;
     const auto geracao = ++geracao_;
     adaptador_->conferir(this, id, contar([this, id, geracao](Resultado<EstadoArea> r) {
-        if (geracao != geracao_ || areaId_ != id) return;
-        if (!r) return erro(r.error());
-        const bool statusMudou = !estado_ || estado_->area.status != r->area.status;
-        mostrar(std::move(*r));
-        if (statusMudou) emit listaDesatualizada();
-    }));
+                             if (geracao != geracao_ || areaId_ != id) return;
+                             if (!r) return erro(r.error());
+                             const bool statusMudou =
+                                 !estado_ || estado_->area.status != r->area.status;
+                             mostrar(std::move(*r));
+                             if (statusMudou) emit listaDesatualizada();
+                         }));
 }
 
 void PainelArea::mostrar(EstadoArea e) {
@@ -236,8 +245,10 @@ void PainelArea::mostrar(EstadoArea e) {
     linhasBloqueadas->setVisible(modeloBloqueios->rowCount() > 0);
     // A altura das linhas que há, até 8; mais que isso rola.
     const int linhas = std::min(modeloBloqueios->rowCount(), 8);
-    const int alturaLinha = std::max(linhasBloqueadas->sizeHintForRow(0), fontMetrics().height() + 4);
-    linhasBloqueadas->setFixedHeight(linhas * alturaLinha + 2 * linhasBloqueadas->frameWidth() + medidas::esp4);
+    const int alturaLinha =
+        std::max(linhasBloqueadas->sizeHintForRow(0), fontMetrics().height() + 4);
+    linhasBloqueadas->setFixedHeight(linhas * alturaLinha + 2 * linhasBloqueadas->frameWidth() +
+                                     medidas::esp4);
     completa->setText(QString::fromUtf8(kConciliacaoCompleta));
     caixaCompleta->setVisible(a.pronta);
     definirMetrica(metricaCargas, a.cargas, "");
@@ -245,12 +256,14 @@ void PainelArea::mostrar(EstadoArea e) {
     definirMetrica(metricaProntos, a.prontos, "ok");
     definirMetrica(metricaErros, comErro(a), "erro");
     definirMetrica(metricaVinculos, a.pendenciasVinculo, a.pendenciasVinculo > 0 ? "erro" : "ok");
-    definirMetrica(metricaDuplicados, a.duplicadosEntreCargas, a.duplicadosEntreCargas > 0 ? "erro" : "ok");
+    definirMetrica(metricaDuplicados, a.duplicadosEntreCargas,
+                   a.duplicadosEntreCargas > 0 ? "erro" : "ok");
     // A carga em revisão some quando deixou o espaço; senão as linhas são relidas.
     if (revisao_) {
         bool ainda = false;
         for (const auto& c : s.cargas) ainda = ainda || c.carga.jobId == *revisao_;
-        if (ainda) revisar(*revisao_);
+        if (ainda)
+            lerRevisao(*revisao_, false);
         else {
             revisao_.reset();
             registros->hide();
@@ -277,18 +290,27 @@ void PainelArea::atualizarControles() {
 }
 
 void PainelArea::revisar(std::int64_t jobId) {
+    lerRevisao(jobId, true);
+}
+
+void PainelArea::lerRevisao(std::int64_t jobId, bool rolar) {
     if (!estado_) return;
     QString destino;
     for (const auto& c : estado_->cargas)
         if (c.carga.jobId == jobId) destino = qtexto(nomeDaCarga(c.carga));
     revisao_ = jobId;
     const auto geracao = geracao_;
-    adaptador_->linhas(this, jobId, contar([this, jobId, destino, geracao](Resultado<std::vector<LinhaRevisao>> r) {
-        if (geracao != geracao_ || revisao_ != jobId) return;
-        if (!r) return erro(r.error());
-        registros->definir(destino, std::move(*r), permissoes().alterar);
-        registros->show();
-    }));
+    adaptador_->linhas(
+        this, jobId,
+        contar([this, jobId, destino, geracao, rolar](Resultado<std::vector<LinhaRevisao>> r) {
+            if (geracao != geracao_ || revisao_ != jobId) return;
+            if (!r) return erro(r.error());
+            registros->definir(destino, std::move(*r), permissoes().alterar);
+            registros->show();
+            // Pedida pelo usuário, a revisão vem à vista (quando o painel já tem o tamanho novo).
+            if (rolar)
+                QTimer::singleShot(0, this, [this] { ensureWidgetVisible(registros, 0, 0); });
+        }));
 }
 
 void PainelArea::editar(const LinhaRevisao& linha) {
@@ -305,11 +327,11 @@ void PainelArea::abrirLinha(std::int64_t jobId, std::int64_t linha) {
     if (revisao_ != jobId) revisar(jobId);
     const auto geracao = geracao_;
     adaptador_->linha(this, jobId, linha, contar([this, geracao](Resultado<LinhaRevisao> r) {
-        if (geracao != geracao_) return;
-        if (!r) return erro(r.error());
-        if (!permissoes().alterar || !r->payloadJson) return;
-        editar(*r);
-    }));
+                          if (geracao != geracao_) return;
+                          if (!r) return erro(r.error());
+                          if (!permissoes().alterar || !r->payloadJson) return;
+                          editar(*r);
+                      }));
 }
 
 void PainelArea::salvarRegistro(const QString& texto) {
@@ -321,16 +343,17 @@ void PainelArea::salvarRegistro(const QString& texto) {
         if (c.carga.jobId == jobId) destino = c.carga.destino;
     editor->definirOcupado(true);
     adaptador_->corrigir(this, jobId, destino, linha, texto, contar([this](Resultado<void> r) {
-        if (!editor) return;
-        editor->definirOcupado(false);
-        if (!r) {
-            editor->mostrarErro(qtexto(r.error().mensagem));
-            return;
-        }
-        editor->fechar();
-        conferir();
-        emit avisar(QStringLiteral("Registro temporário corrigido"), TipoAviso::success);
-    }));
+                             if (!editor) return;
+                             editor->definirOcupado(false);
+                             if (!r) {
+                                 editor->mostrarErro(qtexto(r.error().mensagem));
+                                 return;
+                             }
+                             editor->fechar();
+                             conferir();
+                             emit avisar(QStringLiteral("Registro temporário corrigido"),
+                                         TipoAviso::success);
+                         }));
 }
 
 DialogoConfirmacao* PainelArea::dialogoConfirmacao() {
@@ -342,13 +365,14 @@ void PainelArea::pedirRetirada(std::int64_t jobId) {
     if (!permissoes().alterar) return;
     const auto area = *areaId_;
     dialogoConfirmacao()->perguntar(
-        QStringLiteral("Retirar esta carga da conciliação? Ela continuará no histórico."), QStringLiteral("Retirar"),
+        QStringLiteral("Retirar esta carga da conciliação? Ela continuará no histórico."),
+        QStringLiteral("Retirar"),
         [this, area, jobId] {
             if (!permissoes().alterar || areaId_ != area) return;
             adaptador_->retirarCarga(this, area, jobId, contar([this](Resultado<void> r) {
-                if (!r) return erro(r.error());
-                conferir();
-            }));
+                                         if (!r) return erro(r.error());
+                                         conferir();
+                                     }));
         },
         true);
 }
@@ -362,32 +386,45 @@ void PainelArea::pedirDesfazer(std::int64_t jobId) {
     const auto area = estado_->area.id;
     const std::string destino = carga->carga.destino;
     const QString nomeCarga = qtexto(nomeDaCarga(carga->carga));
-    adaptador_->avisoDesfazer(this, jobId, contar([this, area, jobId, destino, nomeCarga](
-                                                      Resultado<AvisoDesfazerCarga> aviso) {
-        if (!aviso) return erro(aviso.error());
-        if (areaId_ != area) return;
-        QString texto = QStringLiteral("Desfazer a importação de %1? Os registros que esta carga criou no sistema "
-                                       "serão apagados.")
-                            .arg(nomeCarga);
-        if (!aviso->vazio()) texto = qtexto(mensagemAvisoDesfazer(*aviso)) + QStringLiteral(".\n\n") + texto;
-        dialogoConfirmacao()->perguntar(texto, QStringLiteral("Desfazer"), [this, area, jobId, destino] {
-            if (!permissoes().alterar || areaId_ != area) return;
-            adaptador_->desfazerCarga(this, area, jobId, destino, [this](Resultado<ResultadoRollback> r) {
-                if (!r) erro(r.error());
-                else if (r->naoConfirmadas > 0) emit avisar(qtexto(mensagemNaoConfirmadas(r->naoConfirmadas)), TipoAviso::error);
-                else if (!r->falhas.empty())
-                    emit avisar(QStringLiteral("%1 registro(s) não puderam ser removidos: %2")
-                                    .arg(qtexto(formatarInteiroBr(static_cast<std::int64_t>(r->falhas.size()))),
-                                         qtexto(r->falhas.front().erro)),
-                                TipoAviso::error);
-                else
-                    emit avisar(QStringLiteral("%1 registro(s) removido(s) do sistema")
-                                    .arg(qtexto(formatarInteiroBr(r->removidos))),
-                                TipoAviso::success);
-                conferir();
-            });
-        }, true);
-    }));
+    adaptador_->avisoDesfazer(
+        this, jobId,
+        contar([this, area, jobId, destino, nomeCarga](Resultado<AvisoDesfazerCarga> aviso) {
+            if (!aviso) return erro(aviso.error());
+            if (areaId_ != area) return;
+            QString texto =
+                QStringLiteral(
+                    "Desfazer a importação de %1? Os registros que esta carga criou no sistema "
+                    "serão apagados.")
+                    .arg(nomeCarga);
+            if (!aviso->vazio())
+                texto = qtexto(mensagemAvisoDesfazer(*aviso)) + QStringLiteral(".\n\n") + texto;
+            dialogoConfirmacao()->perguntar(
+                texto, QStringLiteral("Desfazer"),
+                [this, area, jobId, destino] {
+                    if (!permissoes().alterar || areaId_ != area) return;
+                    adaptador_->desfazerCarga(
+                        this, area, jobId, destino, [this](Resultado<ResultadoRollback> r) {
+                            if (!r)
+                                erro(r.error());
+                            else if (r->naoConfirmadas > 0)
+                                emit avisar(qtexto(mensagemNaoConfirmadas(r->naoConfirmadas)),
+                                            TipoAviso::error);
+                            else if (!r->falhas.empty())
+                                emit avisar(
+                                    QStringLiteral("%1 registro(s) não puderam ser removidos: %2")
+                                        .arg(qtexto(formatarInteiroBr(
+                                                 static_cast<std::int64_t>(r->falhas.size()))),
+                                             qtexto(r->falhas.front().erro)),
+                                    TipoAviso::error);
+                            else
+                                emit avisar(QStringLiteral("%1 registro(s) removido(s) do sistema")
+                                                .arg(qtexto(formatarInteiroBr(r->removidos))),
+                                            TipoAviso::success);
+                            conferir();
+                        });
+                },
+                true);
+        }));
 }
 
 void PainelArea::pedirExclusao() {
@@ -399,14 +436,14 @@ void PainelArea::pedirExclusao() {
         QStringLiteral("Excluir"),
         [this, id] {
             adaptador_->excluir(this, id, contar([this, id](Resultado<void> r) {
-                if (!r) return erro(r.error());
-                if (areaId_ == id) {
-                    areaId_.reset();
-                    estado_.reset();
-                    revisao_.reset();
-                }
-                emit excluida(id);
-            }));
+                                    if (!r) return erro(r.error());
+                                    if (areaId_ == id) {
+                                        areaId_.reset();
+                                        estado_.reset();
+                                        revisao_.reset();
+                                    }
+                                    emit excluida(id);
+                                }));
         },
         true);
 }
@@ -414,36 +451,45 @@ void PainelArea::pedirExclusao() {
 void PainelArea::pedirImportacao() {
     if (!estado_ || !permissoes().importar) return;
     const auto id = estado_->area.id;
-    dialogoConfirmacao()->perguntar(qtexto(mensagemConfirmacaoImportacao(envioPrevisto(estado_->analise))),
-                                    QStringLiteral("Importar"), [this, id] {
-        if (!permissoes().importar || areaId_ != id) return;
-        progressoDestino->clear();
-        progressoEtapa->clear();
-        barraProgresso->setRange(0, 0);
-        adaptador_->importar(this, id, [this](const PassoImportacao& p) { mostrarPasso(p); },
-                             [this](Resultado<ResultadoImportacaoConciliacao> r) {
-            if (!r) erro(r.error());
-            else if (r->desfecho == DesfechoConciliacao::concluida)
-                emit avisar(QStringLiteral("Todas as cargas foram importadas com sucesso"), TipoAviso::success);
-            else
-                emit avisar(qtexto(r->mensagem), TipoAviso::error);
-            emit listaDesatualizada();
-            conferir();
+    dialogoConfirmacao()->perguntar(
+        qtexto(mensagemConfirmacaoImportacao(envioPrevisto(estado_->analise))),
+        QStringLiteral("Importar"), [this, id] {
+            if (!permissoes().importar || areaId_ != id) return;
+            progressoDestino->clear();
+            progressoEtapa->clear();
+            barraProgresso->setRange(0, 0);
+            adaptador_->importar(
+                this, id, [this](const PassoImportacao& p) { mostrarPasso(p); },
+                [this](Resultado<ResultadoImportacaoConciliacao> r) {
+                    if (!r)
+                        erro(r.error());
+                    else if (r->desfecho == DesfechoConciliacao::concluida)
+                        emit avisar(QStringLiteral("Todas as cargas foram importadas com sucesso"),
+                                    TipoAviso::success);
+                    else
+                        emit avisar(qtexto(r->mensagem), TipoAviso::error);
+                    emit listaDesatualizada();
+                    conferir();
+                });
         });
-    });
 }
 
 void PainelArea::mostrarPasso(const PassoImportacao& p) {
     progressoDestino->setText(qtexto(p.destino));
-    progressoEtapa->setText(p.etapa == EtapaCarga::concluido ? QStringLiteral("carga concluída")
-                                                             : QStringLiteral("enviando registros"));
+    progressoEtapa->setText(p.etapa == EtapaCarga::concluido
+                                ? QStringLiteral("carga concluída")
+                                : QStringLiteral("enviando registros"));
     if (p.progresso && p.progresso->resumo.total > 0) {
         const auto& r = p.progresso->resumo;
-        barraProgresso->setRange(0, static_cast<int>(std::min<std::int64_t>(r.total, 1'000'000'000)));
-        barraProgresso->setValue(static_cast<int>(std::min<std::int64_t>(r.total - r.pendente, 1'000'000'000)));
+        barraProgresso->setRange(0,
+                                 static_cast<int>(std::min<std::int64_t>(r.total, 1'000'000'000)));
+        barraProgresso->setValue(
+            static_cast<int>(std::min<std::int64_t>(r.total - r.pendente, 1'000'000'000)));
     } else {
         barraProgresso->setRange(0, 0);
     }
 }
 
-void PainelArea::erro(const Erro& e) { emit avisar(qtexto(e.mensagem), TipoAviso::error); }
+void PainelArea::erro(const Erro& e) {
+    emit avisar(qtexto(e.mensagem), TipoAviso::error);
+}

@@ -32,7 +32,7 @@ class PainelVinculos;
 
 class PainelArea : public QScrollArea {
     Q_OBJECT
-public:
+  public:
     PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai = nullptr);
 
     // Abre o espaço, fecha a revisão e confere.
@@ -85,7 +85,7 @@ public:
     DialogoConfirmacao* confirmacao = nullptr;  // criados ao primeiro uso (precisam da janela)
     DialogoRegistro* editor = nullptr;
 
-signals:
+  signals:
     void avisar(const QString& texto, TipoAviso tipo);
     // "Adicionar carga": o quadro abre o assistente ligado ao espaço.
     void adicionarCargaPedida(std::int64_t areaId, const QString& nome);
@@ -93,8 +93,9 @@ signals:
     void listaDesatualizada();
     void excluida(std::int64_t areaId);
 
-private:
+  private:
     void mostrar(EstadoArea e);
+    void lerRevisao(std::int64_t jobId, bool rolar);
     void atualizarControles();
     void mostrarPasso(const PassoImportacao& p);
     void erro(const Erro& e);

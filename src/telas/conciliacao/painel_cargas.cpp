@@ -19,8 +19,10 @@ PainelCargas::PainelCargas(QWidget* pai) : QFrame(pai) {
     cabeca->addWidget(contagem);
     cabeca->addStretch(1);
     l->addLayout(cabeca);
-    vazio = rotulo(QStringLiteral("Nenhum dado foi adicionado. Use “Adicionar carga” e conclua a simulação do arquivo."),
-                   "secundario", this);
+    vazio = rotulo(
+        QStringLiteral(
+            "Nenhum dado foi adicionado. Use “Adicionar carga” e conclua a simulação do arquivo."),
+        "secundario", this);
     vazio->setWordWrap(true);
     l->addWidget(vazio);
     modelo = new ModeloCargas(this);
@@ -35,16 +37,21 @@ PainelCargas::PainelCargas(QWidget* pai) : QFrame(pai) {
     tabela->setColumnWidth(ModeloCargas::revisar, 80);
     tabela->setColumnWidth(ModeloCargas::desfazer, 80);
     tabela->setColumnWidth(ModeloCargas::retirar, 80);
-    tabela->definirAcoes({ModeloCargas::revisar, ModeloCargas::desfazer, ModeloCargas::retirar},
-                         [this](const QModelIndex& i) {
-        const CargaDaArea* c = modelo->carga(i.row());
-        if (!c) return;
-        if (i.column() == ModeloCargas::revisar) emit revisar(c->carga.jobId);
-        else if (i.column() == ModeloCargas::desfazer) emit desfazer(c->carga.jobId);
-        else emit retirar(c->carga.jobId);
-    }, [this](int linha) {
-        if (const CargaDaArea* c = modelo->carga(linha)) emit revisar(c->carga.jobId);
-    });
+    tabela->definirAcoes(
+        {ModeloCargas::revisar, ModeloCargas::desfazer, ModeloCargas::retirar},
+        [this](const QModelIndex& i) {
+            const CargaDaArea* c = modelo->carga(i.row());
+            if (!c) return;
+            if (i.column() == ModeloCargas::revisar)
+                emit revisar(c->carga.jobId);
+            else if (i.column() == ModeloCargas::desfazer)
+                emit desfazer(c->carga.jobId);
+            else
+                emit retirar(c->carga.jobId);
+        },
+        [this](int linha) {
+            if (const CargaDaArea* c = modelo->carga(linha)) emit revisar(c->carga.jobId);
+        });
     l->addWidget(tabela);
     definir({}, false);
 }

@@ -10,7 +10,7 @@
 
 class PainelCargas : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit PainelCargas(QWidget* pai = nullptr);
     void definir(const std::vector<CargaDaArea>& cargas, bool alteravel);
 
@@ -19,7 +19,7 @@ public:
     TabelaConciliacao* tabela;
     ModeloCargas* modelo;
 
-signals:
+  signals:
     void revisar(std::int64_t jobId);
     void retirar(std::int64_t jobId);
     void desfazer(std::int64_t jobId);

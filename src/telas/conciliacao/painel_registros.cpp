@@ -16,7 +16,8 @@ PainelRegistros::PainelRegistros(QWidget* pai) : QFrame(pai) {
     titulo = rotulo(QString(), "secao", this);
     titulo->setTextFormat(Qt::PlainText);
     cabeca->addWidget(titulo);
-    cabeca->addWidget(rotulo(QStringLiteral("erros aparecem primeiro · até 500 linhas"), "apagado", this));
+    cabeca->addWidget(
+        rotulo(QStringLiteral("erros aparecem primeiro · até 500 linhas"), "apagado", this));
     cabeca->addStretch(1);
     l->addLayout(cabeca);
     modelo = new ModeloRevisao(this);
@@ -28,14 +29,17 @@ PainelRegistros::PainelRegistros(QWidget* pai) : QFrame(pai) {
     tabela->setColumnWidth(ModeloRevisao::problema, 260);
     tabela->setColumnWidth(ModeloRevisao::editar, 70);
     auto editarLinha = [this](int linha) {
-        if (const LinhaRevisao* r = modelo->linhaEm(linha); r && modelo->editavel(linha)) emit editar(*r);
+        if (const LinhaRevisao* r = modelo->linhaEm(linha); r && modelo->editavel(linha))
+            emit editar(*r);
     };
-    tabela->definirAcoes({ModeloRevisao::editar}, [editarLinha](const QModelIndex& i) { editarLinha(i.row()); },
-                         editarLinha);
+    tabela->definirAcoes(
+        {ModeloRevisao::editar}, [editarLinha](const QModelIndex& i) { editarLinha(i.row()); },
+        editarLinha);
     l->addWidget(tabela);
 }
 
-void PainelRegistros::definir(const QString& destino, std::vector<LinhaRevisao> linhas, bool alteravel) {
+void PainelRegistros::definir(const QString& destino, std::vector<LinhaRevisao> linhas,
+                              bool alteravel) {
     titulo->setText(QStringLiteral("Registros · ") + destino);
     modelo->definir(std::move(linhas), alteravel);
     tabela->ajustarAltura(10);

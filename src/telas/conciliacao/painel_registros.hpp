@@ -9,7 +9,7 @@
 
 class PainelRegistros : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit PainelRegistros(QWidget* pai = nullptr);
     void definir(const QString& destino, std::vector<LinhaRevisao> linhas, bool alteravel);
 
@@ -17,6 +17,6 @@ public:
     TabelaConciliacao* tabela;
     ModeloRevisao* modelo;
 
-signals:
+  signals:
     void editar(const LinhaRevisao& linha);
 };

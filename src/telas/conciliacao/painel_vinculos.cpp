@@ -23,7 +23,9 @@ PainelVinculos::PainelVinculos(const Catalogo& catalogo, QWidget* pai) : QFrame(
     formulario = new FormularioVinculo(catalogo, this);
     formulario->hide();
     l->addWidget(formulario);
-    vazio = rotulo(QStringLiteral("Crie vínculos quando uma tabela precisar do ID gerado por outra."), "secundario", this);
+    vazio =
+        rotulo(QStringLiteral("Crie vínculos quando uma tabela precisar do ID gerado por outra."),
+               "secundario", this);
     vazio->setWordWrap(true);
     l->addWidget(vazio);
     modelo = new ModeloVinculos(this);
@@ -52,7 +54,8 @@ void PainelVinculos::definir(const EstadoArea& estado, bool novoPermitido, bool 
     // Com o formulário aberto, as escolhas ficam enquanto as cargas são as mesmas.
     std::vector<std::int64_t> ids;
     for (const auto& c : estado.cargas) ids.push_back(c.carga.jobId);
-    if (!aberto || ids != idsCargas_ || estado.area.id != areaId_) formulario->definir(estado.area.id, estado.cargas);
+    if (!aberto || ids != idsCargas_ || estado.area.id != areaId_)
+        formulario->definir(estado.area.id, estado.cargas);
     idsCargas_ = std::move(ids);
     areaId_ = estado.area.id;
     novo->setEnabled(novoPermitido);

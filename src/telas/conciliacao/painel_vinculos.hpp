@@ -12,7 +12,7 @@
 
 class PainelVinculos : public QFrame {
     Q_OBJECT
-public:
+  public:
     PainelVinculos(const Catalogo& catalogo, QWidget* pai = nullptr);
     // Novo estado do espaço; `novoPermitido` liga "Novo vínculo" (e fecha o
     // formulário quando deixa de ser), `alteravel` a exclusão.
@@ -25,10 +25,10 @@ public:
     TabelaConciliacao* tabela;
     ModeloVinculos* modelo;
 
-signals:
+  signals:
     void excluir(std::int64_t vinculoId);
 
-private:
+  private:
     std::vector<std::int64_t> idsCargas_;
     std::int64_t areaId_ = 0;
 };

@@ -72,20 +72,25 @@ std::string textoParaEditor(const std::optional<std::string>& payloadJson) {
 std::optional<std::string> mensagemBloqueio(const AnaliseConciliacao& a) {
     if (a.pronta) return std::nullopt;
     const auto registros = comErro(a);
-    if (registros == 0 && a.pendenciasVinculo == 0 && a.duplicadosEntreCargas == 0) return std::nullopt;
-    return fmt::format("A importação está bloqueada: corrija {} registro(s), {} vínculo(s) e {} duplicidade(s) entre "
-                       "cargas.",
-                       formatarInteiroBr(registros), formatarInteiroBr(a.pendenciasVinculo),
-                       formatarInteiroBr(a.duplicadosEntreCargas));
+    if (registros == 0 && a.pendenciasVinculo == 0 && a.duplicadosEntreCargas == 0)
+        return std::nullopt;
+    return fmt::format(
+        "A importação está bloqueada: corrija {} registro(s), {} vínculo(s) e {} duplicidade(s) "
+        "entre "
+        "cargas.",
+        formatarInteiroBr(registros), formatarInteiroBr(a.pendenciasVinculo),
+        formatarInteiroBr(a.duplicadosEntreCargas));
 }
 
 ResultadoVinculoTexto resultadoDoVinculo(const AnaliseVinculo& v) {
     const auto pendencias = v.ausentes + v.ambiguos;
-    if (pendencias > 0) return {fmt::format("{} pendência(s)", formatarInteiroBr(pendencias)), true};
+    if (pendencias > 0)
+        return {fmt::format("{} pendência(s)", formatarInteiroBr(pendencias)), true};
     return {fmt::format("{} conciliados", formatarInteiroBr(v.conciliados)), false};
 }
 
-PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta, std::size_t cargas) {
+PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta,
+                                std::size_t cargas) {
     const bool concluida = status == "concluida";
     const bool livre = !importando;
     PermissoesArea p;
@@ -98,8 +103,10 @@ PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool c
 }
 
 std::string textoTituloBloqueios(const BloqueiosCarga& b) {
-    std::string t = fmt::format("{} · {} linha(s) bloqueiam a importação", b.carga, formatarInteiroBr(b.total));
+    std::string t =
+        fmt::format("{} · {} linha(s) bloqueiam a importação", b.carga, formatarInteiroBr(b.total));
     if (static_cast<std::int64_t>(b.linhas.size()) < b.total)
-        t += fmt::format(" (mostrando as primeiras {})", formatarInteiroBr(static_cast<std::int64_t>(b.linhas.size())));
+        t += fmt::format(" (mostrando as primeiras {})",
+                         formatarInteiroBr(static_cast<std::int64_t>(b.linhas.size())));
     return t;
 }

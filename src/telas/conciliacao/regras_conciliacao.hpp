@@ -39,7 +39,9 @@ std::string resumoDoPayload(const std::optional<std::string>& payloadJson);
 std::string textoParaEditor(const std::optional<std::string>& payloadJson);
 
 // Os números que a checagem mostra: "Com erro" soma erros e payloads inválidos.
-inline std::int64_t comErro(const AnaliseConciliacao& a) { return a.erros + a.payloadsInvalidos; }
+inline std::int64_t comErro(const AnaliseConciliacao& a) {
+    return a.erros + a.payloadsInvalidos;
+}
 
 // "A importação está bloqueada: corrija …" quando a checagem não está pronta e
 // há erros, payloads inválidos, vínculos pendentes ou repetidos entre cargas.
@@ -64,7 +66,8 @@ struct PermissoesArea {
     bool alterar = false;      // editar registro, retirar carga, excluir vínculo
     bool novoVinculo = false;  // além disso, pede duas cargas
 };
-PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta, std::size_t cargas);
+PermissoesArea permissoesDaArea(std::string_view status, bool importando, bool checagemPronta,
+                                std::size_t cargas);
 
 // O título das linhas bloqueadas de uma carga: "{carga} · {total} linha(s)
 // bloqueiam a importação" (e "mostrando as primeiras {n}" quando a lista foi

@@ -20,7 +20,8 @@ TabelaConciliacao::TabelaConciliacao(const QString& nome, QWidget* pai) : QTable
     });
 }
 
-void TabelaConciliacao::definirAcoes(std::set<int> colunas, std::function<void(const QModelIndex&)> acao,
+void TabelaConciliacao::definirAcoes(std::set<int> colunas,
+                                     std::function<void(const QModelIndex&)> acao,
                                      std::function<void(int)> padrao) {
     colunas_ = std::move(colunas);
     acao_ = std::move(acao);
@@ -30,7 +31,8 @@ void TabelaConciliacao::definirAcoes(std::set<int> colunas, std::function<void(c
 void TabelaConciliacao::ajustarAltura(int maximo) {
     const int linhas = std::min(model() ? model()->rowCount() : 0, maximo);
     const int alturaLinha = verticalHeader()->defaultSectionSize();
-    setFixedHeight(horizontalHeader()->sizeHint().height() + std::max(1, linhas) * alturaLinha + 2 * frameWidth() + 2);
+    setFixedHeight(horizontalHeader()->sizeHint().height() + std::max(1, linhas) * alturaLinha +
+                   2 * frameWidth() + 2);
 }
 
 void TabelaConciliacao::keyPressEvent(QKeyEvent* e) {

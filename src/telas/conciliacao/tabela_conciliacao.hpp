@@ -9,7 +9,7 @@
 
 class TabelaConciliacao : public QTableView {
     Q_OBJECT
-public:
+  public:
     TabelaConciliacao(const QString& nome, QWidget* pai = nullptr);
 
     // `acao(indice)` para um clique ou Enter numa das `colunas`; `padrao(linha)`
@@ -19,10 +19,10 @@ public:
     // Altura para mostrar todas as linhas até `maximo` linhas (e o cabeçalho).
     void ajustarAltura(int maximo);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     std::set<int> colunas_;
     std::function<void(const QModelIndex&)> acao_;
     std::function<void(int)> padrao_;

@@ -16,13 +16,14 @@ namespace {
 
 // Um espaço da lista: o nome e, abaixo, a data; a tag de status à direita.
 class DelegadoArea : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
         const QFontMetrics fm(o.font);
         return {200, 2 * fm.height() + 3 * medidas::esp8};
     }
-    void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& i) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& opcao,
+               const QModelIndex& i) const override {
         QStyleOptionViewItem o = opcao;
         initStyleOption(&o, i);
         const Tokens& t = tokensAtuais();
@@ -43,8 +44,10 @@ public:
         const QString tag = i.data(kPapelTagStatus).toString();
         const auto tom = static_cast<TomStatus>(i.data(kPapelTomStatus).toInt());
         const int larguraTag = fm.horizontalAdvance(tag) + 2 * medidas::esp8;
-        const QRect dentro = r.adjusted(medidas::esp12, medidas::esp8, -medidas::esp12, -medidas::esp8);
-        const QRect caixaTag(dentro.right() - larguraTag, dentro.top(), larguraTag, fm.height() + 2);
+        const QRect dentro =
+            r.adjusted(medidas::esp12, medidas::esp8, -medidas::esp12, -medidas::esp8);
+        const QRect caixaTag(dentro.right() - larguraTag, dentro.top(), larguraTag,
+                             fm.height() + 2);
         QColor fundo = corDoTom(tom);
         fundo.setAlpha(40);
         p->setPen(Qt::NoPen);
@@ -56,12 +59,14 @@ public:
         negrito.setWeight(QFont::DemiBold);
         p->setFont(negrito);
         p->setPen(t.tx1);
-        const QRect linhaNome(dentro.left(), dentro.top(), dentro.width() - larguraTag - medidas::esp8, fm.height() + 2);
+        const QRect linhaNome(dentro.left(), dentro.top(),
+                              dentro.width() - larguraTag - medidas::esp8, fm.height() + 2);
         p->drawText(linhaNome, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(negrito).elidedText(o.text, Qt::ElideRight, linhaNome.width()));
         p->setFont(o.font);
         p->setPen(t.tx2);
-        p->drawText(QRect(dentro.left(), dentro.top() + fm.height() + medidas::esp4, dentro.width(), fm.height() + 2),
+        p->drawText(QRect(dentro.left(), dentro.top() + fm.height() + medidas::esp4, dentro.width(),
+                          fm.height() + 2),
                     Qt::AlignLeft | Qt::AlignVCenter, i.data(kPapelDataArea).toString());
         p->restore();
     }
@@ -80,9 +85,11 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     auto* titulos = new QVBoxLayout;
     titulos->setSpacing(4);
     titulos->addWidget(rotulo(QStringLiteral("Conciliação de dados"), "titulo", this));
-    auto* sub = rotulo(QStringLiteral("Reúna várias tabelas, confira os vínculos e importe somente quando tudo estiver "
-                                      "consistente."),
-                       "secundario", this);
+    auto* sub = rotulo(
+        QStringLiteral(
+            "Reúna várias tabelas, confira os vínculos e importe somente quando tudo estiver "
+            "consistente."),
+        "secundario", this);
     sub->setWordWrap(true);
     titulos->addWidget(sub);
     cabeca->addLayout(titulos, 1);
@@ -120,7 +127,8 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     corpo->addWidget(coluna);
 
     principal = new QStackedWidget(this);
-    semSelecao = rotulo(QStringLiteral("Selecione ou crie uma área de conciliação."), "secundario", principal);
+    semSelecao = rotulo(QStringLiteral("Selecione ou crie uma área de conciliação."), "secundario",
+                        principal);
     semSelecao->setAlignment(Qt::AlignCenter);
     principal->addWidget(semSelecao);
     painel = new PainelArea(adaptador_, principal);
@@ -132,14 +140,18 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     // Trocar de espaço abre o outro (e fecha a revisão); o clique no espaço já
     // aberto só fecha a revisão.
     connect(lista, &QListView::clicked, this, [this](const QModelIndex& i) {
-        if (const AreaConciliacao* a = modelo->area(i.row()); a && a->id == escolhida_ && painel->cargaEmRevisao())
+        if (const AreaConciliacao* a = modelo->area(i.row());
+            a && a->id == escolhida_ && painel->cargaEmRevisao())
             escolher(a->id, true);
     });
-    connect(lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (const AreaConciliacao* a = modelo->area(i.row()); a && a->id != escolhida_) escolher(a->id, true);
-    });
+    connect(lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) {
+                if (const AreaConciliacao* a = modelo->area(i.row()); a && a->id != escolhida_)
+                    escolher(a->id, true);
+            });
     connect(painel, &PainelArea::avisar, this, &TelaConciliacao::avisar);
-    connect(painel, &PainelArea::adicionarCargaPedida, this, &TelaConciliacao::adicionarCargaPedida);
+    connect(painel, &PainelArea::adicionarCargaPedida, this,
+            &TelaConciliacao::adicionarCargaPedida);
     connect(painel, &PainelArea::listaDesatualizada, this, [this] { listar(false); });
     connect(painel, &PainelArea::excluida, this, [this](std::int64_t id) {
         if (escolhida_ == id) escolhida_.reset();
@@ -156,26 +168,30 @@ void TelaConciliacao::abrir(std::optional<std::int64_t> areaId) {
 void TelaConciliacao::listar(bool conferirPainel) {
     carregando_ = true;
     const auto geracao = ++geracao_;
-    adaptador_->listar(this, [this, geracao, conferirPainel](Resultado<std::vector<AreaConciliacao>> r) {
-        if (geracao != geracao_) return;
-        carregando_ = false;
-        if (!r) {
-            emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
-            return;
-        }
-        const auto antes = painel->areaAberta();
-        modelo->definir(std::move(*r));
-        listaVazia->setVisible(modelo->rowCount() == 0);
-        lista->setVisible(modelo->rowCount() > 0);
-        if (escolhida_ && modelo->linhaDa(*escolhida_) < 0) escolhida_.reset();
-        if (!escolhida_ && modelo->rowCount() > 0) escolhida_ = modelo->area(0)->id;
-        mostrarSelecao();
-        // Outro espaço abre do zero; o mesmo é conferido de novo, salvo quando
-        // foi o próprio painel que pediu a releitura da lista.
-        if (!escolhida_) return;
-        if (antes != escolhida_) painel->abrir(*escolhida_);
-        else if (conferirPainel) painel->conferir();
-    });
+    adaptador_->listar(this,
+                       [this, geracao, conferirPainel](Resultado<std::vector<AreaConciliacao>> r) {
+                           if (geracao != geracao_) return;
+                           carregando_ = false;
+                           if (!r) {
+                               emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
+                               return;
+                           }
+                           const auto antes = painel->areaAberta();
+                           modelo->definir(std::move(*r));
+                           listaVazia->setVisible(modelo->rowCount() == 0);
+                           lista->setVisible(modelo->rowCount() > 0);
+                           if (escolhida_ && modelo->linhaDa(*escolhida_) < 0) escolhida_.reset();
+                           if (!escolhida_ && modelo->rowCount() > 0)
+                               escolhida_ = modelo->area(0)->id;
+                           mostrarSelecao();
+                           // Outro espaço abre do zero; o mesmo é conferido de novo, salvo quando
+                           // foi o próprio painel que pediu a releitura da lista.
+                           if (!escolhida_) return;
+                           if (antes != escolhida_)
+                               painel->abrir(*escolhida_);
+                           else if (conferirPainel)
+                               painel->conferir();
+                       });
 }
 
 void TelaConciliacao::escolher(std::int64_t id, bool abrirPainel) {
@@ -188,26 +204,30 @@ void TelaConciliacao::mostrarSelecao() {
     principal->setCurrentWidget(escolhida_ ? static_cast<QWidget*>(painel) : semSelecao);
     const int linha = escolhida_ ? modelo->linhaDa(*escolhida_) : -1;
     const QSignalBlocker b(lista->selectionModel());
-    if (linha >= 0) lista->setCurrentIndex(modelo->index(linha));
-    else lista->clearSelection();
+    if (linha >= 0)
+        lista->setCurrentIndex(modelo->index(linha));
+    else
+        lista->clearSelection();
 }
 
 void TelaConciliacao::abrirNova() {
     if (!dialogoNova) {
         dialogoNova = new DialogoNovaConciliacao(window());
-        connect(dialogoNova, &DialogoNovaConciliacao::criarPedido, this, [this](const QString& n, const QString& d) {
-            dialogoNova->definirOcupado(true);
-            adaptador_->criar(this, n, d, tenantNome_, [this](Resultado<std::int64_t> r) {
-                dialogoNova->definirOcupado(false);
-                if (!r) {
-                    emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
-                    return;
-                }
-                dialogoNova->fechar();
-                abrir(*r);
-                emit avisar(QStringLiteral("Área de conciliação criada"), TipoAviso::success);
-            });
-        });
+        connect(dialogoNova, &DialogoNovaConciliacao::criarPedido, this,
+                [this](const QString& n, const QString& d) {
+                    dialogoNova->definirOcupado(true);
+                    adaptador_->criar(this, n, d, tenantNome_, [this](Resultado<std::int64_t> r) {
+                        dialogoNova->definirOcupado(false);
+                        if (!r) {
+                            emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
+                            return;
+                        }
+                        dialogoNova->fechar();
+                        abrir(*r);
+                        emit avisar(QStringLiteral("Área de conciliação criada"),
+                                    TipoAviso::success);
+                    });
+                });
     }
     dialogoNova->abrirDialogo();
 }

@@ -22,7 +22,7 @@ class PainelArea;
 
 class TelaConciliacao : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `tenantNome` vai com cada espaço criado.
     TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenantNome, QWidget* pai = nullptr);
 
@@ -40,11 +40,11 @@ public:
     PainelArea* painel;
     DialogoNovaConciliacao* dialogoNova = nullptr;  // criado ao abrir (precisa da janela)
 
-signals:
+  signals:
     void avisar(const QString& texto, TipoAviso tipo);
     void adicionarCargaPedida(std::int64_t areaId, const QString& nome);
 
-private:
+  private:
     void listar(bool conferirPainel);
     void escolher(std::int64_t id, bool abrirPainel);
     void mostrarSelecao();
