@@ -424,7 +424,8 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
         cargaNoBanco(*area, j.tenant(), "turmas",
                      {{"pendente", R"({"codigo":"T9","nome_turma":"Artes 2027","curso":"Artes",)"
                                    R"("instituicao":"UFX","ano_formatura":2027})"},
-                      {"pendente", "{oops"}});
+                      {"pendente", "{oops"},
+                      {"pendente", R"({"codigo":"<b>T7</b>"})"}});
     j.abrirSecao(*area);
     ASSERT_EQ(j.estado().area.id, *area);
     // Uma carga: sem "Novo vínculo"; o payload ilegível conta em "Com erro".
@@ -442,7 +443,15 @@ TEST(ConciliacaoTela, PayloadQueNaoEJsonEUmaCargaSo) {
     const int ruim = m->indiceDaLinha(3);
     ASSERT_GE(ruim, 0);
     EXPECT_EQ(m->index(ruim, ModeloRevisao::dados).data().toString(), "JSON inválido");
-    EXPECT_EQ(m->index(ruim, ModeloRevisao::dados).data(Qt::ToolTipRole).toString(), "{oops");
+    EXPECT_EQ(m->index(ruim, ModeloRevisao::dados).data(Qt::ToolTipRole).toString(),
+              "<p>{oops</p>");
+    // Texto do arquivo nunca vira HTML, nem na dica.
+    const int html = m->indiceDaLinha(4);
+    EXPECT_EQ(m->index(html, ModeloRevisao::dados).data().toString(), "codigo: <b>T7</b>");
+    EXPECT_TRUE(m->index(html, ModeloRevisao::dados)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("&lt;b&gt;"));
     const int boa = m->indiceDaLinha(2);
     EXPECT_EQ(m->index(boa, ModeloRevisao::dados).data().toString(),
               "codigo: T9 · nome_turma: Artes 2027 · curso: Artes · instituicao: UFX · "

@@ -1,5 +1,7 @@
 #include "telas/conciliacao/modelos_conciliacao.hpp"
 
+#include <QTextDocument>
+
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
 #include "telas/componentes.hpp"
@@ -7,6 +9,11 @@
 #include "telas/tema.hpp"
 
 namespace {
+
+// Dica com texto do usuário: sempre texto puro (uma dica que parece HTML viraria HTML).
+QString dica(const QString& texto) {
+    return Qt::convertFromPlainText(texto, Qt::WhiteSpaceNormal);
+}
 
 QVariant celulaDeStatus(const std::string& status, int papel) {
     const TagStatus t = tagDeStatus(status);
@@ -67,7 +74,7 @@ QVariant ModeloAreas::data(const QModelIndex& i, int papel) const {
         case Qt::DisplayRole:
             return qtexto(a->nome);
         case Qt::ToolTipRole:
-            return qtexto(a->nome);
+            return dica(qtexto(a->nome));
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1, %2, %3").arg(qtexto(a->nome), data, qtexto(tag.rotulo));
         case kPapelTagStatus:
@@ -130,7 +137,7 @@ QVariant ModeloCargas::data(const QModelIndex& i, int papel) const {
     }
     if (papel == Qt::TextAlignmentRole && (i.column() == ordem || i.column() == registros))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (papel == Qt::ToolTipRole && i.column() == arquivo) return qtexto(k.arquivoNome);
+    if (papel == Qt::ToolTipRole && i.column() == arquivo) return dica(qtexto(k.arquivoNome));
     if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
         case ordem:
@@ -222,9 +229,9 @@ QVariant ModeloRevisao::data(const QModelIndex& i, int papel) const {
     }
     if (papel == Qt::TextAlignmentRole && i.column() == linha)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (papel == Qt::ToolTipRole && i.column() == dados) return it.json;
+    if (papel == Qt::ToolTipRole && i.column() == dados) return dica(it.json);
     if (papel == Qt::ToolTipRole && i.column() == problema && !it.linha.erro.empty())
-        return qtexto(it.linha.erro);
+        return dica(qtexto(it.linha.erro));
     if (papel == Qt::ForegroundRole && i.column() == problema) return tokensAtuais().erroCor;
     if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
@@ -298,8 +305,11 @@ QVariant ModeloVinculos::data(const QModelIndex& i, int papel) const {
                             alteravel_, papel);
     if (papel == Qt::ForegroundRole && i.column() == resultado && it.analisado)
         return it.resultado.pendente ? tokensAtuais().erroCor : tokensAtuais().okCor;
-    if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole && papel != Qt::ToolTipRole)
-        return {};
+    if (papel == Qt::ToolTipRole) {
+        const QVariant texto = data(i, Qt::DisplayRole);
+        return texto.isValid() ? QVariant(dica(texto.toString())) : texto;
+    }
+    if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
         case vinculo:
             return qtexto(v.nome) + QChar('\n') + qtexto(v.campoOrigem) + QStringLiteral(" → ") +
@@ -352,8 +362,9 @@ QVariant ModeloBloqueios::data(const QModelIndex& i, int papel) const {
     switch (papel) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole:
             return it->texto;
+        case Qt::ToolTipRole:
+            return dica(it->texto);
         case Qt::FontRole:
             if (!it->linha) {
                 QFont f;

@@ -59,6 +59,7 @@ PainelArea::PainelArea(AdaptadorConciliacao* adaptador, QWidget* pai)
     nome->setTextFormat(Qt::PlainText);
     cabeca->addWidget(nome);
     status = rotulo(QString(), "tag-info", conteudo);
+    status->setTextFormat(Qt::PlainText);
     cabeca->addWidget(status, 0, Qt::AlignVCenter);
     cabeca->addStretch(1);
     botaoConferir = botao(QStringLiteral("Conferir"), "secundario", conteudo);
