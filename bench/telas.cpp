@@ -26,6 +26,11 @@
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/tela_historico.hpp"
+#include "armazenamento/conciliacoes.hpp"
+#include "telas/adaptador_conciliacao.hpp"
+#include "telas/conciliacao/painel_area.hpp"
+#include "telas/conciliacao/painel_registros.hpp"
+#include "telas/conciliacao/tela_conciliacao.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
@@ -541,6 +546,69 @@ void BM_DetalhesDeUmMilhaoDeLinhas(benchmark::State& estado) {
     delete tema;
 }
 BENCHMARK(BM_DetalhesDeUmMilhaoDeLinhas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Um espaço de conciliação com 20.000 turmas e 100.000 formandos (1% com erro)
+// ligados por um vínculo: de "Conferir" ao painel desenhado com as linhas que
+// bloqueiam, e a revisão das 500 primeiras linhas dos formandos.
+void BM_ConciliacaoCemMilFormandos(benchmark::State& estado) {
+    auto* tema = prepararTema(nullptr);
+    auto janela = janelaComSessao(estado);
+    auto* q = janela->quadro();
+    Banco& banco = abrirBanco();
+    const auto tenant = q->adaptadorConciliacao->tenantId();
+    auto area = criarConciliacao(banco, {.nome = "Grande", .tenantId = tenant});
+    auto carga = [&](const char* destino, int n, auto payload) -> std::int64_t {
+        auto id = criarJob(banco, {{"destino", destino}, {"tenant_id", tenant}, {"status", "pronto"},
+                                   {"total_linhas", n}, {"config_json", "{}"}});
+        if (!id || !area) return 0;
+        std::vector<LinhaPreparada> ls;
+        for (int l = 1; l <= n; ++l) {
+            LinhaPreparada x;
+            x.linha = l;
+            x.payload = payload(l);
+            x.status = l % 100 == 0 ? StatusLinha::erro : StatusLinha::pendente;
+            if (x.status == StatusLinha::erro) x.erro = "CPF com dígito verificador inválido";
+            ls.push_back(std::move(x));
+            if (ls.size() == 10000) {
+                (void)inserirLinhasJob(banco, *id, ls);
+                ls.clear();
+            }
+        }
+        (void)adicionarCarga(banco, *area, *id);
+        return *id;
+    };
+    const auto turmas = carga("turmas", 20000, [](int l) { return Json{{"codigo", fmt::format("T{}", l)}}; });
+    const auto formandos = carga("formandos", 100000, [](int l) {
+        return Json{{"nome_completo", fmt::format("Formando {}", l)}, {"codigo_turma_id", fmt::format("T{}", l % 20000 + 1)}};
+    });
+    if (!turmas || !formandos ||
+        !criarVinculo(banco, {*area, "Turma", formandos, "codigo_turma_id", turmas, "codigo", "codigo_turma_id", true})) {
+        estado.SkipWithError("não montou o espaço");
+        return;
+    }
+    q->irPara(QStringLiteral("conciliacao"));
+    auto* tc = q->conciliacao;
+    auto* pa = tc->painel;
+    tc->abrir(*area);
+    esperar(estado, [&] { return !tc->carregando() && !pa->carregando() && pa->estado(); });
+    qint64 bloqueio = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        QElapsedTimer t;
+        t.start();
+        pa->conferir();
+        esperar(estado, [&] { return !pa->carregando(); });
+        pa->revisar(formandos);
+        esperar(estado, [&] { return !pa->carregando() && pa->registros->isVisible(); });
+        janela->repaint();
+        estado.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    (void)excluirConciliacao(banco, *area);
+    delete tema;
+}
+BENCHMARK(BM_ConciliacaoCemMilFormandos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

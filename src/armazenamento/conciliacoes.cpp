@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/interno.hpp"
 #include "comum/texto.hpp"
 
@@ -18,6 +19,28 @@ Resultado<void> voltarARascunho(Banco& banco, std::int64_t conciliacaoId) {
 }
 
 }  // namespace
+
+Resultado<void> exigirConciliacaoAlteravel(Banco& banco, std::int64_t conciliacaoId) {
+    auto espaco = banco.consultarUm("SELECT nome, status FROM conciliacoes WHERE id = ?", {conciliacaoId});
+    if (!espaco) return std::unexpected(espaco.error());
+    if (!*espaco) return {};
+    const Registro& r = **espaco;
+    const std::string nome = r["nome"].is_string() ? r["nome"].get<std::string>() : std::string();
+    const Json& status = r["status"];
+    if (status == "concluida") return falha(fmt::format(
+            "A conciliação “{}” foi concluída e não aceita mais mudanças: nenhuma carga, vínculo, correção ou retirada.",
+            nome));
+    if (status != "importando") return {};
+    auto vivos = jobsEmExecucao(banco);
+    if (!vivos) return std::unexpected(vivos.error());
+    auto cargas = banco.consultarSql("SELECT job_id FROM conciliacao_cargas WHERE conciliacao_id = ?", {conciliacaoId});
+    if (!cargas) return std::unexpected(cargas.error());
+    for (const auto& c : *cargas)
+        if (vivos->contains(c["job_id"].get<std::int64_t>()))
+            return falha(
+                fmt::format("A conciliação “{}” está importando: espere a importação terminar para mudá-la.", nome));
+    return {};
+}
 
 Resultado<std::int64_t> criarConciliacao(Banco& banco, const NovaConciliacao& nova) {
     std::optional<std::string> descricao;
@@ -55,6 +78,12 @@ Resultado<void> excluirConciliacao(Banco& banco, std::int64_t id) {
 }
 
 Resultado<void> adicionarCarga(Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId) {
+    if (auto r = exigirConciliacaoAlteravel(banco, conciliacaoId); !r) return r;
+    // O job que vem de outro espaço sai de lá: aquele também precisa aceitar a mudança.
+    auto anterior = conciliacaoDaCarga(banco, jobId);
+    if (!anterior) return std::unexpected(anterior.error());
+    if (*anterior && **anterior != conciliacaoId)
+        if (auto r = exigirConciliacaoAlteravel(banco, **anterior); !r) return r;
     auto maior = banco.consultarUm(
         "SELECT COALESCE(MAX(ordem), 0) AS maior FROM conciliacao_cargas WHERE conciliacao_id = ?", {conciliacaoId});
     if (!maior) return std::unexpected(maior.error());
@@ -67,6 +96,7 @@ Resultado<void> adicionarCarga(Banco& banco, std::int64_t conciliacaoId, std::in
 }
 
 Resultado<void> retirarCarga(Banco& banco, std::int64_t conciliacaoId, std::int64_t jobId) {
+    if (auto r = exigirConciliacaoAlteravel(banco, conciliacaoId); !r) return r;
     auto vinculos = banco.executarSql(
         "DELETE FROM conciliacao_vinculos WHERE conciliacao_id = ? AND (job_dependente_id = ? OR job_referencia_id = ?)",
         {conciliacaoId, jobId, jobId});
@@ -98,6 +128,8 @@ Resultado<Registros> listarCargas(Banco& banco, std::int64_t conciliacaoId) {
 Resultado<std::int64_t> criarVinculo(Banco& banco, const NovoVinculo& v) {
     if (v.jobDependenteId == v.jobReferenciaId)
         return falha("A carga dependente e a carga de referência devem ser diferentes");
+    if (auto alteravel = exigirConciliacaoAlteravel(banco, v.conciliacaoId); !alteravel)
+        return std::unexpected(alteravel.error());
     auto r = banco.executarSql(
         "INSERT INTO conciliacao_vinculos (conciliacao_id, nome, job_dependente_id, campo_origem, job_referencia_id, "
         "campo_referencia, campo_destino, obrigatorio, criado_em) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -126,6 +158,10 @@ Resultado<std::vector<std::string>> camposDosVinculosDaCarga(Banco& banco, std::
 Resultado<void> excluirVinculo(Banco& banco, std::int64_t vinculoId) {
     auto vinculo = banco.consultarUm("SELECT conciliacao_id FROM conciliacao_vinculos WHERE id = ?", {vinculoId});
     if (!vinculo) return std::unexpected(vinculo.error());
+    if (*vinculo)
+        if (auto alteravel = exigirConciliacaoAlteravel(banco, (**vinculo)["conciliacao_id"].get<std::int64_t>());
+            !alteravel)
+            return alteravel;
     auto r = banco.executarSql("DELETE FROM conciliacao_vinculos WHERE id = ?", {vinculoId});
     if (!r) return std::unexpected(r.error());
     if (!*vinculo) return {};

@@ -1,7 +1,10 @@
 #pragma once
 // Espaços de conciliação: conciliacoes, suas cargas (jobs do espaço, em ordem)
 // e os vínculos entre cargas. Toda mudança de cargas ou vínculos devolve o
-// espaço ao status "rascunho". Os passos de uma operação são instruções
+// espaço ao status "rascunho". Um espaço "concluida", ou importando agora (uma
+// carga dele com execução viva, execucoes_job.hpp), não aceita mudança de
+// cargas nem de vínculos: a operação falha com a mensagem de
+// exigirConciliacaoAlteravel e nada muda. Os passos de uma operação são instruções
 // separadas, sem transação: uma falha no meio deixa os passos anteriores feitos.
 // Cada operação devolve a falha do banco sem mudá-la; seguras entre threads.
 #include <cstdint>
@@ -28,6 +31,15 @@ struct NovoVinculo {
     std::string campoDestino;
     std::optional<bool> obrigatorio;  // ausente = obrigatório
 };
+
+// Falha quando o espaço não aceita mudanças: "concluida" ("A conciliação
+// “{nome}” foi concluída e não aceita mais mudanças: nenhuma carga, vínculo,
+// correção ou retirada.") ou com a importação em andamento agora, isto é, com
+// uma carga em execução viva ("A conciliação “{nome}” está importando: espere
+// a importação terminar para mudá-la."). Um espaço que ficou em "importando" porque o
+// processo morreu aceita: a correção é o caminho para terminá-lo. Um espaço
+// que não existe também passa (a operação falha por conta própria).
+Resultado<void> exigirConciliacaoAlteravel(Banco& banco, std::int64_t conciliacaoId);
 
 // Nome e descrição aparados (descrição vazia vira NULL), status "rascunho".
 Resultado<std::int64_t> criarConciliacao(Banco& banco, const NovaConciliacao& nova);

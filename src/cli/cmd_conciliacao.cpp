@@ -73,11 +73,8 @@ Carga cargaDoEspaco(Banco& banco, std::int64_t id, std::int64_t job) {
 }
 
 void exigirAlteravel(Banco& banco, std::int64_t id) {
-    const Registro espaco = ou(lerConciliacao(banco, id));
-    const std::string status = texto(espaco, "status");
-    if (status == "concluida") throw FalhaOperacao(fmt::format("A conciliação {} já foi concluída.", id));
-    if (status == "importando")
-        throw FalhaOperacao(fmt::format("A conciliação {} está importando; espere ou importe-a de novo.", id));
+    (void)ou(lerConciliacao(banco, id));
+    ou(exigirConciliacaoAlteravel(banco, id));
 }
 
 std::string n(std::int64_t v) { return formatarInteiroBr(v); }
@@ -91,6 +88,16 @@ void imprimirAnalise(const AnaliseConciliacao& a) {
     for (const auto& v : a.vinculos)
         std::cout << fmt::format("  Vínculo “{}”: {} examinado(s), {} conciliado(s), {} ausente(s), {} ambíguo(s)\n",
                                  v.vinculo.nome, n(v.total), n(v.conciliados), n(v.ausentes), n(v.ambiguos));
+    for (const auto& b : a.bloqueios) {
+        std::cout << fmt::format("Carga “{}” (job {}): {} linha(s) bloqueiam a importação\n", b.carga, b.jobId,
+                                 n(b.total));
+        for (const auto& l : b.linhas) std::cout << "  " << l.mensagem << '\n';
+        if (const auto listadas = static_cast<std::int64_t>(b.linhas.size()); b.total > listadas)
+            std::cout << fmt::format("  … e mais {} linha(s)\n", n(b.total - listadas));
+    }
+    const EnvioPrevisto envio = envioPrevisto(a);
+    std::cout << fmt::format("A importar: {} registro(s) pendente(s) de {} carga(s).\n", n(envio.registros),
+                             n(envio.cargas));
     std::cout << (a.pronta ? "Pronta para importar.\n" : "Ainda não está pronta para importar.\n");
 }
 
@@ -200,6 +207,7 @@ void remover(const Opcoes& o) {
     Banco& banco = abrirBanco();
     (void)ou(lerConciliacao(banco, o.id));
     if (o.job) {
+        exigirAlteravel(banco, o.id);
         (void)cargaDoEspaco(banco, o.id, *o.job);
         ou(retirarCarga(banco, o.id, *o.job));
         std::cout << fmt::format("Job {} retirado da conciliação {} (o job fica no histórico).\n", *o.job, o.id);

@@ -3,7 +3,8 @@
 //   rozidurevo-cli reprocessar JOB [--email E] [--json]   (reabre as linhas com erro e envia)
 //   rozidurevo-cli reprocessar JOB --arquivo CORRIGIDO.xlsx [--email E] [--json]
 //       (aplica a aba "Corrigir" do relatório de erros e envia as linhas que passaram)
-//   rozidurevo-cli desfazer JOB [--email E] [--json]
+//   rozidurevo-cli desfazer JOB [--sim] [--email E] [--json]
+//       (uma carga de conciliação de que outras dependem pergunta antes, salvo --sim)
 //   rozidurevo-cli relatorio JOB --saida ARQ.xlsx [--sobrescrever] [--email E]
 // Todos agem só sobre os jobs do tenant da sessão.
 // Saída de retomar/reprocessar: 0 concluído sem linhas com erro, 3 concluído
@@ -18,6 +19,8 @@
 #include "cli/execucao_cli.hpp"
 #include "cli/sessao_cli.hpp"
 #include "comum/numero_texto.hpp"
+#include "comum/texto.hpp"
+#include "conciliacao/desfazer_carga.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "cli/relatorio_cli.hpp"
 #include "importacao/reenvio_corrigido.hpp"
@@ -32,6 +35,7 @@ struct OpcoesJob {
     std::string saida;
     std::string arquivo;
     bool sobrescrever = false;
+    bool sim = false;
 };
 
 CLI::App* comandoDeJob(CLI::App& app, const char* nome, const char* descricao, std::shared_ptr<OpcoesJob> o) {
@@ -76,6 +80,7 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
     auto o = std::make_shared<OpcoesJob>();
     auto* cmd = comandoDeJob(app, "desfazer", "Apaga no sistema os registros que um job criou", o);
     adicionarOpcaoEntrada(cmd, o->email);
+    cmd->add_flag("--sim", o->sim, "Desfaz sem perguntar, mesmo com registros de outras cargas apontando para estes");
     cmd->add_flag("--json", o->json, "Resultado em JSON");
     cmd->callback([o] {
         Banco& banco = abrirBanco();
@@ -84,6 +89,13 @@ const RegistroComando registroDesfazer([](CLI::App& app) {
         const Destino* destino = acharDestino(catalogoEmbutido(), chave);
         if (!destino)
             throw FalhaOperacao("O destino \"" + chave + "\" não existe mais no catálogo desta versão do aplicativo.");
+        // Uma carga de referência avisa antes quem ficaria apontando para registros apagados.
+        if (const auto aviso = ou(avisoDesfazerCarga(banco, o->jobId)); !aviso.vazio() && !o->sim) {
+            const std::string pergunta =
+                fmt::format("Job {}: {}. Desfazer mesmo assim? [s/N] ", o->jobId, mensagemAvisoDesfazer(aviso));
+            const std::string resposta = minusculas(aparar(lerLinhaTerminal(pergunta.c_str())));
+            if (resposta != "s" && resposta != "sim") throw FalhaOperacao("Nada foi desfeito.");
+        }
         entrarParaComando(*o->email);
         auto r = ou(desfazerImportacao(banco, clienteApi(), o->jobId, *destino,
                                        {{}, [](std::int64_t feitos, std::int64_t total) {

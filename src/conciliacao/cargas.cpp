@@ -8,6 +8,8 @@
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/jobs.hpp"
 #include "catalogo/chave_natural.hpp"
+#include "comum/texto.hpp"
+#include "importacao/reenvio_corrigido.hpp"
 #include "importacao/resultado_linha.hpp"
 #include "mapeamento/sugestao.hpp"
 #include "valores/normalizacao.hpp"
@@ -55,6 +57,8 @@ Carga cargaDeRegistro(const Registro& r) {
     c.job = r;
     return c;
 }
+
+std::vector<std::string> camposDaCargaPorVinculo(const Carga& carga) { return preenchidosPorVinculoDoJob(carga.job); }
 
 Vinculo vinculoDeRegistro(const Registro& r) {
     Vinculo v;
@@ -117,6 +121,7 @@ Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId) {
         Json p = Json::parse(*l.payloadJson, nullptr, false);
         if (!p.is_object()) {
             ++r.invalidos;
+            r.linhasInvalidas.push_back(l.linha);
             continue;
         }
         r.validos.push_back(PayloadValido{l.linha, std::move(p), std::move(l.chaveDedupe)});
@@ -144,11 +149,22 @@ std::string textoDoValorEditado(const Json& v, SeparadorDecimal& escrita) {
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload) {
     if (!payload.is_object()) return falha("O registro corrigido deve ser um objeto JSON.");
+    auto espaco = conciliacaoDaCarga(banco, jobId);
+    if (!espaco) return std::unexpected(espaco.error());
+    if (*espaco)
+        if (auto alteravel = exigirConciliacaoAlteravel(banco, **espaco); !alteravel) return alteravel;
     auto existe = obterLinhaJob(banco, jobId, linha);
     if (!existe) return std::unexpected(existe.error());
     if (!*existe) return falha(fmt::format("A linha {} não existe no job {}.", linha, jobId));
     auto deVinculo = camposDosVinculosDaCarga(banco, jobId);
     if (!deVinculo) return std::unexpected(deVinculo.error());
+    if (*espaco) {
+        auto cargas = lerCargas(banco, **espaco);
+        if (!cargas) return std::unexpected(cargas.error());
+        for (const auto& c : *cargas)
+            if (c.jobId == jobId)
+                for (auto& campo : camposDaCargaPorVinculo(c)) deVinculo->push_back(std::move(campo));
+    }
 
     Json corrigido = payload;
     TextosLinha textos(destino.campos.size());
@@ -158,12 +174,20 @@ Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int6
         if (campo.auxiliar) continue;
         SeparadorDecimal escrita = SeparadorDecimal::Adivinhar;
         const auto it = corrigido.find(campo.campo);
+        const bool doVinculo = std::ranges::find(*deVinculo, campo.campo) != deVinculo->end();
+        if (doVinculo) {
+            // O valor só casa com a referência: a propagação o troca pelo id gerado.
+            if (it != corrigido.end()) {
+                textos[i] = std::string(aparar(textoDoValorEditado(*it, escrita)));
+                if (textos[i].empty()) corrigido.erase(campo.campo);
+            }
+            continue;
+        }
         std::string texto =
             it == corrigido.end() ? std::string() : normalizarPorTipo(textoDoValorEditado(*it, escrita), campo, escrita);
         if (texto.empty() && campo.padrao) texto = textoDoPadrao(*campo.padrao);
         if (texto.empty()) {
-            const bool doVinculo = std::ranges::find(*deVinculo, campo.campo) != deVinculo->end();
-            if (campo.obrigatorio && !doVinculo) mensagens.push_back(campo.rotulo + " é obrigatório");
+            if (campo.obrigatorio) mensagens.push_back(campo.rotulo + " é obrigatório");
             corrigido.erase(campo.campo);
             continue;
         }

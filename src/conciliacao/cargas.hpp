@@ -60,6 +60,13 @@ struct Vinculo {
 };
 
 Carga cargaDeRegistro(const Registro& r);
+
+// Os campos da carga que esperam o id gerado por outra carga, como a
+// preparação os guardou no job (camposPreenchidosPorVinculo,
+// importacao/processar_linha.hpp). Só um vínculo os preenche, então um vínculo
+// para um deles é tratado como obrigatório na checagem e na propagação, e uma
+// carga que tem um deles sem vínculo não pode ser importada.
+std::vector<std::string> camposDaCargaPorVinculo(const Carga& carga);
 Vinculo vinculoDeRegistro(const Registro& r);
 
 // Cargas do espaço por ordem (e id do job); vínculos por id.
@@ -87,6 +94,7 @@ struct PayloadValido {
 struct PayloadsCarga {
     std::vector<PayloadValido> validos;
     std::int64_t invalidos = 0;  // payload que não é objeto JSON
+    std::vector<std::int64_t> linhasInvalidas;  // as linhas desses payloads, em ordem
 };
 
 // Linhas com payload que contam na conciliação: ficam de fora as sem payload,
@@ -96,14 +104,18 @@ Resultado<PayloadsCarga> lerPayloadsValidos(Banco& banco, std::int64_t jobId);
 // Corrige um registro. Cada campo não auxiliar do destino é conferido como na
 // preparação: o valor (texto; número JSON com ponto decimal; null ou ausente é
 // vazio) passa pela forma normal do tipo, um vazio recebe o `padrao` do campo, um
-// obrigatório vazio dá "{rótulo} é obrigatório" (salvo os campos que um vínculo da
-// conciliação preenche) e um valor presente passa pela validação do tipo (só os
-// erros contam). Com alguma mensagem, falha com as cinco primeiras unidas por " | "
+// obrigatório vazio dá "{rótulo} é obrigatório" e um valor presente passa pela
+// validação do tipo (só os erros contam). Um campo que um vínculo da carga
+// preenche (o campo_destino de um vínculo, ou um campo que espera o id de outra
+// carga: camposDaCargaPorVinculo) fica como veio, aparado, sem forma normal,
+// validação nem cobrança: o valor dele só casa com a referência até a
+// propagação. Com alguma mensagem, falha com as cinco primeiras unidas por " | "
 // e nada muda. Senão cada campo vai tipado como a preparação o poria (vazio fica
 // de fora; campos que não são do destino ficam como vieram), a linha volta a
 // "pendente" sem erro e a chave de de-duplicação é recalculada dos textos
 // normais (nenhuma chave natural completa grava NULL): "286.091.350-55" é gravado
-// e chaveado como 28609135055. Falha também quando o payload não é objeto ou a
-// linha não existe.
+// e chaveado como 28609135055. Falha também quando o payload não é objeto, a
+// linha não existe ou o espaço da carga não aceita mudanças
+// (exigirConciliacaoAlteravel), sem mudar nada.
 Resultado<void> corrigirRegistro(Banco& banco, const Destino& destino, std::int64_t jobId, std::int64_t linha,
                                  const Json& payload);

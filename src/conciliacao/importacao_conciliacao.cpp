@@ -133,7 +133,7 @@ Resultado<ResultadoImportacaoConciliacao> importarConciliacao(Banco& banco, cons
     if (auto sessao = cliente.sessao(); sessao && (*espaco)["tenant_id"] != Json(sessao->tenantId))
         return falha(fmt::format("A conciliação {} é de outro tenant: entre com uma conta dele para importá-la.",
                                  conciliacaoId));
-    auto analise = analisarConciliacao(banco, conciliacaoId);
+    auto analise = analisarConciliacao(banco, conciliacaoId, &catalogo);
     if (!analise) return std::unexpected(analise.error());
     if (!analise->pronta && !soFaltaTerminar(*analise, (*espaco)["status"])) return falha(kMensagemPendencias);
     auto cargas = lerCargas(banco, conciliacaoId);

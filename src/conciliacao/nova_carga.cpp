@@ -8,12 +8,8 @@
 #include "importacao/hash_arquivo.hpp"
 
 Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId) {
-    auto espaco = lerConciliacao(banco, conciliacaoId);
-    if (!espaco) return std::unexpected(espaco.error());
-    const std::string status = espaco->value("status", "");
-    if (status == "concluida" || status == "importando")
-        return falha(fmt::format("A conciliação {} não aceita cargas agora ({}).", conciliacaoId, status));
-    return {};
+    if (auto espaco = lerConciliacao(banco, conciliacaoId); !espaco) return std::unexpected(espaco.error());
+    return exigirConciliacaoAlteravel(banco, conciliacaoId);
 }
 
 Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int64_t conciliacaoId,
@@ -21,7 +17,11 @@ Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int
                                                           const ContextoProcessamento& contexto,
                                                           const DadosJob& dados, const OpcoesPreparacao& opcoes) {
     if (auto aceita = exigirEspacoAceitaCargas(banco, conciliacaoId); !aceita) return std::unexpected(aceita.error());
-    auto prep = prepararJob(banco, origem, contexto, dados, opcoes);
+    // Sem turma escolhida, a turma é de outra carga do espaço: o vínculo escreve o id antes do envio.
+    ContextoProcessamento daCarga = contexto;
+    if (daCarga.destino && daCarga.preenchidosPorVinculo.empty())
+        daCarga.preenchidosPorVinculo = camposPreenchidosPorVinculo(*daCarga.destino, daCarga.escopo);
+    auto prep = prepararJob(banco, origem, daCarga, dados, opcoes);
     if (!prep || !prep->completa) return prep;
     if (dados.hashArquivo.empty()) {
         const std::string hash =

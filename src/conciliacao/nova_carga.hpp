@@ -14,11 +14,16 @@
 #include "armazenamento/banco.hpp"
 #include "importacao/preparacao_job.hpp"
 
-// Falha quando o espaço não existe ou não aceita cargas (concluído, importando).
+// Falha quando o espaço não existe ou não aceita mudanças (concluído, ou
+// importando agora: exigirConciliacaoAlteravel).
 Resultado<void> exigirEspacoAceitaCargas(Banco& banco, std::int64_t conciliacaoId);
 
 // Sem hashArquivo em `dados`, o job recebe o hash da identidade do arquivo
-// (nome, tamanho e linhas de dados lidas) depois da leitura completa.
+// (nome, tamanho e linhas de dados lidas) depois da leitura completa. Sem
+// turma no escopo, o campo da turma do destino fica para o vínculo
+// (camposPreenchidosPorVinculo): o valor do arquivo, como o código da turma
+// criada por outra carga, vai ao payload como texto para casar com a
+// referência, e a importação o troca pelo id gerado.
 Resultado<ResultadoPreparacao> prepararCargaDeConciliacao(Banco& banco, std::int64_t conciliacaoId,
                                                           GradeOrigem& origem,
                                                           const ContextoProcessamento& contexto,

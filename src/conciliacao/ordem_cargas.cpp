@@ -106,8 +106,11 @@ Resultado<std::unordered_map<std::string, std::vector<std::string>>> indiceRefer
 Resultado<ResultadoPropagacao> propagarIds(Banco& banco, const Carga& carga, const std::vector<Vinculo>& vinculos,
                                            const Destino* destino) {
     ResultadoPropagacao r;
+    const std::vector<std::string> soPorVinculo = camposDaCargaPorVinculo(carga);
     for (const auto& v : vinculos) {
         if (v.jobDependenteId != carga.jobId) continue;
+        // Um campo que só o vínculo preenche não pode ir sem o id, nem num vínculo opcional.
+        const bool obrigatorio = v.obrigatorio || std::ranges::find(soPorVinculo, v.campoDestino) != soPorVinculo.end();
         auto indice = indiceReferencia(banco, v);
         if (!indice) return std::unexpected(indice.error());
         auto linhas = pendentesComPayload(banco, carga.jobId);
@@ -123,7 +126,7 @@ Resultado<ResultadoPropagacao> propagarIds(Banco& banco, const Carga& carga, con
                     if (auto it = indice->find(chave); !chave.empty() && it != indice->end()) ids = &it->second;
                 }
                 if (!ids || ids->size() != 1) {
-                    if (!v.obrigatorio) continue;
+                    if (!obrigatorio) continue;
                     return falha(fmt::format("Vínculo “{}”: a linha {} não possui uma referência única após "
                                              "importar a carga anterior.",
                                              v.nome, linha));

@@ -43,6 +43,8 @@ struct ResultadoPropagacao {
 
 // Escreve os ids nas linhas pendentes da carga (status, erro e marca de envio
 // ficam). Com `destino`, a chave de de-duplicação é recalculada pelo payload
-// novo (o campo de destino pode fazer parte de uma chave natural).
+// novo (o campo de destino pode fazer parte de uma chave natural). Um vínculo
+// para um campo que só ele preenche (camposDaCargaPorVinculo) vale como
+// obrigatório.
 Resultado<ResultadoPropagacao> propagarIds(Banco& banco, const Carga& carga, const std::vector<Vinculo>& vinculos,
                                            const Destino* destino = nullptr);

@@ -231,7 +231,9 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p)
     switch (p) {
         case PassoAssistente::destino:
             if (!destino) return "Escolha o destino da importação";
-            if (destino->escopo && destino->escopo->turma == ExigenciaTurma::obrigatorio && !turmaId)
+            // Numa conciliação a turma pode ser criada por outra carga e chegar pelo vínculo.
+            if (destino->escopo && destino->escopo->turma == ExigenciaTurma::obrigatorio && !turmaId &&
+                !conciliacaoId)
                 return "Este destino exige que você selecione a turma";
             return std::nullopt;
         case PassoAssistente::arquivo:

@@ -28,6 +28,9 @@ ContextoProcessamento contextoDoAssistente(const EstadoAssistente& estado, const
     c.lookups = estado.lookups;
     c.aplicarCorrecoes = estado.regras.aplicarCorrecoes;
     if (turmaId && estado.destino) c.escopo = montarEscopo(*estado.destino, turmaId);
+    // Numa carga de conciliação sem turma, a turma nova chega pelo vínculo com a carga que a cria.
+    if (estado.conciliacaoId && estado.destino)
+        c.preenchidosPorVinculo = camposPreenchidosPorVinculo(*estado.destino, c.escopo);
     if (avisos) {
         const MapeamentosCompilados compilados(estado.mapeamentos, c.cabecalhos);
         for (const auto& e : compilados.errosDeCompilacao())

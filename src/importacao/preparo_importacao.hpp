@@ -63,7 +63,9 @@ Resultado<PreparoImportacao> prepararImportacao(Banco& banco, const Catalogo& ca
 
 // O contexto das linhas a partir do estado do assistente (destino, cabeçalhos
 // da origem, mapeamentos, filtros, regras, tabelas De → Para e a turma); os
-// erros de compilação das fórmulas vão para `avisos`, quando dado.
+// erros de compilação das fórmulas vão para `avisos`, quando dado. Com uma
+// conciliação no estado e sem turma, o campo da turma é preenchido por vínculo
+// (camposPreenchidosPorVinculo).
 ContextoProcessamento contextoDoAssistente(const EstadoAssistente& estado, const std::optional<Json>& turmaId,
                                            std::vector<std::string>* avisos = nullptr);
 

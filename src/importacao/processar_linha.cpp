@@ -18,6 +18,13 @@ Json montarEscopo(const Destino& destino, const std::optional<Json>& turmaId) {
     return escopo;
 }
 
+std::vector<std::string> camposPreenchidosPorVinculo(const Destino& destino, const Json& escopo) {
+    if (!destino.escopo || destino.escopo->campoTurma.empty()) return {};
+    const std::string& campo = destino.escopo->campoTurma;
+    if (auto it = escopo.find(campo); it != escopo.end() && !it->is_null()) return {};
+    return {campo};
+}
+
 namespace {
 
 // Uma entrada ativa já resolvida contra o destino.
@@ -43,6 +50,7 @@ struct PreparadorLinhas::Dados {
     // nem padrão nem validação têm o que fazer com eles.
     std::vector<std::size_t> visitados;
     std::vector<std::size_t> comPadrao;
+    std::vector<bool> porVinculo;  // por campo do destino: preenchido por um vínculo de conciliação
 
     explicit Dados(const ContextoProcessamento& c)
         : ctx(c), destino(*c.destino), mapeamentos(c.config.mapeamentos, c.cabecalhos),
@@ -59,6 +67,10 @@ struct PreparadorLinhas::Dados {
         }
         vinculos.assign(destino.campos.size(), nullptr);
         padroes.resize(destino.campos.size());
+        porVinculo.assign(destino.campos.size(), false);
+        for (const auto& campo : c.preenchidosPorVinculo)
+            if (auto it = posicaoCampo.find(campo); it != posicaoCampo.end())
+                porVinculo[static_cast<std::size_t>(it->second)] = true;
         for (std::size_t i = 0; i < destino.campos.size(); ++i) {
             const auto& campo = destino.campos[i];
             if (campo.lookup) {
@@ -177,7 +189,8 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
             if (!r.estagioErro) r.estagioErro = EstagioErro::mapeamento;
             continue;
         }
-        std::string texto = normalizarPorTipo(tratado, campo, escrita);
+        std::string texto = d.porVinculo[e.indiceCampo] ? std::string(aparar(tratado))
+                                                        : normalizarPorTipo(tratado, campo, escrita);
 
         // 4. Vínculo com registro do sistema.
         if (const TabelaVinculos* tabela = d.vinculos[e.indiceCampo]; tabela && !texto.empty()) {
@@ -205,6 +218,8 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
         const CampoDestino& campo = destino.campos[i];
         std::string& texto = r.textos[i];
         if (texto.empty() && !campo.obrigatorio) continue;
+        // O vínculo da conciliação troca este valor pelo id gerado antes do envio.
+        if (d.porVinculo[i]) continue;
         // O campo da turma vem do escopo, que o payload já leva: não falta.
         if (texto.empty() && d.ctx.escopo.contains(campo.campo) && !d.ctx.escopo[campo.campo].is_null()) continue;
         auto problemas = validarCampo(campo, texto.empty() ? std::nullopt : std::optional<std::string_view>(texto));
@@ -223,6 +238,9 @@ void PreparadorLinhas::processar(const std::vector<std::string>& celulas, std::i
 
     // 7. Payload e 8. chave.
     if (comPayload) r.payload = montarPayload(r.textos, destino, d.ctx.escopo);
+    if (comPayload)
+        for (std::size_t i = 0; i < destino.campos.size(); ++i)
+            if (d.porVinculo[i] && !r.textos[i].empty()) r.payload[destino.campos[i].campo] = r.textos[i];
     // "Apagar o valor gravado": o campo mapeado que veio em branco vai como null, o
     // que numa atualização apaga o valor guardado (numa criação o executor o tira).
     if (comPayload && apagarVazios)

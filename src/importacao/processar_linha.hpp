@@ -42,7 +42,18 @@ struct ContextoProcessamento {
     Lookups lookups;                 // campo -> tabela de vínculos
     Json escopo = Json::object();    // valores fixos do payload (o campo da turma); vencem qualquer entrada
     bool aplicarCorrecoes = false;   // das regras
+    // Campos que um vínculo de conciliação preenche antes do envio, com o id
+    // gerado por outra carga: o valor da origem é só o que casa com a
+    // referência. Vão ao payload como texto aparado, sem forma normal do tipo,
+    // sem validação e sem cobrança de obrigatório (vazio fica de fora).
+    std::vector<std::string> preenchidosPorVinculo;
 };
+
+// Numa carga de conciliação, os campos que esperam o id de outra carga: o
+// campo da turma do destino quando nenhuma turma foi escolhida (o escopo não
+// o preenche) — uma turma nova e seus formandos no mesmo espaço. Vazio para
+// destinos sem turma ou com a turma escolhida.
+std::vector<std::string> camposPreenchidosPorVinculo(const Destino& destino, const Json& escopo);
 
 // O escopo de um destino: {campoTurma: id da turma} quando o destino tem
 // campoTurma e uma turma foi escolhida; senão vazio.

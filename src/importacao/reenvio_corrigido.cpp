@@ -62,7 +62,20 @@ void herdarMarcas(LinhaCorrecao& lida, const CelulasLinha& original) {
 }  // namespace
 
 Json dadosReprocessamento(const ContextoProcessamento& contexto) {
-    return {{"cabecalhos", contexto.cabecalhos}, {"escopo", contexto.escopo}, {"lookups", contexto.lookups}};
+    Json dados{{"cabecalhos", contexto.cabecalhos}, {"escopo", contexto.escopo}, {"lookups", contexto.lookups}};
+    if (!contexto.preenchidosPorVinculo.empty()) dados["preenchidosPorVinculo"] = contexto.preenchidosPorVinculo;
+    return dados;
+}
+
+std::vector<std::string> preenchidosPorVinculoDoJob(const Registro& job) {
+    std::vector<std::string> campos;
+    const Json config = configDoRegistro(job);
+    const Json* dados = dadosDoConfig(config);
+    if (!dados) return campos;
+    if (auto it = dados->find("preenchidosPorVinculo"); it != dados->end() && it->is_array())
+        for (const auto& c : *it)
+            if (c.is_string()) campos.push_back(c.get<std::string>());
+    return campos;
 }
 
 std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job) {
@@ -116,6 +129,7 @@ Resultado<ContextoProcessamento> contextoDoJob(const Registro& job, const Destin
     c.cabecalhos = cabecalhosDe(*dados);
     c.config = configuracaoDeJson(config);
     if (auto e = dados->find("escopo"); e != dados->end() && e->is_object()) c.escopo = *e;
+    c.preenchidosPorVinculo = preenchidosPorVinculoDoJob(job);
     if (auto l = dados->find("lookups"); l != dados->end() && l->is_object())
         for (const auto& [campo, tabela] : l->items()) {
             if (!tabela.is_object()) continue;

@@ -35,8 +35,14 @@
 #include "importacao/processar_linha.hpp"
 
 // O que o job guarda para reprocessar linhas fora do arquivo original: os
-// cabeçalhos da origem, o escopo e as tabelas de vínculo do contexto.
+// cabeçalhos da origem, o escopo, as tabelas de vínculo do contexto e os
+// campos que um vínculo de conciliação preenche (quando há).
 Json dadosReprocessamento(const ContextoProcessamento& contexto);
+
+// Os campos que um vínculo de conciliação preenche nas linhas do job
+// (ContextoProcessamento::preenchidosPorVinculo guardado na preparação);
+// vazio quando o job não os guardou.
+std::vector<std::string> preenchidosPorVinculoDoJob(const Registro& job);
 
 // Os cabeçalhos da origem guardados no job; nada quando ele não os guardou.
 std::optional<std::vector<std::string>> cabecalhosDoJob(const Registro& job);

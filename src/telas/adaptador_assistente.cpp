@@ -121,6 +121,12 @@ void AdaptadorAssistente::novaImportacao() {
     emit mudou();
 }
 
+void AdaptadorAssistente::novaImportacaoNaConciliacao(std::int64_t id, const std::string& nome) {
+    novaImportacao();
+    estado_.definirConciliacao(id, nome);
+    emit mudou();
+}
+
 // ---------------------------------------------------------------- Destino
 
 void AdaptadorAssistente::buscarDisponibilidade() {

@@ -70,6 +70,9 @@ public:
     void voltar();
     // Recomeça do zero, desligado de qualquer área de conciliação.
     void novaImportacao();
+    // Recomeça do zero ligado à área de conciliação dada: o passo de execução
+    // prepara o job e o põe como a próxima carga dela, sem enviar.
+    void novaImportacaoNaConciliacao(std::int64_t id, const std::string& nome);
 
     // --- passo Destino
     // Pergunta ao servidor quais destinos estão instalados (falha: todos disponíveis).

@@ -11,10 +11,6 @@
 #include "telas/tema.hpp"
 #include "telas/tons_status.hpp"
 
-namespace {
-
-
-
 QColor corDoTom(TomStatus t) {
     const Tokens& k = tokensAtuais();
     switch (t) {
@@ -26,8 +22,6 @@ QColor corDoTom(TomStatus t) {
     }
     return k.tx2;
 }
-
-}  // namespace
 
 QString dataHoraBr(const QString& iso) {
     QDateTime d = QDateTime::fromString(iso, Qt::ISODateWithMs);

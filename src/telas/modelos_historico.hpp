@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "armazenamento/historico.hpp"
+#include "telas/tons_status.hpp"
+
+#include <QColor>
 
 class AdaptadorHistorico;
 
@@ -79,6 +82,9 @@ private:
     std::vector<Coluna> colunas_;
     Registros linhas_;
 };
+
+// A cor do texto de um tom de status na aparência aplicada.
+QColor corDoTom(TomStatus t);
 
 // Data e hora locais à brasileira ("04/01/2027 22:15:03") de um instante ISO; o texto como veio se não é um.
 QString dataHoraBr(const QString& iso);

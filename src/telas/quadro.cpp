@@ -12,6 +12,8 @@
 #include "catalogo/consulta.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/adaptador_historico.hpp"
+#include "telas/adaptador_conciliacao.hpp"
+#include "telas/conciliacao/tela_conciliacao.hpp"
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
 #include "telas/assistente/tela_assistente.hpp"
@@ -129,8 +131,15 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
         emit avisoPedido(texto, tipo);
     });
     paginas_->addWidget(assistente);
-    paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
-                                 QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
+    adaptadorConciliacao = new AdaptadorConciliacao(sessao_->clienteCompartilhado(), catalogo, this);
+    conciliacao = new TelaConciliacao(adaptadorConciliacao, s ? qtexto(campoTexto(s->tenant, "name")) : QString(),
+                                      paginas_);
+    connect(conciliacao, &TelaConciliacao::avisar, this, &Quadro::avisoPedido);
+    connect(conciliacao, &TelaConciliacao::adicionarCargaPedida, this, [this](std::int64_t id, const QString& nome) {
+        adaptadorAssistente->novaImportacaoNaConciliacao(id, nome.toStdString());
+        irPara(QStringLiteral("importar"));
+    });
+    paginas_->addWidget(conciliacao);
     historico = new TelaHistorico(adaptadorHistorico, catalogo,
                                   [this] { return &adaptadorAssistente->dialogos(); }, paginas_);
     connect(historico, &TelaHistorico::avisar, this, &Quadro::avisoPedido);
@@ -211,6 +220,7 @@ void Quadro::irPara(const QString& secao) {
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
     if (secao == QLatin1String("historico") && mudou) historico->abrir();
     if (secao == QLatin1String("inicio") && mudou) inicio->carregar();
+    if (secao == QLatin1String("conciliacao") && mudou) conciliacao->abrir();
     const auto& sessao = sessao_->sessao();
     if (mudou && sessao)
         armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {

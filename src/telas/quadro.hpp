@@ -19,6 +19,8 @@
 #include "telas/componentes.hpp"
 
 class AdaptadorAssistente;
+class AdaptadorConciliacao;
+class TelaConciliacao;
 class AdaptadorHistorico;
 class TelaHistorico;
 class TelaInicio;
@@ -61,6 +63,8 @@ public:
     AdaptadorHistorico* adaptadorHistorico;
     TelaHistorico* historico;                 // a seção "historico"
     TelaInicio* inicio;                       // a seção "inicio"
+    AdaptadorConciliacao* adaptadorConciliacao;
+    TelaConciliacao* conciliacao;             // a seção "conciliacao"
     // Abre o histórico; com um id, também os detalhes desse job.
     void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt);
 

@@ -131,6 +131,8 @@ QLabel[papel="rotulo"] { color: %tx2; font-size: %12px; font-weight: 600; }
 QLabel[papel="grupo"] { color: %tx2; font-size: %11px; font-weight: 600; padding: %4px %8px 2px %8px; }
 QLabel[papel="metrica"] { font-size: %25px; font-weight: 600; }
 QLabel[papel="ok"] { color: %okCor; }
+QLabel[papel="metrica"][tom="ok"] { color: %okCor; }
+QLabel[papel="metrica"][tom="erro"] { color: %erroTexto; }
 QLabel[papel="alertaTexto"] { color: %alertaCor; }
 QLabel[papel="tag-ok"] { color: %okCor; background: %okSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
 QLabel[papel="tag-alerta"] { color: %alertaCor; background: %alertaSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }

@@ -24,12 +24,13 @@ namespace teste_conciliacao {
 using teste_executor::Pasta;
 
 // Uma linha de carga: payload (texto JSON cru, para poder ser inválido),
-// chave de dedupe, status e registro_id.
+// chave de dedupe, status, registro_id e o erro guardado.
 struct LinhaCarga {
     std::string payload;
     std::optional<std::string> chave;
     std::string status = "pendente";
     std::optional<std::string> registroId;
+    std::optional<std::string> erro;
 };
 
 struct Espaco {
@@ -48,9 +49,9 @@ struct Espaco {
         std::int64_t n = 2;
         for (const auto& l : linhas) {
             EXPECT_TRUE(banco.executarSql(
-                "INSERT INTO job_linhas (job_id, linha, chave_dedupe, payload_json, status, registro_id) "
-                "VALUES (?, ?, ?, ?, ?, ?)",
-                {jobId, n++, l.chave, l.payload, l.status, l.registroId}));
+                "INSERT INTO job_linhas (job_id, linha, chave_dedupe, payload_json, status, registro_id, erro) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {jobId, n++, l.chave, l.payload, l.status, l.registroId, l.erro}));
         }
         EXPECT_TRUE(adicionarCarga(banco, id, jobId));
         return jobId;

@@ -131,12 +131,121 @@ TEST(CliConciliacao, FluxoCompletoAPartirDeArquivos) {
     EXPECT_EQ(c10, 1) << s10;
     auto [c10b, s10b] = roda({"conciliacao", "adicionar", id, "turmas", turmasCsv.string(), "--email", email});
     EXPECT_EQ(c10b, 1) << s10b;
-    EXPECT_NE(s10b.find("A conciliação " + id + " não aceita cargas agora (concluida)."), std::string::npos) << s10b;
+    EXPECT_NE(s10b.find("A conciliação “Formatura 2027” foi concluída e não aceita mais mudanças"), std::string::npos)
+        << s10b;
     auto [c11, s11] = roda({"conciliacao", "remover", id});
     EXPECT_EQ(c11, 0) << s11;
     auto [c12, s12] = roda({"conciliacao", "mostrar", id});
     EXPECT_EQ(c12, 1) << s12;
     EXPECT_NE(s12.find("Conciliação " + id + " não encontrada."), std::string::npos) << s12;
+}
+
+// Uma turma nova e seus formandos no mesmo espaço, a partir de dois arquivos e
+// sem turma provisória: a coluna do código da turma alimenta o campo da turma
+// dos formandos, o vínculo casa esse código com o da carga de turmas e a
+// importação troca cada código pelo id que o servidor gerou. No caminho, a
+// checagem aponta as linhas que bloqueiam, a correção libera a importação, e
+// desfazer as turmas avisa dos formandos que apontam para elas.
+TEST(CliConciliacao, TurmaNovaEFormandosNoMesmoEspaco) {
+    teste::ServidorLocal servidor;
+    Pasta pasta;
+    const auto dados = pasta.caminho() / "dados";
+    const auto turmasCsv = pasta.caminho() / "turmas.csv";
+    const auto formandosCsv = pasta.caminho() / "formandos.csv";
+    std::ofstream(turmasCsv) << "codigo;nome_turma;curso;instituicao;ano_formatura\n"
+                                "T1;Medicina 2027;Medicina;UFX;2027\n"
+                                "T2;Direito 2027;Direito;UFX;2027\n";
+    std::ofstream(formandosCsv) << "cpf;nome_completo;email_pessoal;codigo_turma\n"
+                                   "529.982.247-25;Ana Souza;ana@x.com;T1\n"
+                                   "111.444.777-00;Bia Lima;bia@x.com;T2\n"
+                                   "390.533.447-05;Caio Reis;caio@x.com; t1 \n";
+    auto roda = [&](std::vector<std::string> args) { return cli(servidor, dados, std::move(args)); };
+    const std::string email = teste::emailDemo;
+
+    auto [c1, s1] = roda({"conciliacao", "criar", "Turma nova", "--email", email, "--json"});
+    ASSERT_EQ(c1, 0) << s1;
+    const std::string id = std::to_string(jsonFinal(s1).at("id").get<std::int64_t>());
+    auto [c2, s2] = roda({"conciliacao", "adicionar", id, "turmas", turmasCsv.string(), "--email", email, "--json"});
+    ASSERT_EQ(c2, 0) << s2;
+    const std::string turmas = std::to_string(jsonFinal(s2).at("jobId").get<std::int64_t>());
+    auto [c3, s3] =
+        roda({"conciliacao", "adicionar", id, "formandos", formandosCsv.string(), "--email", email, "--json"});
+    ASSERT_EQ(c3, 0) << s3;
+    const std::string formandos = std::to_string(jsonFinal(s3).at("jobId").get<std::int64_t>());
+    {
+        // O campo da turma guarda o código do arquivo até a importação; só o CPF inválido é erro.
+        Banco banco(dados / "rozidurevo.db");
+        auto linhas = *banco.consultarSql("SELECT linha, status, payload_json FROM job_linhas WHERE job_id = ? "
+                                          "ORDER BY linha",
+                                          {std::stoll(formandos)});
+        ASSERT_EQ(linhas.size(), 3u);
+        EXPECT_EQ(linhas[0]["status"], "pendente");
+        EXPECT_EQ(Json::parse(linhas[0]["payload_json"].get<std::string>())["codigo_turma_id"], "T1");
+        EXPECT_EQ(linhas[1]["status"], "erro");
+        EXPECT_EQ(linhas[2]["status"], "pendente");
+        EXPECT_EQ(Json::parse(linhas[2]["payload_json"].get<std::string>())["codigo_turma_id"], "t1");
+    }
+
+    // Sem o vínculo, nenhum formando pode ir: o campo da turma ainda tem o código.
+    auto [c4, s4] = roda({"conciliacao", "analisar", id});
+    ASSERT_EQ(c4, 0) << s4;
+    EXPECT_NE(s4.find("Carga “Formandos” (job " + formandos + "): 4 linha(s) bloqueiam a importação"),
+              std::string::npos)
+        << s4;
+    EXPECT_NE(s4.find("Linha 2: “Codigo turma” vem de outra carga, e nenhum vínculo o preenche"), std::string::npos)
+        << s4;
+    EXPECT_NE(s4.find("Linha 3: CPF com dígito verificador inválido"), std::string::npos) << s4;
+    EXPECT_NE(s4.find("Ainda não está pronta para importar."), std::string::npos) << s4;
+
+    auto [c5, s5] = roda({"conciliacao", "vincular", id, "--dependente", formandos, "--campo-origem",
+                          "codigo_turma_id", "--referencia", turmas, "--campo-referencia", "codigo", "--campo-destino",
+                          "codigo_turma_id", "--nome", "Turma do formando"});
+    ASSERT_EQ(c5, 0) << s5;
+    auto [c6, s6] = roda({"conciliacao", "analisar", id, "--json"});
+    ASSERT_EQ(c6, 0) << s6;
+    Json analise = jsonFinal(s6);
+    EXPECT_EQ(analise["pronta"], false) << s6;
+    EXPECT_EQ(analise["vinculos"][0]["conciliados"], 3) << s6;
+    ASSERT_EQ(analise["bloqueios"].size(), 1u) << s6;
+    EXPECT_EQ(analise["bloqueios"][0]["linhas"],
+              Json::parse(R"([{"linha": 3, "motivo": "erro", "mensagem": "Linha 3: CPF com dígito verificador inválido"}])"))
+        << s6;
+
+    auto [c7, s7] = roda({"conciliacao", "corrigir", id, formandos, "3", "cpf=111.444.777-35"});
+    ASSERT_EQ(c7, 0) << s7;
+    auto [c8, s8] = roda({"conciliacao", "analisar", id, "--json"});
+    ASSERT_EQ(c8, 0) << s8;
+    analise = jsonFinal(s8);
+    EXPECT_EQ(analise["pronta"], true) << s8;
+    EXPECT_TRUE(analise["bloqueios"].empty()) << s8;
+    EXPECT_EQ(analise["cargasComPendentes"], 2) << s8;
+
+    auto [c9, s9] = roda({"conciliacao", "importar", id, "--email", email});
+    ASSERT_EQ(c9, 0) << s9;
+    std::map<std::string, std::int64_t> idTurma;
+    for (const auto& [idServidor, d] : registrosNoServidor(servidor, "turmas")) idTurma[d["codigo"]] = idServidor;
+    ASSERT_EQ(idTurma.size(), 2u);
+    std::map<std::string, Json> turmaDe;
+    for (const auto& [idServidor, d] : registrosNoServidor(servidor, "formandos"))
+        turmaDe[d["nome_completo"].get<std::string>()] = d["codigo_turma_id"];
+    ASSERT_EQ(turmaDe.size(), 3u);
+    EXPECT_EQ(turmaDe["Ana Souza"], idTurma.at("T1"));
+    EXPECT_EQ(turmaDe["Bia Lima"], idTurma.at("T2"));
+    EXPECT_EQ(turmaDe["Caio Reis"], idTurma.at("T1"));
+
+    // Desfazer as turmas pergunta antes: os formandos ficariam apontando para turmas apagadas.
+    const std::vector<std::string> desfazer{ROZIDUREVO_CLI, "desfazer", turmas, "--email", email};
+    auto [c10, s10] = teste::rodar(desfazer, "n\n", ambiente(servidor, dados), 60s);
+    EXPECT_EQ(c10, 1) << s10;
+    EXPECT_NE(s10.find("3 registros de Formandos apontam para registros de Turmas criados por esta carga. Desfazer "
+                       "mesmo assim? [s/N]"),
+              std::string::npos)
+        << s10;
+    EXPECT_NE(s10.find("Nada foi desfeito."), std::string::npos) << s10;
+    EXPECT_EQ(registrosNoServidor(servidor, "turmas").size(), 2u);
+    auto [c11, s11] = roda({"desfazer", turmas, "--sim", "--email", email});
+    EXPECT_EQ(c11, 0) << s11;
+    EXPECT_TRUE(registrosNoServidor(servidor, "turmas").empty()) << s11;
 }
 
 TEST(CliConciliacao, RecusasEUsoIncorreto) {

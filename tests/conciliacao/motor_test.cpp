@@ -3,10 +3,14 @@
 // propagação de ids. Nada aqui fala com o servidor.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "armazenamento/execucoes_job.hpp"
 #include "catalogo/embutido.hpp"
 #include "conciliacao/analise.hpp"
 #include "conciliacao/apoio_conciliacao.hpp"
 #include "conciliacao/cargas.hpp"
+#include "conciliacao/nova_carga.hpp"
 #include "conciliacao/ordem_cargas.hpp"
 
 using namespace teste_conciliacao;
@@ -125,6 +129,88 @@ TEST(Analise, ContagensInvalidosERepetidosEntreCargas) {
     for (const char* chave : {"cargas", "registros", "prontos", "erros", "ignorados", "duplicados",
                               "payloadsInvalidos", "duplicadosEntreCargas", "vinculos", "pendenciasVinculo", "pronta"})
         EXPECT_TRUE(j.contains(chave)) << chave;
+}
+
+// Cada motivo que as contagens somam aparece como uma linha da sua carga, com a
+// mensagem que diz por quê, em ordem de linha; cargas sem bloqueio ficam de fora.
+TEST(Analise, LinhasBloqueadasComOMotivo) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}, {turma(2), "codigo:t2"}, {turma(2), "codigo:t2b"}});
+    auto formandoDa = [](int i, const char* nomeTurma) {
+        Json f = Json::parse(formando(i, 1));
+        f["turma_codigo"] = nomeTurma;
+        return f.dump();
+    };
+    const auto formandos = e.carga(
+        "formandos", {{formandoDa(1, "Turma 1"), "cpf:1"},
+                      {formandoDa(2, "turma  1"), "cpf:2", "erro", std::nullopt, "CPF com dígito verificador inválido"},
+                      {"não é json", std::nullopt},
+                      {formandoDa(4, "Turma 7"), "cpf:4"},
+                      {formandoDa(5, "Turma 2"), "cpf:5"}});
+    const auto outros = e.carga("formandos", {{formandoDa(6, "Turma 1"), "cpf:6"}, {formandoDa(7, "Turma 1"), "cpf:5"}});
+    for (const auto dependente : {formandos, outros})
+        ASSERT_TRUE(criarVinculo(e.banco, NovoVinculo{e.id, "Turma do formando", dependente, "turma_codigo", turmas,
+                                                      "nome_turma", "codigo_turma_id", true}));
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a) << a.error().mensagem;
+    ASSERT_EQ(a->bloqueios.size(), 2u);
+
+    const auto& b = a->bloqueios[0];
+    EXPECT_EQ(b.jobId, formandos);
+    EXPECT_EQ(b.carga, "formandos");  // o job de teste não guarda o nome do destino
+    const std::vector<std::pair<MotivoBloqueio, std::string>> esperado{
+        {MotivoBloqueio::erro, "Linha 3: CPF com dígito verificador inválido"},
+        {MotivoBloqueio::payloadInvalido, "Linha 4: os dados não são um objeto JSON válido"},
+        {MotivoBloqueio::semCorrespondencia, "Linha 5: sem correspondência para o vínculo “Turma do formando”"},
+        {MotivoBloqueio::ambiguo, "Linha 6: mais de uma correspondência para o vínculo “Turma do formando”"},
+    };
+    ASSERT_EQ(b.linhas.size(), esperado.size());
+    EXPECT_EQ(b.total, 4);
+    for (std::size_t i = 0; i < esperado.size(); ++i) {
+        SCOPED_TRACE(esperado[i].second);
+        EXPECT_EQ(b.linhas[i].motivo, esperado[i].first);
+        EXPECT_EQ(b.linhas[i].mensagem, esperado[i].second);
+    }
+    // A segunda carga repete o cpf:5 da primeira (só a que vem depois bloqueia); os
+    // dois formandos dela acham a turma.
+    const auto& o = a->bloqueios[1];
+    EXPECT_EQ(o.jobId, outros);
+    ASSERT_EQ(o.linhas.size(), 1u);
+    EXPECT_EQ(o.linhas[0].motivo, MotivoBloqueio::repetidoEntreCargas);
+    EXPECT_EQ(o.linhas[0].mensagem, "Linha 3: registro repetido na carga 2 (formandos), linha 6");
+    EXPECT_EQ(a->erros + a->payloadsInvalidos + a->pendenciasVinculo + a->duplicadosEntreCargas, b.total + o.total);
+
+    const Json j = paraJson(*a);
+    ASSERT_EQ(j["bloqueios"].size(), 2u);
+    EXPECT_EQ(j["bloqueios"][0]["linhas"][2]["motivo"], "sem_correspondencia");
+    EXPECT_EQ(j["bloqueios"][1]["total"], 1);
+}
+
+// Uma carga inteira com erro lista só as primeiras linhas, de todas as fontes
+// juntas em ordem, e diz quantas são.
+TEST(Analise, LinhasBloqueadasTemLimitePorCarga) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1"}});
+    std::vector<LinhaCarga> linhas;
+    const int n = static_cast<int>(kLimiteLinhasBloqueadas) + 100;
+    for (int i = 0; i < n; ++i) {
+        Json f = Json::parse(formando(i, 1));
+        f["turma_codigo"] = "Turma inexistente";
+        if (i % 2 == 0) linhas.push_back({f.dump(), fmt::format("cpf:{}", i), "erro", std::nullopt, "E-mail inválido"});
+        else linhas.push_back({f.dump(), fmt::format("cpf:{}", i)});
+    }
+    const auto job = e.carga("formandos", linhas);
+    e.vincular(job, "turma_codigo", turmas, "nome_turma", "codigo_turma_id");
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->bloqueios.size(), 1u);
+    const auto& b = a->bloqueios[0];
+    EXPECT_EQ(b.total, n / 2 + n);  // cada linha sem turma, e metade delas também com erro
+    ASSERT_EQ(b.linhas.size(), kLimiteLinhasBloqueadas);
+    EXPECT_EQ(b.linhas.front().mensagem, "Linha 2: E-mail inválido");
+    for (std::size_t i = 1; i < b.linhas.size(); ++i) ASSERT_LE(b.linhas[i - 1].linha, b.linhas[i].linha) << i;
+    // Linhas 2..: duas entradas nas pares (erro e vínculo), uma nas ímpares.
+    EXPECT_LT(b.linhas.back().linha, 2 + n);
 }
 
 TEST(Analise, VinculosConciliadosAusentesEAmbiguos) {
@@ -325,4 +411,184 @@ TEST(Propagacao, ComODestinoRecalculaAChave) {
     auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], {v}, &destino("parcelas"));
     ASSERT_TRUE(r) << r.error().mensagem;
     EXPECT_EQ(e.linha(parcelas, 2)["chave_dedupe"], "usuario_id+numero_parcela:777|1");
+}
+
+namespace {
+
+struct Mudanca {
+    const char* nome;
+    std::function<Resultado<void>(Espaco&, std::int64_t turmas, std::int64_t formandos, std::int64_t vinculo)> fazer;
+};
+
+std::vector<Mudanca> mudancasDoEspaco() {
+    return {
+        {"adicionar carga",
+         [](Espaco& e, std::int64_t, std::int64_t, std::int64_t) -> Resultado<void> {
+             const auto job = *criarJob(e.banco, Json{{"destino", "turmas"}, {"tenant_id", 1}, {"status", "pronto"}});
+             return adicionarCarga(e.banco, e.id, job);
+         }},
+        {"retirar carga", [](Espaco& e, std::int64_t t, std::int64_t, std::int64_t) { return retirarCarga(e.banco, e.id, t); }},
+        {"criar vínculo",
+         [](Espaco& e, std::int64_t t, std::int64_t f, std::int64_t) -> Resultado<void> {
+             auto r = criarVinculo(e.banco, NovoVinculo{e.id, "outro", f, "turma_codigo", t, "codigo", "x", true});
+             if (!r) return std::unexpected(r.error());
+             return {};
+         }},
+        {"excluir vínculo", [](Espaco& e, std::int64_t, std::int64_t, std::int64_t v) { return excluirVinculo(e.banco, v); }},
+        {"corrigir registro",
+         [](Espaco& e, std::int64_t, std::int64_t f, std::int64_t) {
+             Json p = e.payload(f, 2);
+             p["nome_completo"] = "Outro Nome";
+             p["cpf"] = teste_executor::cpfValido(1);
+             return corrigirRegistro(e.banco, destino("formandos"), f, 2, p);
+         }},
+        {"nova carga pelo assistente",
+         [](Espaco& e, std::int64_t, std::int64_t, std::int64_t) { return exigirEspacoAceitaCargas(e.banco, e.id); }},
+    };
+}
+
+struct Fotografia {
+    Registros cargas, vinculos;
+    std::string payload;
+    friend bool operator==(const Fotografia&, const Fotografia&) = default;
+};
+
+Fotografia fotografar(Espaco& e, std::int64_t formandos) {
+    return {*listarCargas(e.banco, e.id), *listarVinculos(e.banco, e.id), e.payload(formandos, 2).dump()};
+}
+
+}  // namespace
+
+// Concluída, nenhuma mudança entra pelo motor, venha da tela ou da CLI:
+// cargas, vínculos, correções e retiradas falham com a mesma mensagem e nada
+// muda. Excluir o espaço continua possível (os jobs ficam no histórico).
+TEST(SomenteLeitura, EspacoConcluidoRecusaTodaMudanca) {
+    for (const auto& m : mudancasDoEspaco()) {
+        SCOPED_TRACE(m.nome);
+        Espaco e;
+        const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+        const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1", "ok", "11"}});
+        const auto vinculo = e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id");
+        ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "concluida"}}));
+        const Fotografia antes = fotografar(e, formandos);
+        auto r = m.fazer(e, turmas, formandos, vinculo);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem,
+                  "A conciliação “Formatura 2027” foi concluída e não aceita mais mudanças: nenhuma carga, vínculo, "
+                  "correção ou retirada.");
+        EXPECT_EQ(fotografar(e, formandos), antes);
+        EXPECT_EQ(e.status(), "concluida");
+    }
+}
+
+// Importando agora (uma carga com execução viva) também recusa; um espaço que
+// ficou "importando" porque o processo morreu aceita, para ser corrigido e
+// terminado.
+TEST(SomenteLeitura, ImportandoSoRecusaComExecucaoViva) {
+    for (const auto& m : mudancasDoEspaco()) {
+        SCOPED_TRACE(m.nome);
+        Espaco e;
+        const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+        const auto formandos = e.carga("formandos", {{formando(1, 1), "cpf:1"}});
+        const auto vinculo = e.vincular(formandos, "turma_codigo", turmas, "codigo", "codigo_turma_id");
+        ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "importando"}}));
+        const DonoExecucao dono = novoDonoExecucao();
+        ASSERT_TRUE(*tomarExecucao(e.banco, formandos, dono));
+        auto r = m.fazer(e, turmas, formandos, vinculo);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem,
+                  "A conciliação “Formatura 2027” está importando: espere a importação terminar para mudá-la.");
+        ASSERT_TRUE(soltarExecucao(e.banco, formandos, dono.dono));
+        auto depois = m.fazer(e, turmas, formandos, vinculo);
+        EXPECT_TRUE(depois) << depois.error().mensagem;
+    }
+}
+
+// Um job não sai de um espaço concluído para entrar em outro.
+TEST(SomenteLeitura, CargaNaoSaiDeEspacoConcluido) {
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}});
+    ASSERT_TRUE(atualizarConciliacao(e.banco, e.id, Json{{"status", "concluida"}}));
+    const auto outro = *criarConciliacao(e.banco, NovaConciliacao{"Outra", std::nullopt, 1, "Demo", "producao"});
+    auto r = adicionarCarga(e.banco, outro, turmas);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem.find("“Formatura 2027” foi concluída"), std::string::npos) << r.error().mensagem;
+    EXPECT_EQ(lerCargas(e.banco, e.id)->size(), 1u);
+    EXPECT_TRUE(lerCargas(e.banco, outro)->empty());
+    EXPECT_TRUE(excluirConciliacao(e.banco, e.id));
+}
+
+// "Importar tudo" confirma o que será enviado: as linhas pendentes das cargas
+// que ainda importam, não todas as linhas guardadas.
+TEST(Analise, EnvioPrevistoContaSoOsPendentes) {
+    Espaco e;
+    e.carga("turmas", {{turma(1), "codigo:t1", "ok", "10"}, {turma(2), "codigo:t2", "ok", "11"}});
+    e.carga("formandos", {{formando(1, 1), "cpf:1"},
+                          {formando(2, 1), "cpf:2"},
+                          {formando(3, 1), "cpf:3", "ignorado"},
+                          {formando(4, 1), "cpf:4", "duplicado", "40"},
+                          {formando(5, 1), "cpf:5"}});
+    auto a = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->registros, 7);
+    const EnvioPrevisto envio = envioPrevisto(*a);
+    EXPECT_EQ(envio.registros, 3);
+    EXPECT_EQ(envio.cargas, 1);
+    EXPECT_EQ(mensagemConfirmacaoImportacao(envio), "Importar definitivamente 3 registros de 1 carga(s)?");
+    EXPECT_EQ(mensagemConfirmacaoImportacao({1234567, 12}),
+              "Importar definitivamente 1.234.567 registros de 12 carga(s)?");
+}
+
+// Um campo que só o vínculo preenche (a turma nova dos formandos) não pode ir
+// sem o id: o vínculo para ele vale como obrigatório mesmo marcado opcional,
+// na checagem e na propagação, e sem vínculo cada linha fica bloqueada.
+TEST(Propagacao, CampoQueSoOVinculoPreencheNaoVaiSemId) {
+    const std::string config =
+        Json{{"reprocessamento", {{"cabecalhos", Json::array()}, {"preenchidosPorVinculo", {"codigo_turma_id"}}}}}
+            .dump();
+    auto formandoDaTurma = [](int i, const char* codigo) {
+        Json f = Json::parse(formando(i, 1));
+        f["codigo_turma_id"] = codigo;
+        return f.dump();
+    };
+    Espaco e;
+    const auto turmas = e.carga("turmas", {{turma(1), "codigo:t1", "ok", "41"}});
+    const auto formandos =
+        e.carga("formandos", {{formandoDaTurma(1, "t1"), "cpf:1"}, {formandoDaTurma(2, "T9"), "cpf:2"}}, config);
+    EXPECT_EQ(camposDaCargaPorVinculo((*lerCargas(e.banco, e.id))[1]), std::vector<std::string>{"codigo_turma_id"});
+    EXPECT_TRUE(camposDaCargaPorVinculo((*lerCargas(e.banco, e.id))[0]).empty());
+
+    auto semVinculo = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(semVinculo);
+    EXPECT_FALSE(semVinculo->pronta);
+    EXPECT_EQ(semVinculo->pendenciasVinculo, 2);
+    ASSERT_EQ(semVinculo->bloqueios.size(), 1u);
+    EXPECT_EQ(semVinculo->bloqueios[0].linhas[0].motivo, MotivoBloqueio::semVinculo);
+    EXPECT_EQ(semVinculo->bloqueios[0].linhas[1].mensagem,
+              "Linha 3: “Codigo turma” vem de outra carga, e nenhum vínculo o preenche");
+
+    e.vincular(formandos, "codigo_turma_id", turmas, "codigo", "codigo_turma_id", /*obrigatorio=*/false);
+    auto comOpcional = analisarConciliacao(e.banco, e.id);
+    ASSERT_TRUE(comOpcional);
+    EXPECT_EQ(comOpcional->vinculos[0].ausentes, 1);
+    EXPECT_FALSE(comOpcional->pronta);
+    ASSERT_EQ(comOpcional->bloqueios.size(), 1u);
+    EXPECT_EQ(comOpcional->bloqueios[0].linhas.at(0).mensagem,
+              "Linha 3: sem correspondência para o vínculo “vínculo codigo_turma_id”");
+
+    auto r = propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], *lerVinculos(e.banco, e.id), &destino("formandos"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem.find("a linha 3 não possui uma referência única"), std::string::npos);
+    EXPECT_EQ(e.payload(formandos, 2)["codigo_turma_id"], "t1");  // nada escrito pela metade
+
+    // Corrigido o código, a linha casa e recebe o id como número.
+    Json corrigido = e.payload(formandos, 3);
+    corrigido["codigo_turma_id"] = " T1";
+    corrigido["cpf"] = teste_executor::cpfValido(2);
+    ASSERT_TRUE(corrigirRegistro(e.banco, destino("formandos"), formandos, 3, corrigido));
+    EXPECT_EQ(e.payload(formandos, 3)["codigo_turma_id"], " T1");  // fica como veio até a propagação
+    EXPECT_TRUE(analisarConciliacao(e.banco, e.id)->pronta);
+    ASSERT_TRUE(propagarIds(e.banco, (*lerCargas(e.banco, e.id))[1], *lerVinculos(e.banco, e.id), &destino("formandos")));
+    EXPECT_EQ(e.payload(formandos, 2)["codigo_turma_id"], 41);
+    EXPECT_EQ(e.payload(formandos, 3)["codigo_turma_id"], 41);
 }

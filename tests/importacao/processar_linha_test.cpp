@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "apoio_preparacao.hpp"
+#include "catalogo/embutido.hpp"
+#include "importacao/preparo_importacao.hpp"
 #include "importacao/simulacao.hpp"
 
 namespace {
@@ -151,5 +153,61 @@ TEST(ProcessarLinha, ResultadoReaproveitadoIgualAoNovo) {
             EXPECT_EQ(paraJson(reaproveitado, formandos()), paraJson(novo, formandos()));
         }
         EXPECT_TRUE(temCodigo(p.processar(linhas[1], 1), "valor_longo"));
+    }
+}
+
+// Numa carga de conciliação, a turma nova ainda não tem id: o campo da turma
+// leva o código do arquivo (aparado, sem forma normal do tipo) para o vínculo
+// casar com a carga de turmas, e nem a validação do tipo nem a cobrança de
+// obrigatório o reprovam. Fora da conciliação, o mesmo código é um erro.
+TEST(ProcessarLinha, CampoQueUmVinculoDeConciliacaoPreenche) {
+    EXPECT_EQ(camposPreenchidosPorVinculo(formandos(), Json::object()), std::vector<std::string>{"codigo_turma_id"});
+    EXPECT_TRUE(camposPreenchidosPorVinculo(formandos(), montarEscopo(formandos(), Json(12))).empty());
+    EXPECT_TRUE(camposPreenchidosPorVinculo(teste::destino("turmas"), Json::object()).empty());
+
+    auto ctx = teste::contexto(formandos(), {"cpf", "nome", "email", "turma"},
+                               teste::colunas(formandos(), {{"cpf", 0}, {"nome_completo", 1}, {"email_pessoal", 2},
+                                                            {"codigo_turma_id", 3}}));
+    const struct {
+        const char* turma;
+        Json esperado;  // null: fora do payload
+    } casos[] = {{"  T1 ", "T1"}, {"0012", "0012"}, {"", nullptr}};
+    for (const bool naConciliacao : {true, false}) {
+        ctx.preenchidosPorVinculo = naConciliacao ? camposPreenchidosPorVinculo(formandos(), ctx.escopo)
+                                                  : std::vector<std::string>();
+        for (const auto& c : casos) {
+            SCOPED_TRACE(fmt::format("{} · «{}»", naConciliacao ? "conciliação" : "importação", c.turma));
+            auto r = processarLinha({"529.982.247-25", "Ana", "ana@x.com", c.turma}, 0, ctx);
+            if (!naConciliacao) {
+                EXPECT_EQ(r.temErro(), std::string_view(c.turma) != "0012");
+                continue;
+            }
+            EXPECT_FALSE(r.temErro()) << paraJson(r, formandos()).dump();
+            if (c.esperado.is_null()) EXPECT_FALSE(r.payload.contains("codigo_turma_id"));
+            else EXPECT_EQ(r.payload["codigo_turma_id"], c.esperado);
+            EXPECT_EQ(r.chaveDedupe, "cpf:52998224725");
+        }
+    }
+}
+
+// O assistente aberto a partir de uma conciliação deixa a turma para o
+// vínculo: não exige escolhê-la e põe o campo dela no contexto das linhas.
+TEST(ProcessarLinha, AssistenteDaConciliacaoDeixaATurmaParaOVinculo) {
+    for (const bool naConciliacao : {false, true}) {
+        SCOPED_TRACE(naConciliacao ? "conciliação" : "importação");
+        EstadoAssistente e(catalogoEmbutido());
+        if (naConciliacao) e.definirConciliacao(7, "Turma nova");
+        e.selecionarDestino(&formandos());
+        const auto bloqueio = e.mensagemBloqueio(PassoAssistente::destino);
+        const ContextoProcessamento ctx = contextoDoAssistente(e, std::nullopt);
+        if (naConciliacao) {
+            EXPECT_EQ(bloqueio, std::nullopt);
+            EXPECT_EQ(ctx.preenchidosPorVinculo, std::vector<std::string>{"codigo_turma_id"});
+        } else {
+            EXPECT_EQ(bloqueio, "Este destino exige que você selecione a turma");
+            EXPECT_TRUE(ctx.preenchidosPorVinculo.empty());
+        }
+        // Com a turma escolhida, ela vem do escopo também na conciliação.
+        EXPECT_TRUE(contextoDoAssistente(e, Json(12)).preenchidosPorVinculo.empty());
     }
 }

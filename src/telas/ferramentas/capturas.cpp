@@ -42,6 +42,15 @@
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
 #include "armazenamento/conciliacoes.hpp"
+#include "telas/adaptador_conciliacao.hpp"
+#include "telas/conciliacao/dialogo_confirmacao.hpp"
+#include "telas/conciliacao/dialogo_nova_conciliacao.hpp"
+#include "telas/conciliacao/dialogo_registro.hpp"
+#include "telas/conciliacao/modelos_conciliacao.hpp"
+#include "telas/conciliacao/painel_area.hpp"
+#include "telas/conciliacao/painel_registros.hpp"
+#include "telas/conciliacao/painel_vinculos.hpp"
+#include "telas/conciliacao/tela_conciliacao.hpp"
 #include "armazenamento/jobs.hpp"
 
 namespace {
@@ -473,6 +482,103 @@ int main(int argc, char** argv) {
                 gravar(&janela, "historico-remover-" + nome);
                 q->historico->confirmacao->fechar();
             }
+        }
+        // Conciliação: um espaço bloqueado (CPF inválido e um payload ilegível),
+        // um pronto e um concluído, montados no banco local.
+        {
+            auto* q = janela.quadro();
+            static std::int64_t bloqueada = 0, pronta = 0, concluida = 0;
+            if (!bloqueada) {
+                Banco& banco = abrirBanco();
+                const auto tenant = q->adaptadorConciliacao->tenantId();
+                auto carga = [&](std::int64_t area, const char* destino, const char* destinoNome, const char* arquivo,
+                                 const std::vector<std::tuple<const char*, std::string, const char*>>& linhas) {
+                    auto id = criarJob(banco, {{"destino", destino}, {"destino_nome", destinoNome},
+                                               {"tenant_id", tenant}, {"arquivo_nome", arquivo}, {"status", "pronto"},
+                                               {"modo", "criar"}, {"total_linhas", linhas.size()}, {"config_json", "{}"}});
+                    if (!id) return std::int64_t{0};
+                    std::int64_t n = 2;
+                    for (const auto& [status, payload, erro] : linhas)
+                        (void)banco.executarSql("INSERT INTO job_linhas (job_id, linha, payload_json, status, erro, "
+                                                "registro_id) VALUES (?, ?, ?, ?, ?, ?)",
+                                                {*id, n++, payload, status,
+                                                 erro ? std::optional<std::string>(erro) : std::nullopt,
+                                                 std::string_view(status) == "ok" ? std::optional<std::string>("1")
+                                                                                  : std::nullopt});
+                    (void)adicionarCarga(banco, area, *id);
+                    return *id;
+                };
+                const std::string t1 = R"({"codigo":"MED27","nome_turma":"Medicina 2027","curso":"Medicina",)"
+                                       R"("instituicao":"Universidade Federal","ano_formatura":2027})";
+                const std::string t2 = R"({"codigo":"DIR27","nome_turma":"Direito 2027","curso":"Direito",)"
+                                       R"("instituicao":"Universidade Federal","ano_formatura":2027})";
+                if (auto a = criarConciliacao(banco, {.nome = "Turmas e formandos 2027",
+                                                      .descricao = "Planilhas da secretaria: turmas novas e seus formandos",
+                                                      .tenantId = tenant})) {
+                    bloqueada = *a;
+                    const auto turmas = carga(*a, "turmas", "Turmas", "turmas-2027.csv",
+                                              {{"pendente", t1, nullptr}, {"pendente", t2, nullptr}});
+                    const auto formandos = carga(
+                        *a, "formandos", "Formandos", "formandos-2027-secretaria-central.xlsx",
+                        {{"erro", R"({"nome_completo":"Bia Lima","email_pessoal":"bia@x.com","cpf":"111.444.777-00",)"
+                                  R"("curso":"Direito 2027"})",
+                          "CPF com dígito verificador inválido"},
+                         {"pendente", R"({"nome_completo":"Ana Souza","email_pessoal":"ana@x.com",)"
+                                      R"("cpf":"52998224725","curso":"Medicina 2027"})",
+                          nullptr},
+                         {"pendente", "{\"nome_completo\": \"Caio", nullptr},
+                         {"pendente", R"({"nome_completo":"Davi Reis","email_pessoal":"davi@x.com",)"
+                                      R"("cpf":"39053344705","curso":"Odontologia 2027"})",
+                          nullptr}});
+                    (void)criarVinculo(banco, {*a, "Turma do formando", formandos, "curso", turmas, "nome_turma",
+                                               "codigo_turma_id", true});
+                }
+                if (auto a = criarConciliacao(banco, {.nome = "Planos de Direito", .tenantId = tenant})) {
+                    pronta = *a;
+                    carga(*a, "turmas", "Turmas", "turmas-direito.csv", {{"pendente", t2, nullptr}});
+                }
+                if (auto a = criarConciliacao(banco, {.nome = "Migração 2026", .tenantId = tenant})) {
+                    concluida = *a;
+                    carga(*a, "turmas", "Turmas", "turmas-2026.csv", {{"ok", t1, nullptr}});
+                    (void)atualizarConciliacao(banco, *a, {{"status", "concluida"}});
+                }
+            }
+            auto* tc = q->conciliacao;
+            auto* pa = tc->painel;
+            auto abrirArea = [&](std::int64_t id) {
+                tc->abrir(id);
+                esperar([&] { return !tc->carregando() && !pa->carregando() && pa->estado() && pa->estado()->area.id == id; });
+            };
+            q->irPara(QStringLiteral("conciliacao"));
+            abrirArea(bloqueada);
+            gravar(&janela, "conciliacao-bloqueada-" + nome);
+            pa->vinculos->novo->click();
+            QTest::qWait(50);
+            pa->ensureWidgetVisible(pa->vinculos->formulario);
+            gravar(&janela, "conciliacao-vinculo-" + nome);
+            pa->vinculos->fecharFormulario();
+            if (pa->estado() && pa->estado()->cargas.size() > 1) {
+                const auto formandos = pa->estado()->cargas[1].carga.jobId;
+                pa->revisar(formandos);
+                esperar([&] { return pa->registros->isVisible() && !pa->carregando(); });
+                QTest::qWait(50);
+                pa->ensureWidgetVisible(pa->registros);
+                gravar(&janela, "conciliacao-registros-" + nome);
+                pa->abrirLinha(formandos, 2);
+                esperar([&] { return pa->editor && pa->editor->aberta(); });
+                pa->editor->mostrarErro(QStringLiteral("CPF com dígito verificador inválido"));
+                gravar(&janela, "conciliacao-editor-" + nome);
+                pa->editor->fechar();
+            }
+            abrirArea(pronta);
+            pa->importarTudo->click();
+            gravar(&janela, "conciliacao-importar-" + nome);
+            if (pa->confirmacao) pa->confirmacao->fechar();
+            abrirArea(concluida);
+            gravar(&janela, "conciliacao-concluida-" + nome);
+            tc->abrirNova();
+            gravar(&janela, "conciliacao-nova-" + nome);
+            tc->dialogoNova->fechar();
         }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
