@@ -47,7 +47,9 @@ Resultado<ConferenciaServidor> conferirSimulacaoNoServidor(const ClienteApi& cli
     for (std::size_t i = 0; i < achadas.size(); ++i) {
         const Json* guardados = valores->contains(ids[i]) ? &(*valores)[ids[i]] : &vazio;
         comparacoes.push_back(compararRegistro(achadas[i]->numeroLinha, ids[i], achadas[i]->payload, *guardados,
-                                               destino, {regras.camposAtualizaveis, regras.naoSobrescreverComVazio}));
+                                               destino,
+                                               {regras.camposAtualizaveis, regras.naoSobrescreverComVazio,
+                                                regras.camposNaoAtualizaveis}));
     }
     r.mudancas = resumirMudancas(comparacoes);
     return r;
