@@ -217,6 +217,7 @@ QLabel[papel="erroTexto"] { color: %erroTexto; font-weight: 600; }
 QFrame[papel="aviso-alerta"] { background: %alertaSuave; border: 1px solid %alertaCor; border-radius: %r7px; }
 QFrame[papel="aviso-caixa-info"] { background: %infoSuave; border: 1px solid %infoCor; border-radius: %r7px; }
 QFrame[papel="aviso-caixa-erro"] { background: %erroSuave; border: 1px solid %erroCor; border-radius: %r7px; }
+QFrame[papel="aviso-caixa-ok"] { background: %okSuave; border: 1px solid %okCor; border-radius: %r7px; }
 QLabel[papel="erroPequeno"] { color: %erroTexto; font-size: %12px; }
 QListView, QTableView {
   background: %sup1; border: 1px solid %traco; border-radius: %r7px; outline: none;

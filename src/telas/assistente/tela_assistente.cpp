@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 
 #include "telas/assistente/dialogo_template.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_pendente.hpp"
+#include "telas/assistente/passo_simulacao.hpp"
 #include "telas/tema.hpp"
 
 
@@ -47,6 +49,8 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     paginas->addWidget(arquivo);
     paginas->addWidget(mapeamento);
     paginas->addWidget(pendente);
+    simulacao = new PassoSimulacao(assistente, paginas);
+    paginas->addWidget(simulacao);
     raiz->addWidget(paginas, 1);
 
     auto* rodape = new QFrame(this);
@@ -97,6 +101,7 @@ void TelaAssistente::atualizar() {
     QWidget* pagina = e.passo == PassoAssistente::destino ? static_cast<QWidget*>(destino)
                       : e.passo == PassoAssistente::arquivo ? static_cast<QWidget*>(arquivo)
                       : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
+                      : e.passo == PassoAssistente::simulacao  ? static_cast<QWidget*>(simulacao)
                                                                : static_cast<QWidget*>(pendente);
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
@@ -118,6 +123,7 @@ void TelaAssistente::focarPasso() {
     if (paginas->currentWidget() == destino) destino->mostrado();
     else if (paginas->currentWidget() == arquivo) arquivo->mostrado();
     else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
+    else if (paginas->currentWidget() == simulacao) simulacao->mostrado();
     else continuar->setFocus();
 }
 

@@ -19,6 +19,7 @@ class PassoArquivo;
 class PassoDestino;
 class PassoMapeamento;
 class PassoPendente;
+class PassoSimulacao;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     PassoArquivo* arquivo;
     PassoMapeamento* mapeamento;
     PassoPendente* pendente;
+    PassoSimulacao* simulacao;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;
     QPushButton* voltar;
