@@ -43,13 +43,13 @@ public:
 // longo demais (a correção proposta o corta).
 const std::string kNomeLongo = "Bruno " + std::string(300, 'L');
 const std::string kFormandos =
-    "Nome completo;E-mail pessoal;CPF;CEP\n"
-    "Ana Souza;ana@x.com;123.456.789-09;01310-100\n" +
-    kNomeLongo + ";bruno@x.com;111.444.777-35;01310-100\n"
-    "Ana Souza;ana@x.com;123.456.789-09;01310-100\n"
-    "Carla Dias;carla@x.com;123.456.789-00;01310-100\n"
-    "Davi Reis;davi@x.com;529.982.247-25;01310-100\n"
-    "Eva Melo;eva@x.com;000.000.001-91;01310-100\n";
+    "Nome completo;E-mail pessoal;CPF;CEP;Anotação interna\n"
+    "Ana Souza;ana@x.com;123.456.789-09;01310-100;a\n" +
+    kNomeLongo + ";bruno@x.com;111.444.777-35;01310-100;b\n"
+    "Ana Souza;ana@x.com;123.456.789-09;01310-100;c\n"
+    "Carla Dias;carla@x.com;123.456.789-00;01310-100;d\n"
+    "Davi Reis;davi@x.com;529.982.247-25;01310-100;e\n"
+    "Eva Melo;eva@x.com;000.000.001-91;01310-100;f\n";
 
 struct JanelaSimulacao {
     std::unique_ptr<JanelaPrincipal> janela;
@@ -160,6 +160,21 @@ TEST(SimulacaoTela, CsvDoComecoAoFimComProblemasPreviaEExportacao) {
     EXPECT_TRUE(p->analisadas.nome->text().endsWith("s"));
     EXPECT_FALSE(p->corrigidos.cartao->isVisible());  // correções desligadas
     EXPECT_EQ(j.estado().simulacao->linhasValidas, 5);
+
+    // Alertas da configuração: uma caixa cada, a mensagem como título e o detalhe embaixo.
+    ASSERT_FALSE(sim.alertas.empty());
+    ASSERT_TRUE(p->alertas->isVisible());
+    QStringList textosAlertas;
+    for (auto* l : p->alertas->findChildren<QLabel*>()) textosAlertas << l->text();
+    for (const auto& a : sim.alertas) {
+        EXPECT_TRUE(textosAlertas.contains(qtexto(a.mensagem))) << a.mensagem;
+        if (a.detalhe) {
+            EXPECT_TRUE(textosAlertas.contains(qtexto(*a.detalhe))) << *a.detalhe;
+        }
+    }
+    // Nenhum é de obrigatório sem coluna: todas as caixas no tom de aviso.
+    for (auto* f : p->alertas->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(f->property("papel").toString(), "aviso-alerta");
 
     // Problemas: erros antes de avisos, com ocorrências, exemplos e linhas.
     ASSERT_TRUE(p->painelProblemas->isVisible());
