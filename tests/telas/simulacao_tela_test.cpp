@@ -256,8 +256,11 @@ TEST(SimulacaoTela, CorrecoesAplicadasEValoresSemVinculo) {
     EXPECT_EQ(p->modeloCorrecoes->index(0, ModeloCorrecoes::linhas).data().toString(), "1");
     const QStringList chips = p->modeloCorrecoes->index(0, ModeloCorrecoes::exemplos).data(kPapelChips).toStringList();
     ASSERT_EQ(chips.size(), 1);
+    // O chip corta cada lado; o texto da célula tem o antes e o depois inteiros.
     EXPECT_TRUE(chips.front().startsWith("Bruno LLL")) << chips.front().toStdString();
-    EXPECT_TRUE(chips.front().contains(" → Bruno LLL"));
+    EXPECT_TRUE(chips.front().contains("… → Bruno LLL"));
+    const QString inteiro = p->modeloCorrecoes->index(0, ModeloCorrecoes::exemplos).data().toString();
+    EXPECT_TRUE(inteiro.startsWith(qtexto(kNomeLongo) + " → Bruno LLL"));
     // Sem vínculo: o rótulo, os dez primeiros valores e " e mais 2", e a volta ao De → Para.
     ASSERT_TRUE(p->caixaSemVinculo->isVisible());
     const QString semVinculo = p->textoSemVinculo->text();

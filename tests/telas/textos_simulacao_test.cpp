@@ -54,6 +54,8 @@ TEST(TextosSimulacao, SemVinculoChipsEComparacao) {
     EXPECT_EQ(chipMudanca(std::nullopt, "novo"), "(vazio) → novo");
     EXPECT_EQ(chipMudanca(std::string(), "novo"), "(vazio) → novo");
     EXPECT_EQ(chipMudanca(std::string("velho"), "novo"), "velho → novo");
+    EXPECT_EQ(chipMudanca(std::string("abcdefgh"), "ábcdefgh", 4), "abcd… → ábcd…");
+    EXPECT_EQ(chipMudanca(std::string("abcd"), "x", 4), "abcd → x");
     EXPECT_EQ(textoSemMudancas(2), "Os registros existentes já estão iguais à planilha: nada seria alterado.");
     EXPECT_EQ(textoSemMudancas(0), "Nenhum registro da planilha existe no sistema: tudo seria criado.");
     EXPECT_EQ(textoAmostraComparada(1000, 1000), std::nullopt);

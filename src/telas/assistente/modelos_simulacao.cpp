@@ -9,8 +9,11 @@
 
 namespace {
 
-QVariant chips(const QStringList& lista, int papel) {
-    if (papel == kPapelChips) return lista;
+constexpr std::size_t kLadoChip = 40;  // unidades de cada lado de um chip "de → para"
+
+// Os chips cortados (kPapelChips); o texto da célula e a dica levam o texto inteiro.
+QVariant chips(const QStringList& lista, int papel, const QStringList& curtos = {}) {
+    if (papel == kPapelChips) return curtos.isEmpty() ? lista : curtos;
     if (papel == Qt::DisplayRole || papel == Qt::ToolTipRole || papel == Qt::AccessibleTextRole)
         return lista.join(QStringLiteral("  ·  "));
     return {};
@@ -99,9 +102,12 @@ QVariant ModeloCorrecoes::data(const QModelIndex& i, int papel) const {
             if (papel == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case exemplos: {
-            QStringList lista;
-            for (const auto& [de, para] : g.exemplos) lista << qtexto(chipMudanca(de, para));
-            return chips(lista, papel);
+            QStringList lista, curtos;
+            for (const auto& [de, para] : g.exemplos) {
+                lista << qtexto(chipMudanca(de, para));
+                curtos << qtexto(chipMudanca(de, para, kLadoChip));
+            }
+            return chips(lista, papel, curtos);
         }
         default: return {};
     }
@@ -148,9 +154,12 @@ QVariant ModeloMudancas::data(const QModelIndex& i, int papel) const {
             if (papel == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case exemplos: {
-            QStringList lista;
-            for (const auto& e : m.exemplos) lista << qtexto(chipMudanca(e.de, e.para));
-            return chips(lista, papel);
+            QStringList lista, curtos;
+            for (const auto& e : m.exemplos) {
+                lista << qtexto(chipMudanca(e.de, e.para));
+                curtos << qtexto(chipMudanca(e.de, e.para, kLadoChip));
+            }
+            return chips(lista, papel, curtos);
         }
         default: return {};
     }
@@ -213,7 +222,7 @@ void DelegadoChips::paint(QPainter* p, const QStyleOptionViewItem& o, const QMod
         p->drawRoundedRect(r, raio5, raio5);
         p->setPen(texto);
         p->drawText(r.adjusted(esp8, 0, -esp8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    fm.elidedText(s, Qt::ElideRight, largura - 2 * esp8));
+                    fm.elidedText(s, Qt::ElideMiddle, largura - 2 * esp8));
         x += largura + esp4;
     }
     p->restore();

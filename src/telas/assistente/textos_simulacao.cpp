@@ -52,8 +52,12 @@ std::string tituloCorrecoes(std::int64_t total, std::int64_t linhas) {
            " linha(s))";
 }
 
-std::string chipMudanca(const std::optional<std::string>& de, const std::string& para) {
-    return (de && !de->empty() ? *de : std::string("(vazio)")) + " → " + para;
+std::string chipMudanca(const std::optional<std::string>& de, const std::string& para, std::size_t maximo) {
+    const auto cortar = [maximo](const std::string& t) {
+        if (maximo == 0 || comprimentoUtf16(t) <= maximo) return t;
+        return prefixoUtf16(t, maximo) + "…";
+    };
+    return cortar(de && !de->empty() ? *de : std::string("(vazio)")) + " → " + cortar(para);
 }
 
 bool mostraComparacao(const Destino& destino, const RegrasImportacao& regras) {

@@ -36,8 +36,9 @@ std::string textoLinhasGrupo(const GrupoProblema& g);
 
 // "Correções aplicadas automaticamente ({total} em {linhas} linha(s))".
 std::string tituloCorrecoes(std::int64_t total, std::int64_t linhas);
-// "{de} → {para}", com o `de` vazio como "(vazio)".
-std::string chipMudanca(const std::optional<std::string>& de, const std::string& para);
+// "{de} → {para}", com o `de` vazio como "(vazio)"; com `maximo` > 0, cada
+// lado passa de `maximo` unidades UTF-16 cortado com "…" (a seta sempre aparece).
+std::string chipMudanca(const std::optional<std::string>& de, const std::string& para, std::size_t maximo = 0);
 
 // Se o painel "O que muda nos registros existentes" aparece: o destino tem as
 // rotas de consulta e de valores e o modo não é "criar" ou repetidos atualizam.
