@@ -128,6 +128,9 @@ PassoSimulacao::PassoSimulacao(AdaptadorAssistente* assistente, QWidget* pai) : 
     exportarErros->setAccessibleName(QStringLiteral("Exportar erros"));
     exportarErros->setToolTip(QStringLiteral("Salva as linhas com erro numa planilha, para corrigir e importar de novo"));
     topo->addWidget(exportarErros, 0, Qt::AlignTop);
+    girando = new Carregando(20, conteudo);
+    girando->hide();
+    topo->addWidget(girando, 0, Qt::AlignVCenter);
     simular = botao(QStringLiteral("Iniciar simulação"), "primario", conteudo);
     simular->setAccessibleName(QStringLiteral("Iniciar simulação"));
     topo->addWidget(simular, 0, Qt::AlignTop);
@@ -293,6 +296,7 @@ void PassoSimulacao::atualizar() {
     // O botão some do Tab enquanto roda; quem estava nele volta a ele no fim.
     if (rodando && simular->hasFocus()) focoNoBotao_ = true;
     simular->setEnabled(!rodando && e.destino && e.origem);
+    girando->setVisible(rodando);
     if (!rodando && focoNoBotao_) {
         focoNoBotao_ = false;
         if (isVisible() && simular->isEnabled()) simular->setFocus();

@@ -35,6 +35,7 @@ public:
     QLabel* subtitulo;
     QPushButton* exportarErros;
     QPushButton* simular;
+    class Carregando* girando;     // ao lado de "Simulando… {p}%"
     QFrame* vazio;                 // "Nada simulado ainda"
     QWidget* resultado;
     Metrica prontas, comAviso, comErro, repetidas, descartadas, corrigidos, analisadas;
