@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kLadoChip = 40;  // unidades de cada lado de um chip "de → para"
+constexpr std::size_t kLadoChip = 24;  // unidades de cada lado de um chip "de → para"
 
 // Os chips cortados (kPapelChips); o texto da célula e a dica levam o texto inteiro.
 QVariant chips(const QStringList& lista, int papel, const QStringList& curtos = {}) {
@@ -214,15 +214,17 @@ void DelegadoChips::paint(QPainter* p, const QStyleOptionViewItem& o, const QMod
     int x = area.left();
     const int y = area.center().y() - altura / 2;
     for (const QString& s : v.toStringList()) {
-        const int largura = std::min(fm.horizontalAdvance(s) + 2 * esp8, area.right() - x);
+        // +2: a largura inteira da fonte arredonda e o corte tiraria o meio de um texto que cabe.
+        const int inteiro = fm.horizontalAdvance(s) + 2 * esp8 + 2;
+        const int largura = std::min(inteiro, area.right() - x);
         if (largura < 2 * esp8 + fm.horizontalAdvance(QStringLiteral("…"))) break;
+        const QString visivel = largura == inteiro ? s : fm.elidedText(s, Qt::ElideMiddle, largura - 2 * esp8);
         const QRect r(x, y, largura, altura);
         p->setPen(Qt::NoPen);
         p->setBrush(chip);
         p->drawRoundedRect(r, raio5, raio5);
         p->setPen(texto);
-        p->drawText(r.adjusted(esp8, 0, -esp8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    fm.elidedText(s, Qt::ElideMiddle, largura - 2 * esp8));
+        p->drawText(r.adjusted(esp8, 0, -esp8, 0), Qt::AlignVCenter | Qt::AlignLeft, visivel);
         x += largura + esp4;
     }
     p->restore();
