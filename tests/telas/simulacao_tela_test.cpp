@@ -114,7 +114,11 @@ struct JanelaSimulacao {
         ASSERT_TRUE(esperar([&] { return !adaptador()->simulando() && estado().simulacao.has_value(); }));
     }
     void conferirEEsperar() {
+        // O painel acabou de aparecer: o clique espera o layout dar tamanho ao botão.
+        ASSERT_TRUE(esperar([&] { return passo()->conferir->isVisible() && passo()->conferir->width() > 0; }));
+        QTest::qWait(20);
         QTest::mouseClick(passo()->conferir, Qt::LeftButton);
+        ASSERT_TRUE(adaptador()->conferindo() || adaptador()->conferencia() || !adaptador()->erroConferencia().isEmpty());
         ASSERT_TRUE(esperar([&] { return !adaptador()->conferindo(); }));
     }
 };
@@ -277,8 +281,18 @@ TEST(SimulacaoTela, CorrecoesAplicadasEValoresSemVinculo) {
 TEST(SimulacaoTela, ComparacaoComExistentesEGravaQueDesmarcaSoOCampo) {
     teste::ServidorLocal servidor;
     JanelaSimulacao j(servidor);
-    // Dois formandos já no sistema (os CPFs de Ana e de Davi), com e-mail e CEP antigos.
     j.irASimulacao(kFormandos);
+    auto* p = j.passo();
+    // Sem nenhum registro no sistema: a conferência diz que tudo seria criado.
+    j.regras([](RegrasImportacao& r) { r.modo = ModoImportacao::upsert; });
+    j.simularEEsperar();
+    j.conferirEEsperar();
+    ASSERT_TRUE(p->textoSemMudancas->isVisible());
+    EXPECT_EQ(p->textoSemMudancas->text(), "Nenhum registro da planilha existe no sistema: tudo seria criado.");
+    EXPECT_EQ(p->existentes.valor->text(), "0");
+    EXPECT_FALSE(p->tabelaMudancas->isVisible());
+    j.regras([](RegrasImportacao& r) { r.modo = ModoImportacao::criar; });
+    // Dois formandos já no sistema (os CPFs de Ana e de Davi), com e-mail e CEP antigos.
     {
         teste::Conectado c(servidor);
         const Destino& formandos = *acharDestino(catalogoEmbutido(), "formandos");
@@ -290,7 +304,6 @@ TEST(SimulacaoTela, ComparacaoComExistentesEGravaQueDesmarcaSoOCampo) {
             ASSERT_TRUE(c.cliente.chamar(formandos.endpoints.criar, op).ok);
         }
     }
-    auto* p = j.passo();
     j.simularEEsperar();
     // No modo criar (repetidos ignorados) não há o que comparar.
     EXPECT_FALSE(p->painelComparacao->isVisible());
