@@ -376,11 +376,13 @@ TEST(SimulacaoTela, ComparacaoComExistentesEGravaQueDesmarcaSoOCampo) {
 TEST(SimulacaoTela, NovaImportacaoDuranteASimulacaoParaEEsperaAntesDeFecharAOrigem) {
     teste::ServidorLocal servidor;
     JanelaSimulacao j(servidor);
-    j.irASimulacao(teste_executor::csvFormandos(200000));
+    j.irASimulacao(teste_executor::csvFormandos(600000));
     auto* p = j.passo();
     QTest::mouseClick(p->simular, Qt::LeftButton);
     ASSERT_TRUE(j.adaptador()->simulando());
-    ASSERT_TRUE(esperar([&] { return j.adaptador()->percentualSimulado() > 0; }));
+    // A simulação já está lendo a origem (o progresso chegou) quando a pessoa recomeça.
+    ASSERT_TRUE(esperar([&] { return j.adaptador()->percentualSimulado() > 0 || !j.adaptador()->simulando(); }));
+    ASSERT_TRUE(j.adaptador()->simulando());
     EXPECT_TRUE(p->simular->text().startsWith("Simulando… ")) << p->simular->text().toStdString();
     EXPECT_FALSE(p->simular->isEnabled());
     j.adaptador()->novaImportacao();
