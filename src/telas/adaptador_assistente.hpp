@@ -1,8 +1,9 @@
 #pragma once
 // Adaptador do assistente de importação: dono do estado do assistente (um por
 // janela com sessão) e das threads que falam com o núcleo por ele: abrir e
-// detectar a origem ("origem") e as chamadas ao servidor e ao banco local
-// ("servidor"). As telas dos passos só falam com ele; ele avisa por sinais.
+// detectar a origem ("origem"), as chamadas ao servidor e ao banco local
+// ("servidor") e a simulação do arquivo inteiro ("simulacao"). As telas dos
+// passos só falam com ele; ele avisa por sinais.
 //
 // Respostas velhas nunca vencem: cada abertura da origem e cada resposta de
 // disponibilidade, turmas e templates leva a geração do pedido que a fez, e só
