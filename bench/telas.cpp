@@ -39,12 +39,17 @@
 #include "telas/assistente/passo_tratativas.hpp"
 #include "api/sessao.hpp"
 #include "catalogo/consulta.hpp"
+#include "telas/assistente/passo_simulacao.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "origem/deteccao.hpp"
 #include "origem/grade.hpp"
 
 #include <fmt/format.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -611,6 +616,100 @@ void BM_ConciliacaoCemMilFormandos(benchmark::State& estado) {
 BENCHMARK(BM_ConciliacaoCemMilFormandos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
+
+// Simulação de 1.000.000 de linhas (ROZIDUREVO_BENCH_SIM_LINHAS) de turmas:
+// pela janela (do clique em "Iniciar simulação" ao resultado guardado, com o
+// maior bloqueio da interface no caminho) e, ao lado, o `simular` da CLI no
+// mesmo arquivo (o processo inteiro, abertura do arquivo incluída). Os
+// contadores dão linhas/s de cada um e a razão janela ÷ CLI (meta ≥ 0,9).
+class ArquivoSimulacao {
+public:
+    ArquivoSimulacao() : pasta_("rozidurevo-bench-telas-sim") {
+        const char* n = std::getenv("ROZIDUREVO_BENCH_SIM_LINHAS");
+        linhas_ = n ? std::strtoll(n, nullptr, 10) : 1000000;
+        caminho_ = (pasta_.caminho() / "turmas.csv").string();
+        std::ofstream f(caminho_, std::ios::binary);
+        f << "nome_turma;ano_formatura;instituicao;curso\n";
+        const char* cursos[] = {"Medicina", "Direito", "Odontologia", "Engenharia Civil", "Psicologia"};
+        for (std::int64_t i = 0; i < linhas_; ++i)
+            f << fmt::format("Turma {:07d};{};Universidade {};{}\n", i, 2026 + i % 3, i % 40, cursos[i % 5]);
+    }
+    const std::string& caminho() const { return caminho_; }
+    std::int64_t linhas() const { return linhas_; }
+
+private:
+    PastaTemporaria pasta_;
+    std::string caminho_;
+    std::int64_t linhas_ = 0;
+};
+
+double segundosDoComando(const std::string& comando) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t filho = fork();
+    if (filho == 0) {
+        execl("/bin/sh", "sh", "-c", comando.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int estado = 0;
+    if (filho < 0 || waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_SimulacaoUmMilhaoJanelaECli(benchmark::State& estado) {
+    static ArquivoSimulacao arquivo;
+    auto* tema = prepararTema(nullptr);
+    auto dona = janelaComSessao(estado);
+    JanelaPrincipal& janela = *dona;
+    auto* ad = janela.quadro()->adaptadorAssistente;
+    ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(arquivo.caminho())));
+    janela.quadro()->irPara(QStringLiteral("importar"));
+    ad->escolherDestino(acharDestino(catalogoEmbutido(), "turmas"));
+    ad->avancar();
+    const auto g = ad->geracaoOrigem();
+    janela.quadro()->assistente->arquivo->escolherArquivo();
+    esperar(estado, [&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+    ad->avancar();
+    esperar(estado, [&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+    while (ad->estado().passo != PassoAssistente::simulacao && !ad->estado().mensagemBloqueio()) ad->avancar();
+    auto* passo = janela.quadro()->assistente->simulacao;
+    double janelaS = 0, cliS = 0;
+    qint64 bloqueio = 0;
+    std::int64_t total = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        QElapsedTimer relogio;
+        relogio.start();
+        QTest::mouseClick(passo->simular, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !ad->simulando() && ad->estado().simulacao.has_value(); }, 600000)) {
+            estado.SkipWithError("a simulação não terminou");
+            break;
+        }
+        janela.repaint();
+        janelaS += static_cast<double>(relogio.nsecsElapsed()) / 1e9;
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        total = ad->estado().simulacao->resultado->total;
+        estado.PauseTiming();
+        const double c = segundosDoComando(fmt::format("ROZIDUREVO_API_URL={} '{}' simular turmas '{}' > /dev/null 2>&1",
+                                                       servidor->url(), ROZIDUREVO_CLI, arquivo.caminho()));
+        if (c < 0) {
+            estado.SkipWithError("o simular da CLI falhou");
+            break;
+        }
+        cliS += c;
+        ad->estado().setSimulacao(std::nullopt);
+        estado.ResumeTiming();
+    }
+    const double n = static_cast<double>(estado.iterations());
+    const double janelaLps = janelaS > 0 ? static_cast<double>(total) * n / janelaS : 0;
+    const double cliLps = cliS > 0 ? static_cast<double>(arquivo.linhas()) * n / cliS : 0;
+    estado.counters["linhas"] = static_cast<double>(total);
+    estado.counters["janela_linhas_s"] = janelaLps;
+    estado.counters["cli_linhas_s"] = cliLps;
+    estado.counters["janela_sobre_cli"] = cliLps > 0 ? janelaLps / cliLps : 0;
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    delete tema;
+}
+BENCHMARK(BM_SimulacaoUmMilhaoJanelaECli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

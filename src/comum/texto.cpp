@@ -226,3 +226,12 @@ std::string prefixoUtf16(std::string_view s, std::size_t limite) {
 bool ehVazioOuBranco(std::string_view s) {
     return aparar(s).empty();
 }
+
+std::string juntarTextos(const std::vector<std::string>& partes, std::string_view separador) {
+    std::string r;
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+        if (i) r += separador;
+        r += partes[i];
+    }
+    return r;
+}

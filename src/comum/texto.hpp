@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // UTF-8 <-> UTF-16. Sequências inválidas viram U+FFFD; surrogates isolados
 // em UTF-16 também viram U+FFFD ao voltar para UTF-8.
@@ -42,3 +43,6 @@ std::string minusculas(std::string_view utf8);
 
 // Dobra para comparar sem acento nem caixa: NFD, remove U+0300–U+036F, caixa baixa.
 std::string dobrar(std::string_view utf8);
+
+// As partes unidas por `separador` ("a, b, c").
+std::string juntarTextos(const std::vector<std::string>& partes, std::string_view separador);

@@ -76,7 +76,10 @@ void EstadoAssistente::selecionarDestino(const Destino* novo) {
     mudancaLayout.reset();
     leituraTemplate.reset();
     if (novo) ajustarRegrasAoDestino(regras, *novo);
-    else regras.camposAtualizaveis.reset();
+    else {
+        regras.camposAtualizaveis.reset();
+        regras.camposNaoAtualizaveis.clear();
+    }
 }
 
 void EstadoAssistente::definirTurma(std::optional<std::string> id, std::optional<std::string> nome) {
@@ -91,6 +94,8 @@ void EstadoAssistente::alterarRegras(const std::function<void(RegrasImportacao&)
     const auto doResultado = [](const RegrasImportacao& r) {
         Json j = paraJson(r);
         for (const char* entrega : {"paralelismo", "usarLote", "tamanhoLote"}) j.erase(entrega);
+        // Nem o que a atualização grava, escolhido na própria tela da simulação.
+        for (const char* gravados : {"camposAtualizaveis", "camposNaoAtualizaveis"}) j.erase(gravados);
         return j;
     };
     const Json antes = doResultado(regras);

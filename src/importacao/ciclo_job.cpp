@@ -149,6 +149,7 @@ Resultado<ConfigExecutor> configDoJob(Banco& banco, const Registro& job, const C
         cfg.hashArquivo = opcoes.hashSemArquivo.empty() ? std::to_string(jobId) : opcoes.hashSemArquivo;
     cfg.aoDuplicar = regras.aoDuplicar;
     cfg.camposAtualizaveis = regras.camposAtualizaveis;
+    cfg.camposNaoAtualizaveis = regras.camposNaoAtualizaveis;
     cfg.naoSobrescreverComVazio = regras.naoSobrescreverComVazio;
     return cfg;
 }

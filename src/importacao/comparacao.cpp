@@ -79,11 +79,12 @@ bool valoresIguais(const Json* guardado, const Json* novo) {
 }
 
 Json filtrarCamposAtualizacao(const Json& payload, const std::optional<std::vector<std::string>>& permitidos,
-                              bool naoSobrescreverComVazio) {
+                              bool naoSobrescreverComVazio, const std::vector<std::string>& naoAtualizaveis) {
     Json r = Json::object();
     if (!payload.is_object()) return r;
     for (const auto& [campo, valor] : payload.items()) {
         if (permitidos && std::ranges::find(*permitidos, campo) == permitidos->end()) continue;
+        if (std::ranges::find(naoAtualizaveis, campo) != naoAtualizaveis.end()) continue;
         if (naoSobrescreverComVazio && valorVazio(&valor)) continue;
         r[campo] = valor;
     }
@@ -94,7 +95,8 @@ ComparacaoRegistro compararRegistro(std::int64_t linha, const std::string& id, c
                                     const Json& guardados, const Destino& destino,
                                     const OpcoesComparacao& opcoes) {
     ComparacaoRegistro c{.linha = linha, .id = id, .mudancas = {}, .iguais = 0};
-    Json reduzido = filtrarCamposAtualizacao(payload, opcoes.camposAtualizaveis, opcoes.naoSobrescreverComVazio);
+    Json reduzido = filtrarCamposAtualizacao(payload, opcoes.camposAtualizaveis, opcoes.naoSobrescreverComVazio,
+                                             opcoes.camposNaoAtualizaveis);
     for (const auto& [campo, novo] : reduzido.items()) {
         if (!guardados.is_object()) break;
         auto it = guardados.find(campo);
@@ -125,18 +127,6 @@ std::vector<ResumoMudanca> resumirMudancas(const std::vector<ComparacaoRegistro>
         }
     std::ranges::stable_sort(resumo, std::greater<>(), &ResumoMudanca::linhas);
     return resumo;
-}
-
-std::optional<std::vector<std::string>> alternarCampoAtualizavel(
-    const std::optional<std::vector<std::string>>& atuais, const std::vector<std::string>& alterados,
-    const std::string& campo) {
-    std::vector<std::string> r = atuais.value_or(alterados);
-    if (auto it = std::ranges::find(r, campo); it != r.end()) r.erase(it);
-    else r.push_back(campo);
-    bool todos = r.size() == alterados.size() &&
-                 std::ranges::all_of(alterados, [&](const auto& f) { return std::ranges::find(r, f) != r.end(); });
-    if (todos) return std::nullopt;
-    return r;
 }
 
 Json paraJson(const ComparacaoRegistro& c) {

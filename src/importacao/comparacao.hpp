@@ -2,8 +2,7 @@
 // "O que muda nos registros existentes": compara o payload de uma linha com
 // os valores guardados do registro que ela atualizaria, decide se dois valores
 // são iguais apesar da forma (1,50 e 1.5; Sim e true; datas com 00:00), reduz
-// um payload aos campos que uma atualização pode gravar e escolhe esses campos
-// (coluna "Grava" da simulação).
+// um payload aos campos que uma atualização pode gravar.
 // Funções puras sobre registros simples; seguras entre threads, nenhuma lança.
 #include <cstdint>
 #include <optional>
@@ -26,10 +25,12 @@ std::string textoDoValor(const Json& valor);
 // (segundos ignorados, 00:00 vale a data só). nullptr conta como ausente.
 bool valoresIguais(const Json* guardado, const Json* novo);
 
-// Mantém um campo só quando `permitidos` é nullopt ou o lista e, salvo com
-// naoSobrescreverComVazio false, só quando o valor não é vazio.
+// Mantém um campo só quando `permitidos` é nullopt ou o lista, quando
+// `naoAtualizaveis` não o lista e, salvo com naoSobrescreverComVazio false, só
+// quando o valor não é vazio. É o payload que uma atualização envia.
 Json filtrarCamposAtualizacao(const Json& payload, const std::optional<std::vector<std::string>>& permitidos,
-                              bool naoSobrescreverComVazio = true);
+                              bool naoSobrescreverComVazio = true,
+                              const std::vector<std::string>& naoAtualizaveis = {});
 
 struct MudancaCampo {
     std::string campo;
@@ -50,6 +51,7 @@ struct ComparacaoRegistro {
 struct OpcoesComparacao {
     std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: todos
     bool naoSobrescreverComVazio = true;
+    std::vector<std::string> camposNaoAtualizaveis;              // desmarcados em "Grava"
 };
 
 // Compara os campos do payload (já reduzido por filtrarCamposAtualizacao) com
@@ -74,13 +76,6 @@ struct ResumoMudanca {
 // Por campo alterado, mais alterados primeiro (empates na ordem em que apareceram).
 std::vector<ResumoMudanca> resumirMudancas(const std::vector<ComparacaoRegistro>& comparacoes,
                                            std::size_t maxExemplos = 3);
-
-// Marca ou desmarca `campo` em "Grava": `alterados` são os campos do resumo,
-// `atuais` o camposAtualizaveis de agora (nullopt = todos = `alterados`). Volta
-// nullopt quando o resultado tem todos os alterados e nada mais.
-std::optional<std::vector<std::string>> alternarCampoAtualizavel(
-    const std::optional<std::vector<std::string>>& atuais, const std::vector<std::string>& alterados,
-    const std::string& campo);
 
 Json paraJson(const ComparacaoRegistro& c);
 Json paraJson(const ResumoMudanca& r);

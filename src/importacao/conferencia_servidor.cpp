@@ -44,11 +44,17 @@ Resultado<ConferenciaServidor> conferirSimulacaoNoServidor(const ClienteApi& cli
     if (!valores) return std::unexpected(valores.error());
     std::vector<ComparacaoRegistro> comparacoes;
     const Json vazio = Json::object();
+    // Todo campo que a atualização poderia gravar entra na lista, marcado ou
+    // não em "Grava": quem mostra marca cada um (gravaNaAtualizacao), e um
+    // campo desmarcado continua ali para ser marcado de novo.
+    const OpcoesComparacao opcoes{std::nullopt, regras.naoSobrescreverComVazio, {}};
     for (std::size_t i = 0; i < achadas.size(); ++i) {
         const Json* guardados = valores->contains(ids[i]) ? &(*valores)[ids[i]] : &vazio;
         comparacoes.push_back(compararRegistro(achadas[i]->numeroLinha, ids[i], achadas[i]->payload, *guardados,
-                                               destino, {regras.camposAtualizaveis, regras.naoSobrescreverComVazio}));
+                                               destino, opcoes));
     }
+    for (const auto& c : comparacoes)
+        if (!c.mudancas.empty()) ++r.mudariam;
     r.mudancas = resumirMudancas(comparacoes);
     return r;
 }

@@ -27,7 +27,10 @@ struct ConferenciaServidor {
     std::optional<std::string> aviso;        // por que não foi conferido
     std::int64_t existentes = 0;             // chaves do arquivo que o servidor já tem
     std::optional<std::int64_t> comparados;  // registros da amostra comparados (nullopt: o modo não compara)
-    std::vector<ResumoMudanca> mudancas;     // por campo, os mais alterados primeiro
+    std::int64_t mudariam = 0;               // dos comparados, os que têm ao menos um campo diferente
+    // Por campo, os mais alterados primeiro: todos os que a atualização
+    // poderia gravar, seja qual for a marca de "Grava" de cada um.
+    std::vector<ResumoMudanca> mudancas;
 };
 
 Resultado<ConferenciaServidor> conferirSimulacaoNoServidor(const ClienteApi& cliente, const Destino& destino,

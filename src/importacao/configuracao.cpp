@@ -75,6 +75,7 @@ Json paraJson(const RegrasImportacao& r) {
     j["aplicarCorrecoes"] = r.aplicarCorrecoes;
     j["naoSobrescreverComVazio"] = r.naoSobrescreverComVazio;
     j["camposAtualizaveis"] = r.camposAtualizaveis ? Json(*r.camposAtualizaveis) : Json(nullptr);
+    j["camposNaoAtualizaveis"] = r.camposNaoAtualizaveis;
     j["paralelismo"] = r.paralelismo;
     j["usarLote"] = r.usarLote;
     j["tamanhoLote"] = r.tamanhoLote;
@@ -102,6 +103,11 @@ void mesclarRegras(RegrasImportacao& r, const Json& j) {
                 if (c.is_string()) campos.push_back(c.get<std::string>());
             r.camposAtualizaveis = std::move(campos);
         }
+    }
+    if (const auto it = j.find("camposNaoAtualizaveis"); it != j.end() && it->is_array()) {
+        r.camposNaoAtualizaveis.clear();
+        for (const auto& c : *it)
+            if (c.is_string()) r.camposNaoAtualizaveis.push_back(c.get<std::string>());
     }
     if (auto v = numeroParaPrender(j, "paralelismo")) r.paralelismo = prenderParalelismo(*v);
     if (auto v = json_apoio::booleano(j, "usarLote")) r.usarLote = *v;

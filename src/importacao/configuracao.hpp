@@ -48,7 +48,11 @@ struct RegrasImportacao {
     std::int64_t limiteErros = 50;
     bool aplicarCorrecoes = false;
     bool naoSobrescreverComVazio = true;
-    std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: todos os campos
+    // Campos que uma atualização não grava (desmarcados em "Grava"); vazio: grava todos.
+    std::vector<std::string> camposNaoAtualizaveis;
+    // Configurações antigas guardavam a lista dos campos que podiam ser
+    // gravados: ela ainda vale para elas (nullopt: nenhuma lista, o normal).
+    std::optional<std::vector<std::string>> camposAtualizaveis;
     int paralelismo = 3;
     bool usarLote = true;
     int tamanhoLote = 100;

@@ -57,6 +57,7 @@ DisponibilidadeRegras disponibilidadeRegras(const Destino& destino, const Regras
 void ajustarRegrasAoDestino(RegrasImportacao& regras, const Destino& destino) {
     const RegrasImportacao padrao;
     regras.camposAtualizaveis.reset();
+    regras.camposNaoAtualizaveis.clear();
     auto d = disponibilidadeRegras(destino, regras);
     if (regras.modo != ModoImportacao::criar && !d.modosDeAtualizacao) {
         regras.modo = ModoImportacao::criar;
@@ -66,6 +67,39 @@ void ajustarRegrasAoDestino(RegrasImportacao& regras, const Destino& destino) {
     if (regras.aoDuplicar == AoDuplicar::atualizar && !d.aoDuplicarAtualizar) regras.aoDuplicar = AoDuplicar::ignorar;
     if (!d.verificarEditavel) regras.verificarExistentes = padrao.verificarExistentes;
     if (!d.temLote) regras.usarLote = padrao.usarLote;
+}
+
+bool gravaNaAtualizacao(const RegrasImportacao& regras, std::string_view campo) {
+    if (regras.camposAtualizaveis && std::ranges::find(*regras.camposAtualizaveis, campo) == regras.camposAtualizaveis->end())
+        return false;
+    return std::ranges::find(regras.camposNaoAtualizaveis, campo) == regras.camposNaoAtualizaveis.end();
+}
+
+void alternarGrava(RegrasImportacao& regras, const Destino& destino, const std::string& campo) {
+    if (regras.camposAtualizaveis) {
+        for (const auto& c : destino.campos)
+            if (!gravaNaAtualizacao(regras, c.campo) && std::ranges::find(regras.camposNaoAtualizaveis, c.campo) ==
+                                                            regras.camposNaoAtualizaveis.end())
+                regras.camposNaoAtualizaveis.push_back(c.campo);
+        regras.camposAtualizaveis.reset();
+    }
+    auto& fora = regras.camposNaoAtualizaveis;
+    if (auto it = std::ranges::find(fora, campo); it != fora.end()) fora.erase(it);
+    else fora.push_back(campo);
+}
+
+std::string textoCamposGravados(const RegrasImportacao& regras, const Destino& destino) {
+    std::vector<std::string> gravados, fora;
+    for (const auto& c : destino.campos) {
+        if (c.auxiliar) continue;
+        (gravaNaAtualizacao(regras, c.campo) ? gravados : fora).push_back(c.rotulo.empty() ? c.campo : c.rotulo);
+    }
+    if (regras.camposAtualizaveis)
+        return std::to_string(gravados.size()) + " campo(s) autorizados a sobrescrever" +
+               (gravados.empty() ? std::string() : ": " + juntar(gravados, ", "));
+    std::string t = "todos os campos preenchidos sobrescrevem";
+    if (!fora.empty()) t += ", menos " + juntar(fora, ", ");
+    return t;
 }
 
 std::optional<std::string> textoIdentificacao(const Destino& destino) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogo/modelo.hpp"
@@ -36,11 +37,26 @@ inline constexpr const char* kAjudaSoCriacao =
 inline constexpr const char* kAjudaSempreAtualiza = "No modo escolhido o registro existente é sempre atualizado";
 
 // Traz as regras para dentro do que o destino permite (troca de destino):
-// camposAtualizaveis volta a null (os campos eram de outro destino); modo de
+// camposAtualizaveis volta a null e camposNaoAtualizaveis a vazio (os campos
+// eram de outro destino); modo de
 // atualização sem chave ou sem rota volta a "criar"; aoDuplicar, usarLote e
 // verificarExistentes que o destino não deixa mudar voltam ao padrão;
 // aoDuplicar "atualizar" sem rota de atualização volta a "ignorar".
 void ajustarRegrasAoDestino(RegrasImportacao& regras, const Destino& destino);
+
+// Coluna "Grava" da simulação: se uma atualização grava o campo (nem
+// desmarcado, nem fora da lista antiga de permitidos).
+bool gravaNaAtualizacao(const RegrasImportacao& regras, std::string_view campo);
+// Desmarcar põe o campo entre os que a atualização não grava; marcar o tira
+// de lá. Os outros campos continuam gravados, seja qual for a amostra
+// comparada. Uma lista antiga de permitidos (camposAtualizaveis) vira, no
+// primeiro clique, a lista dos campos do destino que ela deixava de fora.
+void alternarGrava(RegrasImportacao& regras, const Destino& destino, const std::string& campo);
+// O que a atualização grava, para o resumo: "todos os campos preenchidos
+// sobrescrevem", seguido de ", menos {rótulos}" com os desmarcados; com uma
+// lista antiga de permitidos, "{n} campo(s) autorizados a sobrescrever:
+// {rótulos}". Rótulos na ordem do catálogo, campos auxiliares fora.
+std::string textoCamposGravados(const RegrasImportacao& regras, const Destino& destino);
 
 // "Registros são identificados por: CPF ou Nome + Data nascimento"; nullopt
 // sem chaves naturais.

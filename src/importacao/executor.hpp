@@ -65,7 +65,8 @@ struct ConfigExecutor {
     std::string hashArquivo;
     std::unordered_map<std::string, std::string> existentes;  // chave de dedupe -> id guardado
     AoDuplicar aoDuplicar = AoDuplicar::ignorar;
-    std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: todos
+    std::optional<std::vector<std::string>> camposAtualizaveis;  // nullopt: todos (só configurações antigas)
+    std::vector<std::string> camposNaoAtualizaveis;              // a atualização nunca os grava
     bool naoSobrescreverComVazio = true;
     // A execução única do job (reserva_execucao.hpp), mantida enquanto o executor vive.
     std::shared_ptr<ReservaExecucao> reserva;

@@ -9,6 +9,7 @@
 
 #include "api/entrada.hpp"
 #include "comum/texto.hpp"
+#include "importacao/comparacao.hpp"
 #include "importacao/executor.hpp"
 
 namespace {
@@ -26,24 +27,6 @@ std::string resumoCurto(std::string_view texto) {
     char buf[9];
     std::snprintf(buf, sizeof buf, "%08x", h);
     return buf;
-}
-
-bool vazio(const Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_string()) return ehVazioOuBranco(v.get_ref<const std::string&>());
-    return false;
-}
-
-// O payload reduzido ao que uma atualização pode gravar.
-Json reduzirParaAtualizacao(const Json& payload, const std::optional<std::vector<std::string>>& permitidos,
-                            bool naoSobrescreverComVazio) {
-    Json r = Json::object();
-    for (const auto& [campo, valor] : payload.items()) {
-        if (permitidos && std::find(permitidos->begin(), permitidos->end(), campo) == permitidos->end()) continue;
-        if (naoSobrescreverComVazio && vazio(valor)) continue;
-        r[campo] = valor;
-    }
-    return r;
 }
 
 // O payload de uma criação: sem os campos null, que só servem para apagar o valor
@@ -134,7 +117,8 @@ int ExecutorImportacao::enviarUma(const Linha& linha) {
         if (acao == AoDuplicar::atualizar) {
             if (!ep.atualizar) return falhar(linha.numero, "Este destino não permite atualização pela API");
             Json reduzido =
-                reduzirParaAtualizacao(linha.payload, cfg_.camposAtualizaveis, cfg_.naoSobrescreverComVazio);
+                filtrarCamposAtualizacao(linha.payload, cfg_.camposAtualizaveis, cfg_.naoSobrescreverComVazio,
+                                         cfg_.camposNaoAtualizaveis);
             if (reduzido.empty()) {
                 concluirLinha(linha.numero,
                               AtualizacaoLinha{StatusLinha::ignorado, existente,

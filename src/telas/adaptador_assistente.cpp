@@ -12,6 +12,8 @@
 #include "catalogo/planilha_modelo.hpp"
 #include "importacao/assistente_origem.hpp"
 #include "importacao/passo_mapeamento.hpp"
+#include "importacao/preparo_importacao.hpp"
+#include "importacao/relatorio.hpp"
 #include "mapeamento/sugestao.hpp"
 #include "nativo/arquivos.hpp"
 #include "origem/deteccao.hpp"
@@ -20,6 +22,8 @@
 #include "origem/texto_posicional.hpp"
 #include "api/catalogo_servidor.hpp"
 #include "catalogo/consulta.hpp"
+#include "importacao/configuracao_regras.hpp"
+#include "telas/assistente/textos_simulacao.hpp"
 
 namespace {
 
@@ -65,11 +69,17 @@ AdaptadorAssistente::AdaptadorAssistente(std::shared_ptr<ClienteApi> cliente, co
     connect(&pausa_, &QTimer::timeout, this, [this] {
         if (estado_.configOrigem) carregarOrigem(*estado_.configOrigem);
     });
+    progressoSimulacao_ = std::make_unique<ProgressoCoalescido<int>>([this](const int& p) {
+        if (!simulando_ || p == percentual_) return;
+        percentual_ = p;
+        emit simulacaoMudou();
+    });
 }
 
 AdaptadorAssistente::~AdaptadorAssistente() {
     servidor_.pararTodos();
     origem_.pararTodos();
+    simulacao_.pararTodos();
 }
 
 void AdaptadorAssistente::irPara(PassoAssistente p) {
@@ -98,6 +108,7 @@ void AdaptadorAssistente::voltar() {
 }
 
 void AdaptadorAssistente::novaImportacao() {
+    pararSimulacao();  // antes de fechar a origem que ela lê
     aberturaAnterior_.request_stop();
     pausa_.stop();
     ++geracaoOrigem_;
@@ -195,6 +206,7 @@ void AdaptadorAssistente::listarTemplates() {
 
 void AdaptadorAssistente::aplicarTemplate(const TemplateGuardado& t) {
     const Destino* antes = estado_.destino;
+    pararSimulacao();  // o template recomeça o estado e fecha a origem
     auto r = ::aplicarTemplate(estado_, t, nullptr);
     if (!r.aplicado) return;
     informacaoMapeamento_.clear();
@@ -308,6 +320,7 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         estado_.setConfigOrigem(config);
     }
     aberturaAnterior_.request_stop();
+    pararSimulacao();  // a origem nova fecha a que ela lê
     const auto geracao = ++geracaoOrigem_;
     abrindo_ = true;
     erroOrigem_.clear();
@@ -585,5 +598,130 @@ void AdaptadorAssistente::salvarTemplate(const QString& nome, const QString& des
             emit avisar(QString::fromStdString(r.error().mensagem), TipoAviso::error);
         }
         emit templateSalvo(r.has_value());
+    });
+}
+
+// ---------------------------------------------------------------- Simulação
+
+AdaptadorAssistente::AssinaturaSimulacao AdaptadorAssistente::assinaturaSimulacao() const {
+    RegrasImportacao regras = estado_.regras;
+    // O que só diz como entregar ou o que a atualização grava não muda as linhas simuladas.
+    regras.paralelismo = RegrasImportacao{}.paralelismo;
+    regras.usarLote = RegrasImportacao{}.usarLote;
+    regras.tamanhoLote = RegrasImportacao{}.tamanhoLote;
+    regras.camposAtualizaveis.reset();
+    regras.camposNaoAtualizaveis.clear();
+    ConfiguracaoImportacao config = estado_.config();
+    config.regras = regras;
+    return {estado_.destino, estado_.turmaId, estado_.origem.get(), paraJson(config), estado_.lookups};
+}
+
+void AdaptadorAssistente::simular() {
+    if (simulando_ || !estado_.destino || !estado_.origem) return;
+    const auto geracao = ++geracaoSimulacao_;
+    std::optional<Json> turma;
+    if (estado_.turmaId) turma = idTurmaDeTexto(*estado_.turmaId);
+    OpcoesSimulacao base;
+    if (estado_.origem->info().estimado && estado_.configOrigem && estado_.configOrigem->caminho)
+        base.caminhoVigiado = *estado_.configOrigem->caminho;
+    auto lendo = std::make_shared<std::mutex>();
+    leituraSimulacao_ = lendo;
+    simulando_ = true;
+    percentual_ = 0;
+    emit simulacaoMudou();
+    simulacaoEmCurso_ = simulacao_.rodar(
+        this,
+        [grade = estado_.origem, contexto = contextoDoAssistente(estado_, turma), base, lendo,
+         postar = progressoSimulacao_->postar()](std::stop_token parar) -> Resultado<Simulacao> {
+            std::lock_guard trava(*lendo);
+            if (parar.stop_requested()) return falha("A simulação foi interrompida.");
+            OpcoesSimulacao opcoes = base;
+            opcoes.cancelar = parar;
+            opcoes.onProgresso = [postar](std::int64_t feitas, std::int64_t total) {
+                postar(percentualSimulacao(feitas, total));
+            };
+            return simularImportacao(*grade, contexto, opcoes);
+        },
+        [this, geracao, assinatura = assinaturaSimulacao()](Resultado<Simulacao> r) {
+            if (geracao != geracaoSimulacao_) return;
+            simulando_ = false;
+            if (!r) {
+                emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
+            } else if (assinatura == assinaturaSimulacao()) {
+                auto sim = std::make_shared<const Simulacao>(std::move(*r));
+                estado_.setSimulacao(SimulacaoAssistente{sim->validas, sim});
+                ++geracaoConferencia_;
+                conferindo_ = false;
+                conferencia_.reset();
+                conferidaSobre_.reset();
+                erroConferencia_.clear();
+            }
+            emit simulacaoMudou();
+            emit mudou();
+        });
+}
+
+void AdaptadorAssistente::pararSimulacao() {
+    if (!simulando_) return;
+    ++geracaoSimulacao_;
+    simulando_ = false;
+    simulacaoEmCurso_.request_stop();
+    // A simulação só confere o pedido entre blocos: espera ela soltar a origem.
+    if (leituraSimulacao_) std::lock_guard espera(*leituraSimulacao_);
+    emit simulacaoMudou();
+}
+
+const ConferenciaServidor* AdaptadorAssistente::conferencia() const {
+    if (!conferencia_ || !estado_.simulacao || estado_.simulacao->resultado != conferidaSobre_) return nullptr;
+    return &*conferencia_;
+}
+
+void AdaptadorAssistente::conferir() {
+    if (conferindo_ || !estado_.destino || !estado_.simulacao || !estado_.simulacao->resultado) return;
+    const auto geracao = ++geracaoConferencia_;
+    conferindo_ = true;
+    erroConferencia_.clear();
+    emit simulacaoMudou();
+    auto sim = estado_.simulacao->resultado;
+    servidor_.rodar(this, [cliente = cliente_, destino = estado_.destino, regras = estado_.regras,
+                           sim](std::stop_token parar) {
+        return conferirSimulacaoNoServidor(*cliente, *destino, regras, *sim, std::move(parar));
+    }, [this, geracao, sim](Resultado<ConferenciaServidor> r) {
+        if (geracao != geracaoConferencia_) return;
+        conferindo_ = false;
+        if (r) {
+            conferencia_ = std::move(*r);
+            conferidaSobre_ = sim;
+        } else {
+            conferencia_.reset();
+            conferidaSobre_.reset();
+            erroConferencia_ = qtexto(mensagemFalhaComparacao(r.error().mensagem));
+            emit avisar(erroConferencia_, TipoAviso::error);
+        }
+        emit simulacaoMudou();
+    });
+}
+
+void AdaptadorAssistente::alternarGrava(const std::string& campo) {
+    if (!estado_.destino) return;
+    const Destino* destino = estado_.destino;
+    estado_.alterarRegras([&](RegrasImportacao& r) { ::alternarGrava(r, *destino, campo); });
+    emit simulacaoMudou();
+    emit mudou();
+}
+
+void AdaptadorAssistente::exportarErrosSimulacao(QWidget* pai) {
+    if (!estado_.simulacao || !estado_.simulacao->resultado) return;
+    const QString nome = qtexto(nomeRelatorioSimulacao(estado_.destino ? estado_.destino->chave : std::string()));
+    const QString caminho =
+        dialogos_->salvarArquivo(pai, QStringLiteral("Exportar erros"), nome, QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (caminho.isEmpty()) return;
+    servidor_.rodar(this, [sim = estado_.simulacao->resultado, c = caminho.toStdString()]() -> Resultado<void> {
+        auto bytes = gerarRelatorioSimulacao(*sim);
+        if (!bytes) return std::unexpected(bytes.error());
+        return arquivoSalvarBytes(c, *bytes);
+    }, [this](Resultado<void> r) {
+        if (r) emit avisar(QStringLiteral("Relatório de erros salvo"), TipoAviso::success);
+        else emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
     });
 }

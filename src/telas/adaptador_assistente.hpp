@@ -1,8 +1,9 @@
 #pragma once
 // Adaptador do assistente de importação: dono do estado do assistente (um por
 // janela com sessão) e das threads que falam com o núcleo por ele: abrir e
-// detectar a origem ("origem") e as chamadas ao servidor e ao banco local
-// ("servidor"). As telas dos passos só falam com ele; ele avisa por sinais.
+// detectar a origem ("origem"), as chamadas ao servidor e ao banco local
+// ("servidor") e a simulação do arquivo inteiro ("simulacao"). As telas dos
+// passos só falam com ele; ele avisa por sinais.
 //
 // Respostas velhas nunca vencem: cada abertura da origem e cada resposta de
 // disponibilidade, turmas e templates (e cada série de buscas dos registros
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +32,7 @@
 #include "api/turmas.hpp"
 #include "importacao/assistente.hpp"
 #include "importacao/passo_tratativas.hpp"
+#include "importacao/conferencia_servidor.hpp"
 #include "origem/dica_leitura.hpp"
 #include "telas/componentes.hpp"
 #include "telas/trabalho_fora.hpp"
@@ -161,7 +164,38 @@ public:
     void salvarTemplate(const QString& nome, const QString& descricao);
     bool salvandoTemplate() const { return salvando_; }
 
+    // --- passo Simulação (cada mudança avisa `simulacaoMudou`)
+    // Simula o arquivo inteiro fora da interface, com o contexto do estado (a
+    // turma escolhida no escopo), e guarda o resultado no estado
+    // (setSimulacao), limpando a conferência. Falha: aviso de erro. O
+    // resultado de um estado que mudou enquanto rodava (outro arquivo,
+    // mapeamento, vínculos, destino ou turma) é descartado. Nada sem destino
+    // ou sem origem, nem com uma simulação em curso.
+    void simular();
+    bool simulando() const { return simulando_; }
+    int percentualSimulado() const { return percentual_; }  // inteiro, das linhas a processar
+    // Pede a parada da simulação em curso e espera ela largar a origem (no
+    // máximo o bloco que estava lendo): quem fecha a origem chama antes.
+    void pararSimulacao();
+    // "Conferir agora": quantos registros já existem e o que mudaria neles.
+    // Falha: erroConferencia ("Não foi possível comparar com o sistema: …") e
+    // aviso de erro; nunca "nada existe".
+    void conferir();
+    bool conferindo() const { return conferindo_; }
+    // A conferência da simulação guardada agora (nullptr antes da primeira,
+    // depois de uma falha ou de outra simulação).
+    const ConferenciaServidor* conferencia() const;
+    const QString& erroConferencia() const { return erroConferencia_; }
+    // Muda a cada conferência pedida e a cada simulação nova.
+    std::uint64_t geracaoConferencia() const { return geracaoConferencia_; }
+    // Marca ou desmarca o campo na coluna "Grava" (regras do estado).
+    void alternarGrava(const std::string& campo);
+    // "Exportar erros": pergunta onde salvar e grava, fora da interface, o
+    // relatório de erros da simulação guardada.
+    void exportarErrosSimulacao(QWidget* pai);
+
 signals:
+    void simulacaoMudou();      // simulando, percentual, resultado, conferência
     void mudou();               // passo, destino, turma, template, opções
     void disponibilidadeMudou();
     void turmasMudaram();
@@ -209,9 +243,33 @@ private:
     std::uint64_t geracaoOrigem_ = 0, geracaoTurmas_ = 0, geracaoTemplates_ = 0, geracaoDisponibilidade_ = 0;
     std::stop_source aberturaAnterior_;
     QTimer pausa_;
+    // A simulação: a geração do pedido mais novo, o que ela simula (para
+    // descartar o resultado de um estado que mudou) e a trava que ela segura
+    // enquanto lê a origem (pararSimulacao espera por ela).
+    struct AssinaturaSimulacao {
+        const Destino* destino = nullptr;
+        std::optional<std::string> turmaId;
+        const GradeOrigem* origem = nullptr;
+        Json config;
+        Lookups lookups;
+        bool operator==(const AssinaturaSimulacao&) const = default;
+    };
+    AssinaturaSimulacao assinaturaSimulacao() const;
+    bool simulando_ = false;
+    int percentual_ = 0;
+    std::uint64_t geracaoSimulacao_ = 0;
+    std::stop_source simulacaoEmCurso_;
+    std::shared_ptr<std::mutex> leituraSimulacao_;
+    std::unique_ptr<ProgressoCoalescido<int>> progressoSimulacao_;
+    bool conferindo_ = false;
+    std::uint64_t geracaoConferencia_ = 0;
+    std::optional<ConferenciaServidor> conferencia_;
+    std::shared_ptr<const Simulacao> conferidaSobre_;  // a simulação que a conferência conferiu
+    QString erroConferencia_;
 
     // Por último: destruídos primeiro, pedem a parada e esperam as threads
     // antes que o estado acima deixe de existir.
     TrabalhoFora servidor_{"assistente-servidor"};
     TrabalhoFora origem_{"assistente-origem"};
+    TrabalhoFora simulacao_{"assistente-simulacao"};
 };

@@ -65,6 +65,13 @@ QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
     return l;
 }
 
+QLabel* textoPuro(const QString& texto, const char* papel, QWidget* pai) {
+    auto* l = rotulo(texto, papel, pai);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
 QPushButton* botao(const QString& texto, const char* tipo, QWidget* pai) {
     auto* b = new QPushButton(texto, pai);
     if (tipo) b->setProperty("tipo", tipo);

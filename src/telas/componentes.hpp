@@ -22,6 +22,8 @@ inline QString qtexto(const std::string& s) { return QString::fromStdString(s); 
 inline QString qvista(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+// Rótulo de texto vindo de arquivo ou do servidor: sempre texto puro, com quebra de linha.
+QLabel* textoPuro(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 QPushButton* botao(const QString& texto, const char* tipo = nullptr, QWidget* pai = nullptr);
 // Reaplica a folha de estilo depois de trocar uma propriedade usada nela.
 void repolir(QWidget* w);

@@ -9,7 +9,7 @@ TEST(RegrasImportacao, PadroesDoAssistente) {
     EXPECT_EQ(paraJson(r).dump(),
               R"({"modo":"criar","aoDuplicar":"ignorar","verificarExistentes":true,"politicaErro":"continuar",)"
               R"("limiteErros":50,"aplicarCorrecoes":false,"naoSobrescreverComVazio":true,"camposAtualizaveis":null,)"
-              R"("paralelismo":3,"usarLote":true,"tamanhoLote":100})");
+              R"("camposNaoAtualizaveis":[],"paralelismo":3,"usarLote":true,"tamanhoLote":100})");
     EXPECT_EQ(r.tamanhoLoteEfetivo(), 100);
 }
 
@@ -23,6 +23,7 @@ TEST(RegrasImportacao, IdaEVoltaComTodosOsValores) {
     r.aplicarCorrecoes = true;
     r.naoSobrescreverComVazio = false;
     r.camposAtualizaveis = std::vector<std::string>{"email", "telefone"};
+    r.camposNaoAtualizaveis = {"cidade"};
     r.paralelismo = 8;
     r.usarLote = false;
     r.tamanhoLote = 500;
@@ -60,6 +61,10 @@ TEST(RegrasImportacao, MesclarMudaSoOQueVeio) {
     mesclarRegras(r, Json::parse(R"({"camposAtualizaveis":["a"]})"));
     mesclarRegras(r, Json::parse(R"({"camposAtualizaveis":null})"));
     EXPECT_FALSE(r.camposAtualizaveis);
+    mesclarRegras(r, Json::parse(R"({"camposNaoAtualizaveis":["email_pessoal", 3]})"));
+    EXPECT_EQ(r.camposNaoAtualizaveis, std::vector<std::string>{"email_pessoal"});
+    mesclarRegras(r, Json::parse(R"({"camposNaoAtualizaveis":"email_pessoal"})"));
+    EXPECT_EQ(r.camposNaoAtualizaveis, std::vector<std::string>{"email_pessoal"});
     mesclarRegras(r, Json::parse("[1]"));
     EXPECT_EQ(r.modo, ModoImportacao::upsert);
 }

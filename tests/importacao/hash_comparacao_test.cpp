@@ -3,6 +3,7 @@
 
 #include "catalogo/embutido.hpp"
 #include "importacao/comparacao.hpp"
+#include "importacao/configuracao_regras.hpp"
 #include "importacao/hash_arquivo.hpp"
 
 namespace {
@@ -89,12 +90,44 @@ TEST(CompararRegistro, MudancasIguaisEResumo) {
     EXPECT_EQ(resumo[1].campo, "cidade");
 }
 
-TEST(CamposAtualizaveis, MarcarDeNovoVoltaATodos) {
-    const std::vector<std::string> alterados{"cidade", "telefone", "curso"};
-    auto sem = alternarCampoAtualizavel(std::nullopt, alterados, "telefone");
-    ASSERT_TRUE(sem);
-    EXPECT_EQ(*sem, (std::vector<std::string>{"cidade", "curso"}));
-    EXPECT_EQ(alternarCampoAtualizavel(sem, alterados, "telefone"), std::nullopt);
-    auto so = alternarCampoAtualizavel(std::vector<std::string>{"cidade"}, alterados, "curso");
-    EXPECT_EQ(so, (std::vector<std::string>{"cidade", "curso"}));
+TEST(CamposAtualizaveis, DesmarcarTiraSoOCampoEOsOutrosContinuamGravados) {
+    const Destino& formandos = destino("formandos");
+    const Json payload{{"email_pessoal", "novo@x.com"}, {"telefone", "11988887777"}, {"endereco", "Rua Nova, 10"}};
+    const auto enviado = [&](const RegrasImportacao& r) {
+        Json j = filtrarCamposAtualizacao(payload, r.camposAtualizaveis, r.naoSobrescreverComVazio,
+                                          r.camposNaoAtualizaveis);
+        std::vector<std::string> campos;
+        for (const auto& [campo, v] : j.items()) campos.push_back(campo);
+        return campos;
+    };
+    RegrasImportacao r;
+    EXPECT_TRUE(gravaNaAtualizacao(r, "email_pessoal"));
+    EXPECT_EQ(textoCamposGravados(r, formandos), "todos os campos preenchidos sobrescrevem");
+
+    // Desmarcar o e-mail: telefone e endereço (mesmo fora de qualquer amostra) seguem gravados.
+    alternarGrava(r, formandos, "email_pessoal");
+    EXPECT_FALSE(gravaNaAtualizacao(r, "email_pessoal"));
+    EXPECT_TRUE(gravaNaAtualizacao(r, "endereco"));
+    EXPECT_EQ(enviado(r), (std::vector<std::string>{"telefone", "endereco"}));
+    EXPECT_EQ(textoCamposGravados(r, formandos),
+              "todos os campos preenchidos sobrescrevem, menos " + acharCampo(formandos, "email_pessoal")->rotulo);
+    EXPECT_EQ(regrasDeJson(paraJson(r)).camposNaoAtualizaveis, std::vector<std::string>{"email_pessoal"});
+
+    // Marcar de novo volta a gravar tudo.
+    alternarGrava(r, formandos, "email_pessoal");
+    EXPECT_TRUE(r.camposNaoAtualizaveis.empty());
+    EXPECT_EQ(enviado(r).size(), 3u);
+
+    // Um job antigo com a lista de permitidos continua gravando só ela; o
+    // primeiro clique a troca pela lista do que ficava de fora.
+    RegrasImportacao antigo;
+    antigo.camposAtualizaveis = std::vector<std::string>{"telefone", "endereco"};
+    EXPECT_EQ(enviado(antigo), (std::vector<std::string>{"telefone", "endereco"}));
+    EXPECT_EQ(textoCamposGravados(antigo, formandos).substr(0, 39), "2 campo(s) autorizados a sobrescrever: ");
+    alternarGrava(antigo, formandos, "email_pessoal");
+    EXPECT_FALSE(antigo.camposAtualizaveis);
+    EXPECT_TRUE(gravaNaAtualizacao(antigo, "email_pessoal"));
+    EXPECT_TRUE(gravaNaAtualizacao(antigo, "telefone"));
+    EXPECT_FALSE(gravaNaAtualizacao(antigo, "cidade"));
+    EXPECT_EQ(enviado(antigo).size(), 3u);
 }

@@ -16,13 +16,6 @@ QFrame* painel(const char* papel, QWidget* pai) {
     return f;
 }
 
-QLabel* textoPuro(const QString& t, const char* papel, QWidget* pai) {
-    auto* l = rotulo(t, papel, pai);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
 // Lista que cresce com o conteúdo (sem barra própria): a página rola inteira.
 void ajustarAltura(QListView* v) {
     int h = 0;

@@ -14,6 +14,7 @@
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/assistente/passo_regras.hpp"
 #include "telas/assistente/passo_tratativas.hpp"
+#include "telas/assistente/passo_simulacao.hpp"
 #include "telas/tema.hpp"
 
 
@@ -54,6 +55,8 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     paginas->addWidget(tratativas);
     paginas->addWidget(pendente);
     paginas->addWidget(regras);
+    simulacao = new PassoSimulacao(assistente, paginas);
+    paginas->addWidget(simulacao);
     raiz->addWidget(paginas, 1);
 
     auto* rodape = new QFrame(this);
@@ -106,6 +109,7 @@ void TelaAssistente::atualizar() {
                       : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
                       : e.passo == PassoAssistente::regras ? static_cast<QWidget*>(regras)
                       : e.passo == PassoAssistente::tratativas ? static_cast<QWidget*>(tratativas)
+                      : e.passo == PassoAssistente::simulacao  ? static_cast<QWidget*>(simulacao)
                                                                : static_cast<QWidget*>(pendente);
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
@@ -129,6 +133,7 @@ void TelaAssistente::focarPasso() {
     else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
     else if (paginas->currentWidget() == regras) regras->mostrado();
     else if (paginas->currentWidget() == tratativas) tratativas->mostrado();
+    else if (paginas->currentWidget() == simulacao) simulacao->mostrado();
     else continuar->setFocus();
 }
 

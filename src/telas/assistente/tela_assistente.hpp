@@ -21,6 +21,7 @@ class PassoMapeamento;
 class PassoPendente;
 class PassoRegras;
 class PassoTratativas;
+class PassoSimulacao;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     PassoTratativas* tratativas;
     PassoPendente* pendente;
     PassoRegras* regras;
+    PassoSimulacao* simulacao;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;
     QPushButton* voltar;

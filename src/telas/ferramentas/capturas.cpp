@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fstream>
@@ -28,6 +30,8 @@
 #include "telas/assistente/passo_regras.hpp"
 #include "telas/assistente/painel_vinculo.hpp"
 #include "telas/assistente/passo_tratativas.hpp"
+#include "telas/assistente/passo_simulacao.hpp"
+#include "importacao/preparo_importacao.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
@@ -337,15 +341,72 @@ int main(int argc, char** argv) {
                 esperar([&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
                 if (!ad->turmas().empty()) ad->escolherTurma(&ad->turmas().front());
                 ad->avancar();
-                abrir(exemplo(exemplos, "formandos.csv",
-                              "Nome completo;E-mail pessoal;CPF;Telefone\nAna Souza;ana@x.com;123.456.789-09;11 98888-7777\n"
-                              "Bruno Lima;bruno@x.com;111.444.777-35;21 97777-6666\n"));
+                // Linhas para a simulação: um CPF inválido, uma repetida e um nome longo demais.
+                const std::string formandosCsv =
+                    "Nome completo;E-mail pessoal;CPF;Telefone\nAna Souza;ana@x.com;123.456.789-09;11 98888-7777\n"
+                    "Bruno Lima;bruno@x.com;111.444.777-35;21 97777-6666\n"
+                    "Ana Souza;ana@x.com;123.456.789-09;11 98888-7777\n"
+                    "Carla Dias;carla@x.com;123.456.789-00;31 96666-5555\n"
+                    "Davi Reis;davi@x.com;529.982.247-25;41 95555-4444\n" +
+                    ("Eva " + std::string(260, 'M')) + ";eva@x.com;000.000.001-91;51 94444-3333\n";
+                abrir(exemplo(exemplos, "formandos.csv", formandosCsv));
                 ad->avancar();
                 esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
                 gravar(&janela, "assistente-mapeamento-turma-" + nome);
                 tela->mapeamento->editor->abrirCampo("cpf");
                 gravar(&janela, "assistente-editor-cpf-" + nome);
                 tela->mapeamento->editor->fechar();
+                // O passo Simulação: vazio, o resultado, as correções, a comparação
+                // com Grava (um campo desmarcado), o JSON de uma linha e a simulação em curso.
+                while (ad->estado().passo != PassoAssistente::simulacao && !ad->estado().mensagemBloqueio())
+                    ad->avancar();
+                auto* ps = tela->simulacao;
+                auto* rolar = ps->findChild<QScrollArea*>();
+                auto mostrar = [&](QWidget* w) {
+                    QTest::qWait(100);  // o layout das partes recém-mostradas
+                    rolar->ensureWidgetVisible(w, 0, 0);
+                };
+                gravar(&janela, "assistente-simulacao-vazia-" + nome);
+                for (const auto& [cpf, pessoa] : {std::pair{"12345678909", "Ana Souza"}, std::pair{"52998224725", "Davi Reis"}}) {
+                    OpcoesRequisicao op;
+                    op.method = "POST";
+                    op.body = Json{{"codigo_turma_id", idTurmaDeTexto(ad->estado().turmaId.value_or("1"))},
+                                   {"nome_completo", pessoa}, {"email_pessoal", "antigo@x.com"}, {"cpf", cpf},
+                                   {"telefone", "11 3333-4444"}};
+                    (void)s.cliente->chamar(acharDestino(catalogoEmbutido(), "formandos")->endpoints.criar, op);
+                }
+                ad->estado().alterarRegras([](RegrasImportacao& r) {
+                    r.aplicarCorrecoes = true;
+                    r.modo = ModoImportacao::upsert;
+                });
+                ad->simular();
+                esperar([&] { return !ad->simulando() && ad->estado().simulacao.has_value(); });
+                gravar(&janela, "assistente-simulacao-" + nome);
+                mostrar(ps->painelCorrecoes);
+                gravar(&janela, "assistente-simulacao-correcoes-" + nome);
+                mostrar(ps->painelComparacao);
+                gravar(&janela, "assistente-simulacao-conferir-" + nome);
+                ad->conferir();
+                esperar([&] { return !ad->conferindo(); });
+                ad->alternarGrava("email_pessoal");
+                mostrar(ps->tabelaMudancas);
+                gravar(&janela, "assistente-simulacao-comparacao-" + nome);
+                ps->escolhaLinha->setCurrentIndex(1);
+                QTest::qWait(100);
+                rolar->verticalScrollBar()->setValue(rolar->verticalScrollBar()->maximum());
+                gravar(&janela, "assistente-simulacao-json-" + nome);
+                {
+                    std::string grande = "Nome completo;E-mail pessoal;CPF;Telefone\n";
+                    for (int i = 0; i < 300000; ++i) grande += "Ana Souza;ana@x.com;123.456.789-09;11 98888-7777\n";
+                    ad->irPara(PassoAssistente::arquivo);
+                    abrir(exemplo(exemplos, "formandos-grande.csv", grande));
+                    while (ad->estado().passo != PassoAssistente::simulacao && !ad->estado().mensagemBloqueio())
+                        ad->avancar();
+                    ad->simular();
+                    esperar([&] { return ad->percentualSimulado() > 0 || !ad->simulando(); });
+                    gravar(&janela, "assistente-simulacao-simulando-" + nome);
+                    ad->pararSimulacao();
+                }
                 ad->irPara(PassoAssistente::destino);
                 escolher("turmas");
             }
