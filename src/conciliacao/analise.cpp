@@ -155,7 +155,7 @@ Resultado<AnaliseConciliacao> analisarConciliacao(Banco& banco, std::int64_t con
         a.payloadsInvalidos += payloads->invalidos;
         coletor.novaFonte();
         for (const std::int64_t linha : payloads->linhasInvalidas)
-            coletor.add(linha, MotivoBloqueio::payloadInvalido, [] { return "os dados não são um objeto JSON válido"; });
+            coletor.add(linha, MotivoBloqueio::payloadInvalido, [] { return "JSON inválido"; });
         // Campos que só um vínculo preenche: sem ele, cada linha iria sem o id.
         {
             const Destino* destino = acharDestino(cat, c.destino);

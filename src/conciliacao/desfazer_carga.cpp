@@ -23,7 +23,8 @@ Resultado<AvisoDesfazerCarga> avisoDesfazerCarga(Banco& banco, std::int64_t jobI
     // Dependente -> campos que recebem os ids desta carga.
     std::map<std::int64_t, std::set<std::string>> campos;
     for (const auto& v : *vinculos)
-        if (v.jobReferenciaId == jobId && v.jobDependenteId != jobId) campos[v.jobDependenteId].insert(v.campoDestino);
+        if (v.jobReferenciaId == jobId && v.jobDependenteId != jobId)
+            campos[v.jobDependenteId].insert(v.campoDestino);
     for (const auto& c : *cargas)
         if (c.jobId == jobId) aviso.carga = c.nome();
     if (campos.empty()) return aviso;
@@ -32,7 +33,8 @@ Resultado<AvisoDesfazerCarga> avisoDesfazerCarga(Banco& banco, std::int64_t jobI
     if (!comRegistro) return std::unexpected(comRegistro.error());
     std::unordered_set<std::string> criados;
     for (const auto& l : *comRegistro)
-        if (l.status == StatusLinha::ok && l.estagio != chaveEstagio(EstagioLinha::atualizacao) && !l.registroId->empty())
+        if (l.status == StatusLinha::ok && l.estagio != chaveEstagio(EstagioLinha::atualizacao) &&
+            !l.registroId->empty())
             criados.insert(*l.registroId);
     if (criados.empty()) return aviso;
 
@@ -43,7 +45,9 @@ Resultado<AvisoDesfazerCarga> avisoDesfazerCarga(Banco& banco, std::int64_t jobI
         if (!linhas) return std::unexpected(linhas.error());
         std::int64_t n = 0;
         for (const auto& l : *linhas) {
-            if (!l.payloadJson || l.status == StatusLinha::ignorado || l.status == StatusLinha::duplicado) continue;
+            if (!l.payloadJson || l.status == StatusLinha::ignorado ||
+                l.status == StatusLinha::duplicado)
+                continue;
             const Json payload = Json::parse(*l.payloadJson, nullptr, false);
             if (!payload.is_object()) continue;
             for (const auto& campo : it->second) {
@@ -63,11 +67,13 @@ std::string mensagemAvisoDesfazer(const AvisoDesfazerCarga& aviso) {
     std::string texto;
     for (const auto& d : aviso.dependentes) {
         if (!texto.empty()) texto += "; ";
-        texto += d.registros == 1
-                     ? fmt::format("1 registro de {} aponta para registros de {} criados por esta carga", d.carga,
-                                   aviso.carga)
-                     : fmt::format("{} registros de {} apontam para registros de {} criados por esta carga",
-                                   formatarInteiroBr(d.registros), d.carga, aviso.carga);
+        texto +=
+            d.registros == 1
+                ? fmt::format("1 registro de {} aponta para registros de {} criados por esta carga",
+                              d.carga, aviso.carga)
+                : fmt::format(
+                      "{} registros de {} apontam para registros de {} criados por esta carga",
+                      formatarInteiroBr(d.registros), d.carga, aviso.carga);
     }
     return texto;
 }

@@ -31,7 +31,7 @@ struct RegistrosQueApontam {
 };
 
 struct AvisoDesfazerCarga {
-    std::string carga;  // nome da carga a desfazer
+    std::string carga;                             // nome da carga a desfazer
     std::vector<RegistrosQueApontam> dependentes;  // só as com registros > 0, na ordem das cargas
     bool vazio() const { return dependentes.empty(); }
 };

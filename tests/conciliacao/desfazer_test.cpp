@@ -28,16 +28,17 @@ TEST(AvisoDesfazer, ContaOsDependentesQueApontamParaIdsCriados) {
                                            {turma(3), "codigo:t3", "ok", "12"},
                                            {turma(4), "codigo:t4"}});
     // A turma 12 já existia e só foi atualizada: desfazer não a apaga.
-    ASSERT_TRUE(e.banco.executarSql("UPDATE job_linhas SET estagio = 'atualizacao' WHERE job_id = ? AND linha = 4",
-                                    {turmas}));
-    const auto formandos = e.carga("formandos", {{formandoNaTurma(1, 10), "cpf:1", "ok", "501"},
-                                                 {formandoNaTurma(2, 11), "cpf:2"},
-                                                 {formandoNaTurma(3, "11"), "cpf:3", "erro"},
-                                                 {formandoNaTurma(4, 12), "cpf:4"},
-                                                 {formandoNaTurma(5, 10), "cpf:5", "ignorado"},
-                                                 {formandoNaTurma(6, 10), "cpf:6", "duplicado", "77"},
-                                                 {formandoNaTurma(7, nullptr), "cpf:7"},
-                                                 {"não é json", std::nullopt}});
+    ASSERT_TRUE(e.banco.executarSql(
+        "UPDATE job_linhas SET estagio = 'atualizacao' WHERE job_id = ? AND linha = 4", {turmas}));
+    const auto formandos =
+        e.carga("formandos", {{formandoNaTurma(1, 10), "cpf:1", "ok", "501"},
+                              {formandoNaTurma(2, 11), "cpf:2"},
+                              {formandoNaTurma(3, "11"), "cpf:3", "erro"},
+                              {formandoNaTurma(4, 12), "cpf:4"},
+                              {formandoNaTurma(5, 10), "cpf:5", "ignorado"},
+                              {formandoNaTurma(6, 10), "cpf:6", "duplicado", "77"},
+                              {formandoNaTurma(7, nullptr), "cpf:7"},
+                              {"não é json", std::nullopt}});
     const auto outros = e.carga("formandos", {{formandoNaTurma(8, 10), "cpf:8"}});
     const auto semVinculo = e.carga("formandos", {{formandoNaTurma(9, 10), "cpf:9"}});
     nomear(e, turmas, "Turmas");
@@ -53,12 +54,15 @@ TEST(AvisoDesfazer, ContaOsDependentesQueApontamParaIdsCriados) {
     EXPECT_EQ(aviso->carga, "Turmas");
     ASSERT_EQ(aviso->dependentes.size(), 2u);
     EXPECT_EQ(aviso->dependentes[0].jobId, formandos);
-    EXPECT_EQ(aviso->dependentes[0].registros, 3);  // linhas 2, 3 e 4 (ok, pendente, erro com o id como texto)
+    EXPECT_EQ(aviso->dependentes[0].registros,
+              3);  // linhas 2, 3 e 4 (ok, pendente, erro com o id como texto)
     EXPECT_EQ(aviso->dependentes[1].jobId, outros);
     EXPECT_EQ(aviso->dependentes[1].registros, 1);
-    EXPECT_EQ(mensagemAvisoDesfazer(*aviso),
-              "3 registros de Formandos apontam para registros de Turmas criados por esta carga; 1 registro de "
-              "Formandos da segunda chamada aponta para registros de Turmas criados por esta carga");
+    EXPECT_EQ(
+        mensagemAvisoDesfazer(*aviso),
+        "3 registros de Formandos apontam para registros de Turmas criados por esta carga; 1 "
+        "registro de "
+        "Formandos da segunda chamada aponta para registros de Turmas criados por esta carga");
 
     // A dependente não é referência de ninguém; um job fora de espaço também não.
     for (const auto job : {formandos, semVinculo}) {

@@ -160,7 +160,7 @@ TEST(Analise, LinhasBloqueadasComOMotivo) {
     EXPECT_EQ(b.carga, "formandos");  // o job de teste não guarda o nome do destino
     const std::vector<std::pair<MotivoBloqueio, std::string>> esperado{
         {MotivoBloqueio::erro, "Linha 3: CPF com dígito verificador inválido"},
-        {MotivoBloqueio::payloadInvalido, "Linha 4: os dados não são um objeto JSON válido"},
+        {MotivoBloqueio::payloadInvalido, "Linha 4: JSON inválido"},
         {MotivoBloqueio::semCorrespondencia, "Linha 5: sem correspondência para o vínculo “Turma do formando”"},
         {MotivoBloqueio::ambiguo, "Linha 6: mais de uma correspondência para o vínculo “Turma do formando”"},
     };

@@ -85,6 +85,25 @@ TEST(DetectarConfiguracao, PorFormato) {
     EXPECT_EQ(detectarConfiguracao(c)->linhaCabecalho, 0);
 }
 
+// O assistente detecta sobre a amostra já lida, que numa pasta de trabalho são
+// os bytes do ZIP: a linha do cabeçalho e o separador não vêm dela (antes, uma
+// pasta grande abria com o cabeçalho na linha 5 ou 9, conforme os bytes).
+TEST(DetectarConfiguracao, AmostraDePlanilhaOuJsonNaoDecideNada) {
+    const std::vector<std::string> bytesDeZip{"PK\x03\x04\x14;\x08\x08", "\x9c;\x01;z", "xl/worksheets;1",
+                                              "a;b;c", "d;e;f", "g;h;i"};
+    for (const auto& [formato, cabecalho] :
+         std::vector<std::pair<std::string, std::int64_t>>{{"planilha", 1}, {"json", 0}, {"jsonl", 0}}) {
+        SCOPED_TRACE(formato);
+        ConfigOrigem c;
+        c.formato = formato;
+        const ConfigOrigem r = detectarConfiguracaoDeAmostra(c, bytesDeZip);
+        EXPECT_EQ(r.linhaCabecalho, cabecalho);
+        EXPECT_FALSE(r.delimitador);
+        EXPECT_FALSE(r.formato);
+        EXPECT_EQ(detectarConfiguracao(c)->linhaCabecalho, cabecalho);
+    }
+}
+
 TEST(AmostraDeteccao, QuebraEmLfComCrOpcional) {
     auto l = quebrarLinhas("a\r\nb\nc\r", 50);
     EXPECT_EQ(l, (std::vector<std::string>{"a", "b", "c\r"}));

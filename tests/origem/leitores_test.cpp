@@ -404,3 +404,50 @@ TEST_F(Leitores, JsonComColunasDemais) {
         }
     }
 }
+
+// A prévia de uma pasta XLSX lê só o começo da aba: as mesmas primeiras linhas
+// da abertura inteira, marcada como parcial; uma aba que acaba antes vem inteira
+// (com pularFim). CSV abre como sempre.
+TEST_F(Leitores, PreviaDePlanilhaLeSoOComeco) {
+    auto pasta = [](int linhas) {
+        AbaPlanilha aba{"Dados", {{std::string("id"), std::string("nome"), std::string("valor")}}, std::nullopt};
+        aba.linhas.push_back({std::string("Relatório de teste"), std::string(), std::string()});
+        for (int i = 1; i <= linhas; ++i)
+            aba.linhas.push_back({static_cast<double>(i), "Formando " + std::to_string(i), i * 1.5});
+        auto bytes = gerarPlanilha({aba});
+        EXPECT_TRUE(bytes);
+        return std::string(bytes->begin(), bytes->end());
+    };
+    struct Caso {
+        const char* nome;
+        int linhas;
+        bool parcial;
+        std::int64_t total;  // da prévia
+    };
+    for (const Caso& caso : {Caso{"grande", 5000, true, 200}, Caso{"cabe na prévia", 150, false, 149}}) {
+        SCOPED_TRACE(caso.nome);
+        auto c = arquivo(std::string(caso.nome) + ".xlsx", pasta(caso.linhas));
+        c.pularApos = 1;  // a linha do título
+        c.pularFim = 1;
+        auto inteira = abrir(c);
+        auto previa = abrirPreviaOrigem(c, 200);
+        ASSERT_TRUE(previa) << previa.error().mensagem;
+        const GradeOrigem& p = **previa;
+        EXPECT_EQ(p.info().parcial, caso.parcial);
+        EXPECT_FALSE(inteira->info().parcial);
+        EXPECT_EQ(inteira->info().totalLinhas, caso.linhas - 1);
+        EXPECT_EQ(p.info().totalLinhas, caso.total);
+        EXPECT_EQ(p.cabecalhos(), inteira->cabecalhos());
+        auto primeiras = (*previa)->lerBlocoMarcado(0, 200);
+        auto esperadas = inteira->lerBlocoMarcado(0, static_cast<std::size_t>(caso.total));
+        ASSERT_TRUE(primeiras && esperadas);
+        EXPECT_EQ(primeiras->linhas, esperadas->linhas);
+        EXPECT_EQ(primeiras->separadores, esperadas->separadores);
+        EXPECT_EQ(paraJson(p.info()).contains("parcial"), caso.parcial);
+    }
+    auto csv = arquivo("a.csv", "nome;cpf\nAna;1\n");
+    auto previaCsv = abrirPreviaOrigem(csv, 200);
+    ASSERT_TRUE(previaCsv);
+    EXPECT_FALSE((*previaCsv)->info().parcial);
+    EXPECT_EQ((*previaCsv)->info().totalLinhas, 1);
+}
