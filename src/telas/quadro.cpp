@@ -11,6 +11,7 @@
 
 #include "catalogo/consulta.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/adaptador_execucao.hpp"
 #include "telas/adaptador_historico.hpp"
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
@@ -111,6 +112,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     paginas_->setObjectName("paginas");
     adaptadorAssistente = new AdaptadorAssistente(sessao_->clienteCompartilhado(), catalogo, this);
     adaptadorHistorico = new AdaptadorHistorico(sessao_->clienteCompartilhado(), this);
+    adaptadorExecucao = new AdaptadorExecucao(sessao_, catalogo, this);
+    connect(adaptadorExecucao, &AdaptadorExecucao::avisar, this, &Quadro::avisoPedido);
     inicio = new TelaInicio(adaptadorHistorico, adaptadorAssistente, catalogo, paginas_);
     connect(inicio, &TelaInicio::novaImportacao, this, [this] {
         adaptadorAssistente->novaImportacao();

@@ -20,6 +20,7 @@
 
 class AdaptadorAssistente;
 class AdaptadorHistorico;
+class AdaptadorExecucao;
 class TelaHistorico;
 class TelaInicio;
 class ControleAtualizacao;
@@ -59,6 +60,7 @@ public:
     AdaptadorAssistente* adaptadorAssistente;  // o assistente desta sessão
     TelaAssistente* assistente;               // a seção "importar"
     AdaptadorHistorico* adaptadorHistorico;
+    AdaptadorExecucao* adaptadorExecucao;      // as execuções desta sessão
     TelaHistorico* historico;                 // a seção "historico"
     TelaInicio* inicio;                       // a seção "inicio"
     // Abre o histórico; com um id, também os detalhes desse job.

@@ -9,6 +9,7 @@
 #include "telas/assistente/dialogo_template.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/tema.hpp"
