@@ -14,20 +14,6 @@
 #include "importacao/preparo_importacao.hpp"
 #include "telas/adaptador_sessao.hpp"
 
-std::string_view chaveFase(FaseExecucao f) {
-    switch (f) {
-        case FaseExecucao::pronto: return "pronto";
-        case FaseExecucao::preparando: return "preparando";
-        case FaseExecucao::executando: return "executando";
-        case FaseExecucao::pausado: return "pausado";
-        case FaseExecucao::cancelado: return "cancelado";
-        case FaseExecucao::concluido: return "concluido";
-        case FaseExecucao::desfazendo: return "desfazendo";
-        case FaseExecucao::adicionada: return "adicionada";
-    }
-    return "";
-}
-
 // O que a thread de trabalho relata enquanto a operação roda; lido pela
 // thread da interface a cada entrega do progresso.
 struct AdaptadorExecucao::Andamento {
@@ -54,6 +40,8 @@ struct AdaptadorExecucao::Desfecho {
     std::optional<ResultadoExecucaoJob> execucao;
     std::optional<ResultadoRollback> rollback;
     std::optional<ResultadoCorrecao> correcao;
+    std::optional<ResultadoPreparacao> preparacao;
+    std::optional<ResumoJob> resumo;  // relido depois do rollback
 };
 
 namespace {
@@ -136,13 +124,24 @@ std::shared_ptr<AdaptadorExecucao::Andamento> AdaptadorExecucao::comecar(Operaca
     andamento_->jobId = jobId;
     andamento_->executando = fase == FaseExecucao::executando;
     errosNaoAvisados_ = 0;
+    pularReabertura_ = op == OperacaoExecucao::reprocessar;
     desdeAvisoErros_.invalidate();
-    const auto resumoAnterior = estado_.jobId == jobId ? estado_.resumo : std::nullopt;
-    estado_ = EstadoExecucaoTela{};
+    // O mesmo job segue mostrando o que já se sabia dele (contagens, erros desta tela).
+    EstadoExecucaoTela novo;
+    if (jobId && estado_.jobId == jobId) {
+        novo.resumo = estado_.resumo;
+        novo.progresso = estado_.progresso;
+        novo.erros = std::move(estado_.erros);
+        novo.errosVistos = estado_.errosVistos;
+        novo.preparacao = estado_.preparacao;
+        faseAnterior_ = estado_.fase;
+    } else {
+        faseAnterior_.reset();
+    }
+    estado_ = std::move(novo);
     estado_.jobId = jobId;
     estado_.fase = fase;
     estado_.operacao = op;
-    estado_.resumo = resumoAnterior;
     emit mudou();
     return andamento_;
 }
@@ -163,9 +162,11 @@ void AdaptadorExecucao::iniciarDoAssistente(const EstadoAssistente& assistente) 
     PreparoImportacao preparo = preparoDoAssistente(assistente);
     const std::int64_t linhasSimuladas = assistente.simulacao->resultado->total;
     const std::optional<std::int64_t> conciliacao = assistente.conciliacaoId;
+    const std::optional<std::string> nomeConciliacao = assistente.conciliacaoNome;
     const Sessao s = *sessao;
     auto a = comecar(OperacaoExecucao::inicio, FaseExecucao::preparando, std::nullopt);
     estado_.totalPreparar = linhasSimuladas;
+    estado_.conciliacaoNome = nomeConciliacao;
     a->totalPreparar = linhasSimuladas;
     auto postar = progresso_->postar();
     auto cliente = sessao_->clienteCompartilhado();
@@ -209,6 +210,7 @@ void AdaptadorExecucao::iniciarDoAssistente(const EstadoAssistente& assistente) 
             preparo.grade->fechar();
             if (!prep) return fimComFalha(prep.error().mensagem);
             d.jobId = prep->jobId;
+            d.preparacao = *prep;
             {
                 std::lock_guard trava(a->mutex);
                 a->jobId = prep->jobId;
@@ -346,6 +348,7 @@ void AdaptadorExecucao::desfazer(std::int64_t jobId) {
                     auto r = desfazerImportacao(banco, *cliente, jobId, *destino, o);
                     if (!r) d.falha = r.error().mensagem;
                     else d.rollback = std::move(*r);
+                    if (auto resumo = resumoJob(banco, jobId)) d.resumo = std::move(*resumo);
                 }
             }
         } catch (const std::exception& e) {
@@ -359,13 +362,18 @@ void AdaptadorExecucao::desfazer(std::int64_t jobId) {
 }
 
 void AdaptadorExecucao::pausar() {
-    if (estado_.fase == FaseExecucao::executando || estado_.fase == FaseExecucao::preparando) pausar_.request_stop();
+    if (!ocupado() || estado_.pausaPedida) return;
+    if (estado_.fase != FaseExecucao::executando && estado_.fase != FaseExecucao::preparando) return;
+    pausar_.request_stop();
+    estado_.pausaPedida = true;
+    emit mudou();
 }
 
 void AdaptadorExecucao::cancelar() {
-    if (estado_.fase == FaseExecucao::executando || estado_.fase == FaseExecucao::preparando ||
-        estado_.fase == FaseExecucao::desfazendo)
-        cancelar_.request_stop();
+    if (!ocupado() || estado_.cancelamentoPedido) return;
+    cancelar_.request_stop();
+    estado_.cancelamentoPedido = true;
+    emit mudou();
 }
 
 bool AdaptadorExecucao::pausarEEsperar(int ms) {
@@ -414,6 +422,11 @@ void AdaptadorExecucao::aplicarAndamento() {
     for (const auto& m : avisos) {
         // A sessão perdida é avisada uma vez, no fim da execução.
         if (m == kMensagemSessaoExpirada) continue;
+        // A reabertura do reprocessamento (o primeiro aviso) é dita no fim.
+        if (pularReabertura_) {
+            pularReabertura_ = false;
+            continue;
+        }
         emit avisar(QString::fromStdString(m), TipoAviso::info);
     }
     avisarErros(false);
@@ -436,40 +449,67 @@ void AdaptadorExecucao::terminar(Desfecho d) {
     aplicarAndamento();
     const OperacaoExecucao op = estado_.operacao;
     estado_.operacao = OperacaoExecucao::nenhuma;
+    estado_.pausaPedida = estado_.cancelamentoPedido = false;
     if (d.jobId) estado_.jobId = d.jobId;
     estado_.falha = d.falha;
     estado_.envioPendente = d.envioPendente && d.jobId.has_value();
     estado_.correcao = d.correcao;
+    if (d.preparacao) estado_.preparacao = d.preparacao;
+    if (d.resumo) estado_.resumo = d.resumo;
     bool semSessao = false;
+    std::optional<std::pair<QString, TipoAviso>> avisoFinal;
     if (d.execucao) {
         const auto& r = *d.execucao;
         estado_.resumo = r.resumo;
         estado_.motivoPausa = r.motivoPausa;
-        if (r.reabertura) estado_.reabertura = mensagemReabertura(*r.reabertura);
+        if (r.reabertura) {
+            estado_.reabertura = mensagemReabertura(*r.reabertura);
+            if (r.reabertura->reabertas == 0)
+                avisoFinal = {QStringLiteral("Não há linhas com erro para reprocessar"), TipoAviso::info};
+            else
+                avisoFinal = {QStringLiteral("%1 linha(s) voltaram para a fila")
+                                  .arg(QString::fromStdString(formatarInteiroBr(r.reabertura->reabertas))),
+                              TipoAviso::success};
+        }
         switch (r.estado) {
             case EstadoExecutor::concluido: estado_.fase = FaseExecucao::concluido; break;
             case EstadoExecutor::cancelado: estado_.fase = FaseExecucao::cancelado; break;
             default: estado_.fase = FaseExecucao::pausado; break;
         }
         semSessao = r.motivoPausa && *r.motivoPausa == kMensagemSessaoExpirada;
-    } else if (d.rollback) {
+    } else if (op == OperacaoExecucao::desfazer) {
         estado_.rollback = d.rollback;
-        estado_.fase = FaseExecucao::concluido;
+        const bool terminal = faseAnterior_ && (*faseAnterior_ == FaseExecucao::concluido ||
+                                                *faseAnterior_ == FaseExecucao::pausado ||
+                                                *faseAnterior_ == FaseExecucao::cancelado);
+        estado_.fase = terminal ? *faseAnterior_
+                       : estado_.resumo && estado_.resumo->pendente > 0 ? FaseExecucao::pausado
+                                                                         : FaseExecucao::concluido;
+        if (d.rollback)
+            avisoFinal = {QString::fromStdString(textoRemovidos(*d.rollback)),
+                          d.rollback->falhas.empty() ? TipoAviso::success : TipoAviso::info};
     } else if (d.adicionada) {
         estado_.fase = FaseExecucao::adicionada;
-    } else if (op == OperacaoExecucao::desfazer) {
-        estado_.fase = FaseExecucao::concluido;
-    } else if (estado_.envioPendente) {
-        estado_.fase = FaseExecucao::pronto;
+        avisoFinal = {QStringLiteral("Carga adicionada à conciliação “%1”")
+                          .arg(estado_.conciliacaoNome ? QString::fromStdString(*estado_.conciliacaoNome)
+                                                       : QStringLiteral("atual")),
+                      TipoAviso::success};
     } else if (op == OperacaoExecucao::inicio) {
-        // Falha ou interrupção na preparação: o job incompleto não é enviado.
+        // Uma falha antes do envio volta a "pronto"; com o job já preparado,
+        // envioPendente oferece continuá-lo. Uma preparação interrompida não
+        // deixa nada para enviar.
         estado_.fase = FaseExecucao::pronto;
         if (d.preparacaoInterrompida)
             estado_.falha = "A preparação foi interrompida: nada foi enviado. Comece de novo para importar o arquivo.";
     } else {
-        estado_.fase = FaseExecucao::pausado;
+        // Continuar, reprocessar ou reenviar que falhou antes do envio: o job segue como estava.
+        estado_.fase = faseAnterior_ && *faseAnterior_ != FaseExecucao::executando ? *faseAnterior_
+                                                                                    : FaseExecucao::pausado;
     }
     avisarErros(true);
+    if (avisoFinal) emit avisar(avisoFinal->first, avisoFinal->second);
+    if (d.rollback && d.rollback->naoConfirmadas > 0)
+        emit avisar(QString::fromStdString(mensagemNaoConfirmadas(d.rollback->naoConfirmadas)), TipoAviso::info);
     if (estado_.falha) emit avisar(QString::fromStdString(*estado_.falha), TipoAviso::error);
     if (semSessao) emit avisar(QString::fromUtf8(kMensagemSessaoExpirada), TipoAviso::error);
     emit mudou();

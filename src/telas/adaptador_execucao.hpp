@@ -44,7 +44,9 @@
 #include "importacao/assistente.hpp"
 #include "importacao/ciclo_job.hpp"
 #include "importacao/executor.hpp"
+#include "importacao/preparacao_job.hpp"
 #include "importacao/reenvio_corrigido.hpp"
+#include "telas/assistente/textos_execucao.hpp"
 #include "telas/componentes.hpp"
 #include "telas/trabalho_fora.hpp"
 
@@ -52,9 +54,6 @@ class AdaptadorSessao;
 
 inline constexpr std::size_t kErrosRecentesExecucao = 40;
 inline constexpr std::int64_t kIntervaloAvisoErrosMs = 2000;
-
-enum class FaseExecucao { pronto, preparando, executando, pausado, cancelado, concluido, desfazendo, adicionada };
-std::string_view chaveFase(FaseExecucao f);  // "pronto", "preparando", ...
 
 // Qual operação a janela está rodando (nenhuma quando ociosa).
 enum class OperacaoExecucao { nenhuma, inicio, continuar, reprocessar, desfazer, reenvio };
@@ -85,6 +84,10 @@ struct EstadoExecucaoTela {
     std::int64_t totalDesfazer = 0;
     std::optional<ResultadoRollback> rollback;
     std::optional<ResultadoCorrecao> correcao;  // do último reenvio da planilha corrigida
+    std::optional<ResultadoPreparacao> preparacao;  // contagens da preparação do início
+    std::optional<std::string> conciliacaoNome;     // a área que recebeu a carga ("adicionada")
+    bool pausaPedida = false;                       // vale ao fim do bloco em curso
+    bool cancelamentoPedido = false;
 };
 
 class AdaptadorExecucao : public QObject {
@@ -148,6 +151,8 @@ private:
     std::shared_ptr<Andamento> andamento_;  // o da operação em curso (compartilhado com a thread)
     std::stop_source pausar_, cancelar_;
     std::int64_t errosNaoAvisados_ = 0;
+    bool pularReabertura_ = false;
+    std::optional<FaseExecucao> faseAnterior_;  // do mesmo job, antes da operação em curso  // o aviso da reabertura sai no fim, com o texto da tela
     QElapsedTimer desdeAvisoErros_;
     std::unique_ptr<ProgressoCoalescido<int>> progresso_;
 
