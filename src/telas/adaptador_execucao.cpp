@@ -20,6 +20,7 @@ struct AdaptadorExecucao::Andamento {
     std::mutex mutex;
     std::optional<std::int64_t> jobId;
     bool executando = false;  // a preparação acabou e o envio começou
+    std::optional<ResultadoPreparacao> preparacao;
     std::int64_t preparadas = 0, totalPreparar = 0;
     std::optional<ProgressoExecucao> progresso;
     std::deque<ErroLinhaExecucao> erros;  // só as novas desde a última leitura, as mais novas primeiro
@@ -229,6 +230,7 @@ void AdaptadorExecucao::iniciarDoAssistente(const EstadoAssistente& assistente) 
             {
                 std::lock_guard trava(a->mutex);
                 a->executando = true;
+                a->preparacao = *prep;
             }
             postar(0);
             OpcoesExecucaoJob op;
@@ -408,6 +410,7 @@ void AdaptadorExecucao::aplicarAndamento() {
         estado_.preparadas = a.preparadas;
         estado_.totalPreparar = a.totalPreparar;
         if (a.progresso) estado_.progresso = a.progresso;
+        if (a.preparacao) estado_.preparacao = a.preparacao;
         estado_.desfeitos = a.desfeitos;
         estado_.totalDesfazer = a.totalDesfazer;
         // As novas entram na frente; a lista segue com as 40 mais novas.

@@ -16,6 +16,7 @@
 #include "telas/adaptador_assistente.hpp"
 #include "telas/adaptador_execucao.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
+#include "telas/assistente/passo_execucao.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "telas/quadro.hpp"
 
@@ -71,7 +72,8 @@ struct JanelaExecucao {
     }
 
     // Formandos com a primeira turma, o arquivo aberto e o mapeamento proposto.
-    void ateOMapeamento(const QString& caminho) {
+    // `opcoes`: mudanças na leitura feitas no passo Arquivo (como o usuário faria).
+    void ateOMapeamento(const QString& caminho, const std::optional<ConfigOrigem>& opcoes = std::nullopt) {
         assistente()->escolherDestino(acharDestino(catalogoEmbutido(), "formandos"));
         ASSERT_TRUE(esperar([&] { return assistente()->estadoTurmas() == EstadoTurmas::pronto; }));
         ASSERT_FALSE(assistente()->turmas().empty());
@@ -83,6 +85,11 @@ struct JanelaExecucao {
         tela()->arquivo->escolherArquivo();
         ASSERT_TRUE(esperar([&] { return assistente()->geracaoOrigem() != antes && !assistente()->abrindo(); }));
         ASSERT_NE(estado().origem, nullptr);
+        if (opcoes) {
+            const auto aberta = assistente()->geracaoOrigem();
+            assistente()->alterarOpcoes(*opcoes);
+            ASSERT_TRUE(esperar([&] { return assistente()->geracaoOrigem() != aberta && !assistente()->abrindo(); }));
+        }
         assistente()->avancar();
         ASSERT_TRUE(esperar([&] { return !assistente()->propondo() && !estado().mapeamentos.empty(); }));
     }
@@ -95,6 +102,25 @@ struct JanelaExecucao {
         auto sim = simularImportacao(*e.origem, contextoDoAssistente(e, turma));
         ASSERT_TRUE(sim) << sim.error().mensagem;
         e.setSimulacao(SimulacaoAssistente{sim->validas, std::make_shared<const Simulacao>(std::move(*sim))});
+    }
+
+    // Do Mapeamento à Execução, com a simulação guardada no caminho.
+    void ateAExecucao(const QString& caminho, const std::optional<ConfigOrigem>& opcoes = std::nullopt) {
+        ASSERT_NO_FATAL_FAILURE(ateOMapeamento(caminho, opcoes));
+        for (int i = 0; i < 3; ++i) assistente()->avancar();
+        ASSERT_EQ(estado().passo, PassoAssistente::simulacao) << estado().mensagemBloqueio().value_or("");
+        ASSERT_NO_FATAL_FAILURE(simular());
+        assistente()->avancar();
+        ASSERT_EQ(estado().passo, PassoAssistente::execucao);
+        ASSERT_TRUE(passo()->isVisible());
+    }
+    PassoExecucao* passo() const { return tela()->execucao; }
+    // Uma linha por requisição e uma requisição por vez: as linhas saem em ordem.
+    void umaPorVez() {
+        assistente()->estado().alterarRegras([](RegrasImportacao& r) {
+            r.usarLote = false;
+            r.paralelismo = 1;
+        });
     }
 
     // Espera a operação da janela terminar.

@@ -368,7 +368,17 @@ void PassoExecucao::atualizar() {
     }
 
     // O progresso do envio, assim que há contagens (também depois do fim e durante o rollback).
-    const std::optional<ResumoJob> contas = e.progresso ? std::optional(e.progresso->resumo) : e.resumo;
+    std::optional<ResumoJob> contas = e.progresso ? std::optional(e.progresso->resumo) : e.resumo;
+    if (!contas && e.preparacao) {
+        // Antes do primeiro relato do envio: as contagens da preparação.
+        ResumoJob inicial;
+        inicial.total = e.preparacao->total;
+        inicial.pendente = e.preparacao->prontas;
+        inicial.erro = e.preparacao->comErro;
+        inicial.ignorado = e.preparacao->ignoradas;
+        inicial.duplicado = e.preparacao->duplicadas;
+        contas = inicial;
+    }
     const bool emEnvio = f == FaseExecucao::executando || f == FaseExecucao::pausado ||
                          f == FaseExecucao::cancelado || f == FaseExecucao::concluido || f == FaseExecucao::desfazendo;
     const ResumoJob r = !ocupada && e.resumo ? *e.resumo : contas.value_or(ResumoJob{});
