@@ -329,7 +329,9 @@ void PassoExecucao::atualizar() {
     const bool naConciliacao = a.conciliacaoId.has_value();
     const bool ocupada = execucao_->ocupado();
 
-    titulo->setText(QString::fromStdString(tituloExecucao(f, naConciliacao)));
+    // Durante o rollback, os títulos seguem os da fase de antes (um job concluído continua "concluído").
+    const FaseExecucao fv = f == FaseExecucao::desfazendo && e.faseAntes ? *e.faseAntes : f;
+    titulo->setText(QString::fromStdString(tituloExecucao(fv, naConciliacao)));
     subtitulo->setText(QString::fromStdString(
         subtituloExecucao(a.destino ? a.destino->nome : std::string(), a.turmaNome)));
 
@@ -384,8 +386,7 @@ void PassoExecucao::atualizar() {
     const ResumoJob r = !ocupada && e.resumo ? *e.resumo : contas.value_or(ResumoJob{});
     progresso->setVisible(nossa && emEnvio && contas.has_value());
     if (progresso->isVisibleTo(this) || (nossa && emEnvio && contas)) {
-        const FaseExecucao fp = f == FaseExecucao::desfazendo ? FaseExecucao::concluido : f;
-        tituloProgresso->setText(qvista(::tituloProgresso(fp)));
+        tituloProgresso->setText(qvista(::tituloProgresso(fv)));
         percentual->setText(QStringLiteral("%1%").arg(percentualFeito(r)));
         barra->definir(r);
         contagens->setText(QStringLiteral("Importados: %1 · Duplicados: %2 · Erros: %3 · Pendentes: %4")
