@@ -209,9 +209,8 @@ TEST(ExecucaoTela, PausarRetomarECancelar) {
 }
 
 TEST(ExecucaoTela, QuarentaECincoErrosMostramOsQuarentaMaisNovosEReprocessar) {
-    // As 45 primeiras linhas são recusadas; as seguintes passam. (Cada recusa
-    // gasta dois passos do roteiro: o cliente refaz a requisição quando o
-    // servidor fecha a conexão depois de responder sem ler o corpo.)
+    // As 45 primeiras linhas são recusadas; as seguintes passam. (Cada linha
+    // recusada gasta dois passos do roteiro do servidor.)
     teste::ServidorLocal servidor({"--roteiro", repetir("422", 90)});
     teste::JanelaExecucao j(servidor);
     ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(60))));
@@ -496,7 +495,7 @@ TEST(ExecucaoTela, InicioQueFalhaDepoisDePrepararContinuaOMesmoJob) {
 }
 
 TEST(ExecucaoTela, ReprocessarConsultaOsExistentesDeNovo) {
-    // A linha 3 é recusada (cada recusa gasta dois passos do roteiro, veja acima).
+    // A linha 3 é recusada (cada linha recusada gasta dois passos do roteiro).
     teste::ServidorLocal servidor({"--roteiro", "ok,422,422"});
     teste::JanelaExecucao j(servidor);
     ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(5))));
