@@ -252,8 +252,9 @@ PassoExecucao::PassoExecucao(AdaptadorAssistente* assistente, AdaptadorExecucao*
     tabelaErros->setTextElideMode(Qt::ElideRight);
     tabelaErros->setColumnWidth(0, 80);
     tabelaErros->setMinimumHeight(alturaTabelaMax);
-    l->addWidget(tabelaErros);
-    l->addStretch(1);
+    // A lista de erros ocupa o resto da página; sem ela, o espaço sobra embaixo.
+    l->addWidget(tabelaErros, 1);
+    l->addStretch(0);
 
     confirmarDesfazer = new Confirmacao(
         window(), QStringLiteral("Desfazer importação"),
