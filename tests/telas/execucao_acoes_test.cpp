@@ -1,7 +1,8 @@
 // O passo Execução na janela, contra o servidor local de verdade, no que
 // cerca o envio: recomeçar e fechar a janela durante ele, a sessão perdida, o
 // início que falha depois de preparar, o reprocessamento que consulta os
-// existentes de novo e o caminho só com o teclado.
+// existentes de novo, o reenvio da planilha corrigida e o caminho só com o
+// teclado.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,7 +10,14 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <fstream>
+
 #include "apoio_execucao.hpp"
+#include "importacao/planilha_corrigir.hpp"
+#include "nativo/arquivos.hpp"
+#include "origem/planilha.hpp"
+#include "origem/planilha_escrita.hpp"
 #include "telas/confirmacao.hpp"
 #include "telas/tela_inicio.hpp"
 
@@ -205,4 +213,52 @@ TEST(ExecucaoTela, ReprocessarConsultaOsExistentesDeNovo) {
     EXPECT_EQ(r.duplicado, 1);  // achado na consulta de agora: não cria outro
     EXPECT_EQ(teste::registrosNoServidor(servidor, "formandos").size(), 5u);
     EXPECT_EQ(cpfsNoServidor(servidor), cpfsEsperados(5));
+}
+
+TEST(ExecucaoTela, ReenviarPlanilhaCorrigidaLevaAsLinhasQueFaltavam) {
+    teste::ServidorLocal servidor;
+    teste::JanelaExecucao j(servidor);
+    // As três primeiras linhas vêm sem o CPF: ficam com erro na preparação.
+    ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(20, 3))));
+    auto* p = j.passo();
+    clicar(p->iniciar);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado() && p->fase() == FaseExecucao::concluido; }));
+    ASSERT_EQ(j.execucao()->estado().resumo->erro, 3);
+    ASSERT_TRUE(p->reenviarCorrigida->isVisible());
+
+    // O relatório pelo passo; a aba "Corrigir" preenchida como no Excel e gravada de novo.
+    QSignalSpy avisosPasso(p, &PassoExecucao::avisar);
+    j.dialogos->salvar = j.pasta.filePath("relatorio.xlsx");
+    clicar(p->exportarRelatorio);
+    ASSERT_TRUE(esperar([&] { return !avisosPasso.isEmpty(); }));
+    std::ifstream f(j.dialogos->salvar.toStdString(), std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto aba = lerPlanilha(bytes, std::string(kAbaCorrigir));
+    ASSERT_TRUE(aba) << aba.error().mensagem;
+    std::vector<std::vector<ValorCelula>> celulas;
+    for (std::size_t i = 0; i < aba->matriz.linhas(); ++i) {
+        std::vector<ValorCelula> linha;
+        for (const auto& c : aba->matriz.linha(i)) linha.emplace_back(c);
+        celulas.push_back(std::move(linha));
+    }
+    ASSERT_EQ(celulas.size(), 5u);  // instrução, cabeçalho e as três linhas
+    const auto& cabecalho = aba->matriz.linha(1);
+    const auto colunaCpf = static_cast<std::size_t>(std::find(cabecalho.begin(), cabecalho.end(), "CPF") - cabecalho.begin());
+    ASSERT_LT(colunaCpf, cabecalho.size());
+    for (int i = 0; i < 3; ++i) celulas[static_cast<std::size_t>(i) + 2][colunaCpf] = teste_executor::cpfValido(i + 1);
+    auto corrigida = gerarPlanilha({{std::string(kAbaCorrigir), std::move(celulas), std::nullopt, std::nullopt}});
+    ASSERT_TRUE(corrigida);
+    const QString caminho = j.pasta.filePath("corrigida.xlsx");
+    ASSERT_TRUE(arquivoSalvarBytes(caminho.toStdString(), *corrigida));
+
+    j.dialogos->abrir = caminho;
+    clicar(p->reenviarCorrigida);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado(); }));
+    const auto& e = j.execucao()->estado();
+    ASSERT_TRUE(e.correcao) << e.falha.value_or("");
+    EXPECT_EQ(e.correcao->prontas, 3);
+    EXPECT_EQ(e.resumo->ok, 20);
+    EXPECT_EQ(e.resumo->erro, 0);
+    EXPECT_EQ(p->titulo->text(), "Importação concluída");
+    EXPECT_EQ(cpfsNoServidor(servidor), cpfsEsperados(20));
 }
