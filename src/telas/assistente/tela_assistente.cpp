@@ -10,7 +10,9 @@
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
+#include "telas/assistente/passo_execucao.hpp"
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/assistente/passo_regras.hpp"
 #include "telas/assistente/passo_tratativas.hpp"
@@ -18,7 +20,9 @@
 #include "telas/tema.hpp"
 
 
-TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : QWidget(pai), assistente_(assistente) {
+TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai, AdaptadorExecucao* adaptadorExecucao,
+                               AdaptadorHistorico* historico)
+    : QWidget(pai), assistente_(assistente) {
     using namespace medidas;
     setProperty("papel", "pagina");
     auto* raiz = new QVBoxLayout(this);
@@ -57,6 +61,10 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     paginas->addWidget(regras);
     simulacao = new PassoSimulacao(assistente, paginas);
     paginas->addWidget(simulacao);
+    if (adaptadorExecucao) {
+        execucao = new PassoExecucao(assistente, adaptadorExecucao, historico, paginas);
+        paginas->addWidget(execucao);
+    }
     raiz->addWidget(paginas, 1);
 
     auto* rodape = new QFrame(this);
@@ -111,6 +119,7 @@ void TelaAssistente::atualizar() {
                       : e.passo == PassoAssistente::tratativas ? static_cast<QWidget*>(tratativas)
                       : e.passo == PassoAssistente::simulacao  ? static_cast<QWidget*>(simulacao)
                                                                : static_cast<QWidget*>(pendente);
+    if (pagina == pendente && execucao && e.passo == PassoAssistente::execucao) pagina = execucao;
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
     const auto mensagem = e.mensagemBloqueio();
@@ -134,6 +143,7 @@ void TelaAssistente::focarPasso() {
     else if (paginas->currentWidget() == regras) regras->mostrado();
     else if (paginas->currentWidget() == tratativas) tratativas->mostrado();
     else if (paginas->currentWidget() == simulacao) simulacao->mostrado();
+    else if (execucao && paginas->currentWidget() == execucao) execucao->mostrado();
     else continuar->setFocus();
 }
 

@@ -22,11 +22,16 @@ class PassoPendente;
 class PassoRegras;
 class PassoTratativas;
 class PassoSimulacao;
+class PassoExecucao;
+class AdaptadorExecucao;
+class AdaptadorHistorico;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
 public:
-    TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai = nullptr);
+    // Sem `execucao`, o passo Execução fica na página de passo pendente.
+    TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai = nullptr, AdaptadorExecucao* execucao = nullptr,
+                   AdaptadorHistorico* historico = nullptr);
 
     AdaptadorAssistente* assistente() const { return assistente_; }
     std::vector<QPushButton*> passos;  // um por passo, na ordem
@@ -37,6 +42,7 @@ public:
     PassoPendente* pendente;
     PassoRegras* regras;
     PassoSimulacao* simulacao;
+    PassoExecucao* execucao = nullptr;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;
     QPushButton* voltar;
