@@ -1,6 +1,5 @@
 // Leitura de uma pasta XLSX grande (1.000.000 linhas × 10 colunas: números,
-// datas e textos compartilhados): linhas por segundo e pico de memória; e, no
-// assistente, o tempo até as primeiras linhas contra o da contagem inteira.
+// datas e textos compartilhados): linhas por segundo e pico de memória.
 // A pasta é gerada uma vez em /tmp. Com ROZIDUREVO_BENCH_SHEETJS=1 e o pacote
 // npm "xlsx" (bench/pares.hpp), a mesma pasta é lida também pelo SheetJS.
 // ROZIDUREVO_BENCH_LINHAS muda o número de linhas (pasta menor para perfilar).
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "pares.hpp"
-#include "origem/grade.hpp"
 #include "origem/planilha.hpp"
 
 namespace {
@@ -131,32 +129,6 @@ void BM_LerXlsx1M(benchmark::State& st) {
     st.counters["arquivo_MiB"] = static_cast<double>(bytes.size()) / 1048576.0;
 }
 BENCHMARK(BM_LerXlsx1M)->Unit(benchmark::kSecond)->Iterations(1);
-
-// O que o passo Arquivo do assistente espera na mesma pasta: até as primeiras
-// 200 linhas aparecerem (abrirPreviaOrigem) e até a contagem inteira
-// (abrirOrigem), cada um com a leitura do arquivo do disco.
-void abrirNoAssistente(benchmark::State& st, bool soPrevia) {
-    gerarPasta();
-    ConfigOrigem config = configInicial(kCaminho, static_cast<std::int64_t>(std::filesystem::file_size(kCaminho)));
-    config.linhaCabecalho = 1;
-    std::int64_t total = 0;
-    for (auto _ : st) {
-        auto grade = soPrevia ? abrirPreviaOrigem(config, 200) : abrirOrigem(config);
-        if (!grade) {
-            st.SkipWithError(grade.error().mensagem.c_str());
-            return;
-        }
-        auto primeiras = (*grade)->lerBlocoMarcado(0, 200);
-        benchmark::DoNotOptimize(primeiras);
-        total = (*grade)->info().totalLinhas;
-    }
-    st.counters["linhas_contadas"] = static_cast<double>(total);
-    st.counters["pico_MiB"] = static_cast<double>(picoMemoriaKb()) / 1024.0;
-}
-void BM_PrimeirasLinhasXlsx1M(benchmark::State& st) { abrirNoAssistente(st, true); }
-void BM_ContagemXlsx1M(benchmark::State& st) { abrirNoAssistente(st, false); }
-BENCHMARK(BM_PrimeirasLinhasXlsx1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContagemXlsx1M)->Unit(benchmark::kSecond)->Iterations(1);
 
 // XLS (BIFF8) de 65.535 linhas × 10 colunas, escrito pelo SheetJS uma vez em /tmp
 // (precisa de node e do pacote "xlsx", bench/pares.hpp; sem eles o caso é pulado).

@@ -243,7 +243,6 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p)
             return std::nullopt;
         case PassoAssistente::arquivo:
             if (!origem) return "Escolha um arquivo válido";
-            if (origem->info().parcial) return "Contando as linhas do arquivo…";
             if (origem->info().totalLinhas <= 0 && amostra.empty()) return "O arquivo não tem linhas de dados";
             return std::nullopt;
         case PassoAssistente::mapeamento: {

@@ -159,7 +159,6 @@ Json paraJson(const InfoOrigem& i) {
     poe(j, "delimitador", i.delimitador);
     j["totalLinhas"] = i.totalLinhas;
     j["estimado"] = i.estimado;
-    if (i.parcial) j["parcial"] = true;
     if (!i.linhasInvalidas.empty()) j["linhasInvalidas"] = i.linhasInvalidas;
     return j;
 }

@@ -61,9 +61,6 @@ struct InfoOrigem {
     std::optional<std::string> delimitador;
     std::int64_t totalLinhas = 0;
     bool estimado = false;
-    // Só as primeiras linhas foram lidas (abrirPreviaOrigem): totalLinhas conta
-    // as lidas, e a contagem de verdade vem com a abertura inteira.
-    bool parcial = false;
     // JSON Lines: números (1-based) das linhas que não são JSON válido e foram puladas.
     std::vector<std::int64_t> linhasInvalidas;
 };

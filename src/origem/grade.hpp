@@ -122,15 +122,6 @@ std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
 // Falha com a mensagem para o usuário ("Nenhum arquivo informado." etc.).
 Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config);
 
-// A prévia de uma origem: numa pasta XLSX/XLSM, só as primeiras `linhas`
-// linhas de dados (depois do cabeçalho e das puladas), lidas sem passar do
-// começo da aba, para mostrar as linhas enquanto a abertura inteira conta o
-// resto. Quando a aba acaba antes, a grade é a inteira (info().parcial
-// falso); senão info().parcial é verdadeiro, totalLinhas conta só as lidas,
-// as mesclagens e pularFim ainda não valem e a grade não serve para preparar.
-// Os outros formatos abrem como abrirOrigem (texto já é lido em fluxo).
-Resultado<std::unique_ptr<GradeOrigem>> abrirPreviaOrigem(const ConfigOrigem& config, std::size_t linhas);
-
 Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config);

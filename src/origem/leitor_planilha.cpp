@@ -8,7 +8,6 @@
 
 #include "comum/texto.hpp"
 #include "nativo/arquivos.hpp"
-#include "origem/formato.hpp"
 #include "origem/grade.hpp"
 #include "origem/planilha.hpp"
 #include "origem/texto_delimitado.hpp"
@@ -72,22 +71,12 @@ private:
 
 }  // namespace
 
-namespace {
-
-// A aba inteira (`limite` 0) ou só o começo dela: as linhas até a do cabeçalho,
-// as puladas depois dele e mais `limite` (a prévia, abrirPreviaOrigem).
-Resultado<std::unique_ptr<GradeOrigem>> abrirPlanilha(const ConfigOrigem& config, std::size_t limite) {
+Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) {
     if (!config.caminho) return falha(kMsgSemArquivo);
     auto bytes = arquivoLerBytes(*config.caminho);
     if (!bytes) return std::unexpected(bytes.error());
-    std::size_t linhasFolha = 0;
-    if (limite > 0)
-        linhasFolha = limite + static_cast<std::size_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1))) +
-                      static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo, linhasFolha);
+    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo);
     if (!lida) return std::unexpected(lida.error());
-    // Só o começo: o fim da aba ainda não é conhecido, então pularFim fica para a leitura inteira.
-    const bool parcial = !lida->inteira;
     const MatrizPlanilha& m = lida->matriz;
 
     const auto linhaCabecalho =
@@ -109,8 +98,7 @@ Resultado<std::unique_ptr<GradeOrigem>> abrirPlanilha(const ConfigOrigem& config
         }
     }
     const auto pularApos = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-    const auto pularFim =
-        parcial ? 0 : static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
+    const auto pularFim = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
     std::size_t inicio = std::min(m.linhas(), primeira + pularApos);
     std::size_t fim = m.linhas() - std::min(m.linhas() - inicio, pularFim);
     const bool ignorarVazias = config.ignorarVazias.value_or(true);
@@ -138,16 +126,6 @@ Resultado<std::unique_ptr<GradeOrigem>> abrirPlanilha(const ConfigOrigem& config
     info.abas = std::move(lida->abas);
     info.totalLinhas = static_cast<std::int64_t>(linhas.size());
     info.estimado = false;
-    info.parcial = parcial;
     return std::unique_ptr<GradeOrigem>(
         std::make_unique<GradePlanilha>(std::move(info), std::move(cabecalhos), lida->matriz, std::move(linhas)));
-}
-
-}  // namespace
-
-Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) { return abrirPlanilha(config, 0); }
-
-Resultado<std::unique_ptr<GradeOrigem>> abrirPreviaOrigem(const ConfigOrigem& config, std::size_t linhas) {
-    if (config.formato.value_or("") == kFormatoPlanilha && linhas > 0) return abrirPlanilha(config, linhas);
-    return abrirOrigem(config);
 }

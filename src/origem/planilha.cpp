@@ -166,7 +166,7 @@ Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> by
 }
 
 Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
-                                    const std::optional<std::string>& intervalo, std::size_t limiteLinhas) {
+                                    const std::optional<std::string>& intervalo) {
     return protegido([&]() -> PlanilhaLida {
         std::optional<planilha::Intervalo> pedido;
         if (intervalo && !aparar(*intervalo).empty()) {
@@ -183,8 +183,7 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
             if (auto it = std::find(r.abas.begin(), r.abas.end(), *aba); it != r.abas.end())
                 escolhida = static_cast<std::size_t>(it - r.abas.begin());
         auto folha = std::make_shared<Folha>();
-        if (limiteLinhas > 0 && !pedido) r.inteira = leitor->lerInicioAba(escolhida, *folha, limiteLinhas);
-        else leitor->lerAba(escolhida, *folha);
+        leitor->lerAba(escolhida, *folha);
         leitor.reset();
         folha->finalizar();
         preencherMesclagens(*folha);

@@ -55,7 +55,6 @@ private:
 struct PlanilhaLida {
     std::vector<std::string> abas;  // todas, na ordem da pasta
     MatrizPlanilha matriz;          // a aba escolhida
-    bool inteira = true;            // falso: só o começo da aba (limiteLinhas)
 };
 
 // Nomes das abas na ordem da pasta, sem ler as células.
@@ -63,13 +62,9 @@ Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> by
 
 // A aba `aba` (nome exato; senão a primeira) sobre o intervalo usado ou sobre `intervalo`
 // ("A1:AZ9999"), com as áreas mescladas preenchidas pela célula do canto superior esquerdo.
-// Com `limiteLinhas` (> 0), só as primeiras linhas da aba, sem as mesclagens,
-// quando o formato lê em fluxo (XLSX/XLSM); `inteira` diz se a aba acabou antes.
-// Os outros formatos, e um pedido com intervalo, leem a aba inteira.
 Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes,
                                     const std::optional<std::string>& aba = std::nullopt,
-                                    const std::optional<std::string>& intervalo = std::nullopt,
-                                    std::size_t limiteLinhas = 0);
+                                    const std::optional<std::string>& intervalo = std::nullopt);
 
 // Texto de uma célula: ausente dá vazio; texto é aparado (espaço em branco Unicode).
 std::string_view textoCelula(std::optional<std::string_view> valor);

@@ -328,8 +328,7 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
     emit mudou();
     aberturaAnterior_ = origem_.rodar(this, [config](std::stop_token parar) -> Resultado<OrigemAberta> {
         if (parar.stop_requested()) return falha("cancelado");
-        // Numa pasta grande, as primeiras linhas aparecem antes de o resto ser contado (contarOrigem).
-        auto grade = abrirPreviaOrigem(config, kLinhasAmostraAssistente);
+        auto grade = abrirOrigem(config);
         if (!grade) return std::unexpected(grade.error());
         OrigemAberta o;
         auto amostra = (*grade)->lerBlocoMarcado(0, kLinhasAmostraAssistente);
@@ -363,33 +362,6 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         emit mudou();
         emit mapeamentoMudou();
         preencherMapeamento();
-        if (r && r->grade->info().parcial) contarOrigem(geracao, config);
-    });
-}
-
-void AdaptadorAssistente::contarOrigem(std::uint64_t geracao, ConfigOrigem config) {
-    aberturaAnterior_ = origem_.rodar(this, [config](std::stop_token parar) -> Resultado<OrigemAberta> {
-        if (parar.stop_requested()) return falha("cancelado");
-        auto grade = abrirOrigem(config);
-        if (!grade) return std::unexpected(grade.error());
-        OrigemAberta o;
-        auto amostra = (*grade)->lerBlocoMarcado(0, kLinhasAmostraAssistente);
-        if (!amostra) return std::unexpected(amostra.error());
-        o.amostra = std::move(*amostra);
-        o.grade = std::shared_ptr<GradeOrigem>(std::move(*grade));
-        return o;
-    }, [this, geracao, config](Resultado<OrigemAberta> r) {
-        if (geracao != geracaoOrigem_) return;
-        if (!r) {
-            erroOrigem_ = QString::fromStdString(r.error().mensagem);
-            publicarFalhaOrigem(estado_, config);
-        } else {
-            // Mesmas colunas da prévia: o mapeamento fica como está.
-            publicarOrigem(estado_, config, r->grade, std::move(r->amostra), cabecalhosMapeados_);
-            cabecalhosMapeados_ = estado_.cabecalhos();
-        }
-        emit origemMudou();
-        emit mudou();
     });
 }
 

@@ -209,8 +209,6 @@ signals:
 
 private:
     void carregarOrigem(ConfigOrigem config);
-    // A abertura inteira depois de uma prévia parcial (pasta grande): conta as linhas e publica de novo.
-    void contarOrigem(std::uint64_t geracao, ConfigOrigem config);
     void listarTemplates();
     void usoDeTemplate(std::int64_t id);
     void propor(bool substituir);

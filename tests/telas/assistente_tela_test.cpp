@@ -12,8 +12,6 @@
 
 #include <fstream>
 
-#include <fmt/format.h>
-
 #include "apoio_telas.hpp"
 #include "catalogo/consulta.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -23,8 +21,6 @@
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
 #include "telas/assistente/tela_assistente.hpp"
-#include "telas/assistente/textos_assistente.hpp"
-#include "importacao/assistente_origem.hpp"
 #include "telas/quadro.hpp"
 #include "telas/tela_entrar.hpp"
 
@@ -491,52 +487,4 @@ TEST(TelaAssistente, DicaDeLeituraNumClique) {
 
     a.abrirArquivo(dados + "certo-titulo-e-decimais.csv");
     EXPECT_TRUE(p->dica->isHidden());
-}
-
-// Uma pasta XLSX grande mostra as primeiras linhas antes de terminar a
-// contagem: a primeira publicação é a prévia (parcial, o passo diz que está
-// contando e não deixa avançar), a seguinte traz a contagem inteira.
-TEST(TelaAssistente, PlanilhaGrandeMostraAsPrimeirasLinhasAntesDaContagem) {
-    teste::ServidorLocal servidor;
-    Assistente a(servidor);
-    QTemporaryDir pasta;
-    a.escolher("turmas");
-    QTest::mouseClick(a.tela()->continuar, Qt::LeftButton);
-    ASSERT_EQ(a.adaptador()->estado().passo, PassoAssistente::arquivo);
-    constexpr int kLinhasPasta = 20000;
-    AbaPlanilha aba{"Turmas", {{std::string("codigo"), std::string("nome_turma")}}, std::nullopt};
-    for (int i = 1; i <= kLinhasPasta; ++i)
-        aba.linhas.push_back({std::string(fmt::format("T{:05}", i)), std::string(fmt::format("Turma {:05}", i))});
-    auto bytes = gerarPlanilha({aba});
-    ASSERT_TRUE(bytes);
-    const QString caminho = pasta.filePath("grande.xlsx");
-    ASSERT_TRUE(arquivoSalvarBytes(caminho.toStdString(), *bytes));
-
-    struct Publicada {
-        bool parcial;
-        std::size_t amostra;
-        std::string detalhes;
-        std::optional<std::string> bloqueio;
-    };
-    std::vector<Publicada> publicadas;
-    auto conexao = QObject::connect(a.adaptador(), &AdaptadorAssistente::origemMudou, [&] {
-        const EstadoAssistente& e = a.adaptador()->estado();
-        if (a.adaptador()->abrindo() || !e.origem) return;
-        publicadas.push_back({e.origem->info().parcial, e.amostra.size(),
-                              linhaArquivo(*e.configOrigem, &e.origem->info()), e.mensagemBloqueio()});
-    });
-    a.dialogos->abrir = caminho;
-    a.arquivo()->escolherArquivo();
-    ASSERT_TRUE(esperar([&] { return !publicadas.empty() && !publicadas.back().parcial; }));
-    QObject::disconnect(conexao);
-    ASSERT_EQ(publicadas.size(), 2u);
-    EXPECT_TRUE(publicadas[0].parcial);
-    EXPECT_EQ(publicadas[0].amostra, kLinhasAmostraAssistente);
-    EXPECT_TRUE(publicadas[0].detalhes.ends_with("contando as linhas de dados…")) << publicadas[0].detalhes;
-    EXPECT_EQ(publicadas[0].bloqueio, "Contando as linhas do arquivo…");
-    EXPECT_TRUE(publicadas[1].detalhes.ends_with("20.000 linhas de dados")) << publicadas[1].detalhes;
-    EXPECT_EQ(publicadas[1].bloqueio, std::nullopt);
-    EXPECT_EQ(a.colunasPrevia(), (QStringList{"codigo", "nome_turma"}));
-    EXPECT_TRUE(a.arquivo()->detalhesArquivo->text().contains("20.000 linhas de dados"))
-        << a.arquivo()->detalhesArquivo->text().toStdString();
 }

@@ -18,15 +18,6 @@ public:
     virtual std::vector<std::string> abas() = 0;
     // Lê a aba de índice i (da lista de abas) para `folha` (células e mesclagens).
     virtual void lerAba(std::size_t i, Folha& folha) = 0;
-    // Só o começo da aba: para depois das primeiras `linhas` linhas guardadas na
-    // folha, sem ler o resto (nem as mesclagens, que vêm depois das células).
-    // Verdadeiro quando a aba acabou antes disso: a folha está inteira. Os
-    // formatos que não leem em fluxo leem a aba inteira.
-    virtual bool lerInicioAba(std::size_t i, Folha& folha, std::size_t linhas) {
-        (void)linhas;
-        lerAba(i, folha);
-        return true;
-    }
 };
 
 std::unique_ptr<LeitorPasta> abrirXlsx(std::span<const unsigned char> bytes);

@@ -131,11 +131,6 @@ struct LeitorAba : ManipuladorXml {
     std::string valor;
     LeitorAba(Folha& f, const Estilos& e, const std::vector<RefTexto>& c) : folha(f), estilos(e), compartilhados(c) {}
 
-    // Leitura só do começo: ao abrir a linha de número `limiteLinhas` + 1, para.
-    std::size_t limiteLinhas = 0;  // 0: a aba inteira
-    std::size_t linhasAbertas = 0;
-    struct Parada {};
-
     [[noreturn]] static void foraDoLimite() {
         throw FalhaOperacao("A planilha tem uma referência de célula fora dos limites (máximo XFD1048576).");
     }
@@ -174,7 +169,6 @@ struct LeitorAba : ManipuladorXml {
         } else if (nome == "rPh") {
             emRph = true;
         } else if (nome == "row") {
-            if (limiteLinhas > 0 && ++linhasAbertas > limiteLinhas) throw Parada{};
             if (const char* r = atributo(a, "r")) {
                 std::uint32_t n = 0;
                 auto res = std::from_chars(r, r + std::strlen(r), n);
@@ -291,9 +285,7 @@ public:
 
     std::vector<std::string> abas() override { return wb_.nomes; }
 
-    void lerAba(std::size_t i, Folha& folha) override { (void)lerInicioAba(i, folha, 0); }
-
-    bool lerInicioAba(std::size_t i, Folha& folha, std::size_t linhas) override {
+    void lerAba(std::size_t i, Folha& folha) override {
         Estilos estilos(wb_.data1904);
         if (auto it = rels_.porTipo.find("styles"); it != rels_.porTipo.end()) lerEstilosXml(zip_, it->second, estilos);
         TextosCompartilhados sst(folha.textos());
@@ -303,13 +295,7 @@ public:
         if (parte.empty() || !zip_.existe(parte))
             throw FalhaOperacao("Arquivo de planilha inválido ou corrompido (aba \"" + wb_.nomes[i] + "\" ausente).");
         LeitorAba aba(folha, estilos, sst.refs);
-        aba.limiteLinhas = linhas;
-        try {
-            lerXml(zip_, parte, aba);
-        } catch (const LeitorAba::Parada&) {
-            return false;
-        }
-        return true;
+        lerXml(zip_, parte, aba);
     }
 
 private:

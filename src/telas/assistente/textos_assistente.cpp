@@ -41,7 +41,7 @@ std::string textoUsoTemplate(const TemplateGuardado& t) {
 std::string linhaArquivo(const ConfigOrigem& config, const InfoOrigem* info) {
     std::string r = formatarBytes(static_cast<double>(config.tamanho.value_or(info ? info->tamanho : 0)));
     if (!info) return r;
-    r += info->parcial ? " · contando as linhas de dados…" : " · " + milharBr(info->totalLinhas) + " linhas de dados";
+    r += " · " + milharBr(info->totalLinhas) + " linhas de dados";
     if (!info->encoding.empty() && info->encoding != "n/a") r += " · " + info->encoding;
     if (info->delimitador && !info->delimitador->empty())
         r += " · separador \"" + (*info->delimitador == "\t" ? std::string("Tab") : *info->delimitador) + "\"";

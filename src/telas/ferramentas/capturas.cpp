@@ -62,8 +62,6 @@
 #include "telas/conciliacao/painel_vinculos.hpp"
 #include "telas/conciliacao/tela_conciliacao.hpp"
 #include "armazenamento/jobs.hpp"
-#include "nativo/arquivos.hpp"
-#include "origem/planilha_escrita.hpp"
 
 namespace {
 
@@ -520,31 +518,6 @@ int main(int argc, char** argv) {
             gravar(&janela, "assistente-arquivo-posicional-" + nome);
             abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
             gravar(&janela, "assistente-arquivo-erro-" + nome);
-            {
-                // Pasta grande: as primeiras linhas aparecem enquanto a contagem corre.
-                AbaPlanilha aba{"Turmas", {{std::string("nome_turma"), std::string("ano_formatura")}}, std::nullopt};
-                for (int i = 1; i <= 300000; ++i) aba.linhas.push_back({"Turma " + std::to_string(i), 2026.0});
-                const auto bytes = gerarPlanilha({aba});
-                const QString caminho = exemplos.filePath("turmas-grande.xlsx");
-                if (bytes && arquivoSalvarBytes(caminho.toStdString(), *bytes)) {
-                    // Sem o aviso do template salvo por cima da barra de baixo.
-                    esperar([&] { return janela.avisos()->textos().isEmpty(); }, 6000);
-                    bool gravada = false;
-                    auto contando = QObject::connect(ad, &AdaptadorAssistente::origemMudou, [&] {
-                        const auto& o = ad->estado().origem;
-                        if (gravada || ad->abrindo() || !o || !o->info().parcial) return;
-                        gravada = true;
-                        gravar(&janela, "assistente-arquivo-contando-" + nome);
-                    });
-                    vitrineArquivos->proximo = caminho;
-                    tela->arquivo->escolherArquivo();
-                    esperar([&] {
-                        const auto& o = ad->estado().origem;
-                        return o && o->info().nome == "turmas-grande.xlsx" && !o->info().parcial;
-                    });
-                    QObject::disconnect(contando);
-                }
-            }
             ad->novaImportacao();
         }
         // Início e histórico sobre alguns jobs deste tenant no banco local.
