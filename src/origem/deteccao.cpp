@@ -176,6 +176,16 @@ ConfigOrigem detectarConfiguracaoDeAmostra(const ConfigOrigem& config,
                                           const std::vector<std::string>& amostra) {
     ConfigOrigem r;
     const std::string formato = config.formato.value_or(std::string(kFormatoCsv));
+    // Pastas de trabalho e JSON não se leem por linhas de texto: a amostra bruta
+    // (bytes do ZIP, por exemplo) não diz nada sobre o cabeçalho.
+    if (formato == kFormatoPlanilha) {
+        r.linhaCabecalho = 1;
+        return r;
+    }
+    if (formato == kFormatoJson || formato == kFormatoJsonl) {
+        r.linhaCabecalho = 0;
+        return r;
+    }
     auto uteis = naoBrancas(amostra, amostra.size());
     if (uteis.empty()) return r;
     if (formato != kFormatoCsv && pareceLarguraFixa(uteis)) {
@@ -191,15 +201,8 @@ ConfigOrigem detectarConfiguracaoDeAmostra(const ConfigOrigem& config,
 
 Resultado<ConfigOrigem> detectarConfiguracao(const ConfigOrigem& config) {
     const std::string formato = config.formato.value_or(std::string(kFormatoCsv));
-    ConfigOrigem r;
-    if (formato == kFormatoPlanilha) {
-        r.linhaCabecalho = 1;
-        return r;
-    }
-    if (formato == kFormatoJson || formato == kFormatoJsonl) {
-        r.linhaCabecalho = 0;
-        return r;
-    }
+    if (formato == kFormatoPlanilha || formato == kFormatoJson || formato == kFormatoJsonl)
+        return detectarConfiguracaoDeAmostra(config, {});
     auto amostra = lerAmostraDeteccao(config);
     if (!amostra) return std::unexpected(amostra.error());
     return detectarConfiguracaoDeAmostra(config, *amostra);
