@@ -4,6 +4,7 @@
 // padrão. Uso: rozidurevo-capturas PASTA_SAIDA EMAIL [SUFIXO] < senha
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "telas/assistente/passo_regras.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "catalogo/consulta.hpp"
+#include "origem/saida_grade.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
 #include "telas/paleta_comandos.hpp"
@@ -75,6 +77,20 @@ public:
 QString exemplo(const QTemporaryDir& pasta, const QString& nome, const std::string& conteudo) {
     const QString c = pasta.filePath(nome);
     std::ofstream(c.toStdString(), std::ios::binary) << conteudo;
+    return c;
+}
+
+// Uma pasta XLSX de um milhão de linhas, para a prévia enquanto as linhas são contadas.
+QString planilhaGrande(const QTemporaryDir& pasta) {
+    const QString c = pasta.filePath("formandos-2027.xlsx");
+    if (QFile::exists(c)) return c;
+    auto escritor = escritorXlsx(c.toStdString());
+    if (!escritor) return c;
+    (*escritor)->linha({"matricula", "nome", "curso", "ano_formatura"});
+    for (int i = 1; i <= 1'000'000; ++i)
+        (*escritor)->linha({std::to_string(202600000 + i), "Formando " + std::to_string(i),
+                            i % 3 ? "Medicina" : "Direito", i % 2 ? "2026" : "2027"});
+    (void)(*escritor)->concluir();
     return c;
 }
 
@@ -318,6 +334,13 @@ int main(int argc, char** argv) {
             gravar(&janela, "assistente-arquivo-posicional-" + nome);
             abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
             gravar(&janela, "assistente-arquivo-erro-" + nome);
+            // Uma pasta grande: as primeiras linhas aparecem enquanto as linhas são contadas.
+            vitrineArquivos->proximo = planilhaGrande(temporaria);
+            tela->arquivo->escolherArquivo();
+            esperar([&] { return ad->estado().previaOrigem || (ad->estado().origem && !ad->abrindo()); });
+            gravar(&janela, "assistente-arquivo-contando-" + nome);
+            esperar([&] { return !ad->abrindo(); });
+            gravar(&janela, "assistente-arquivo-planilha-" + nome);
             ad->novaImportacao();
         }
         // Início e histórico sobre alguns jobs deste tenant no banco local.
