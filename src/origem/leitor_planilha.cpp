@@ -143,16 +143,13 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
     if (!bytes) return std::unexpected(bytes.error());
     AcompanhamentoPlanilha a;
     a.parar = acompanhamento.parar;
-    std::vector<std::string> abasDaPrevia;
     if (acompanhamento.aoTerPrevia && acompanhamento.linhasPrevia > 0) {
         // As linhas do cabeçalho e as puladas vêm antes das de dados.
         a.linhasPrevia = acompanhamento.linhasPrevia +
                          static_cast<std::size_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1))) +
                          static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-        // Os nomes das abas são a primeira coisa que a pasta dá; a prévia os leva.
-        if (auto abas = listarAbas(*bytes)) abasDaPrevia = std::move(*abas);
-        a.aoTerPrevia = [&](const MatrizPlanilha& m) {
-            auto grade = gradeDaMatriz(config, m, abasDaPrevia, bytes->size(), true);
+        a.aoTerPrevia = [&](const PlanilhaLida& previa) {
+            auto grade = gradeDaMatriz(config, previa.matriz, previa.abas, bytes->size(), true);
             if (!grade) return;
             auto amostra = (*grade)->lerBlocoMarcado(0, acompanhamento.linhasPrevia);
             if (!amostra) return;

@@ -187,10 +187,11 @@ constexpr std::size_t kLinhasEntreParadas = 1024;
 [[noreturn]] void interromper() { throw FalhaOperacao(kMsgLeituraInterrompida); }
 
 // A vigia da folha em leitura: a prévia ao chegar às linhas pedidas, depois só a parada.
-Folha::Vigia vigiaDaLeitura(const AcompanhamentoPlanilha& a, const std::optional<planilha::Intervalo>& pedido) {
+Folha::Vigia vigiaDaLeitura(const AcompanhamentoPlanilha& a, const std::optional<planilha::Intervalo>& pedido,
+                            const std::vector<std::string>& abas) {
     const std::uint32_t linha0 = pedido ? pedido->linha0 : 0;
     auto previaFeita = std::make_shared<bool>(!a.aoTerPrevia || a.linhasPrevia == 0);
-    return [&a, pedido, linha0, previaFeita](const Folha& f) -> std::size_t {
+    return [&a, &abas, pedido, linha0, previaFeita](const Folha& f) -> std::size_t {
         if (a.parar.stop_requested()) interromper();
         if (*previaFeita) return f.quantidadeLinhas() + kLinhasEntreParadas;
         const std::size_t primeira = f.buscarLinha(linha0);
@@ -207,7 +208,10 @@ Folha::Vigia vigiaDaLeitura(const AcompanhamentoPlanilha& a, const std::optional
         for (const auto& m : f.mesclagens()) copia->mesclar(m);
         copia->finalizar();
         preencherMesclagens(*copia);
-        a.aoTerPrevia(matrizDaFolha(std::move(copia), pedido));
+        PlanilhaLida previa;
+        previa.abas = abas;
+        previa.matriz = matrizDaFolha(std::move(copia), pedido);
+        a.aoTerPrevia(previa);
         return f.quantidadeLinhas() + kLinhasEntreParadas;
     };
 }
@@ -239,7 +243,7 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
             if (auto it = std::find(r.abas.begin(), r.abas.end(), *aba); it != r.abas.end())
                 escolhida = static_cast<std::size_t>(it - r.abas.begin());
         auto folha = std::make_shared<Folha>();
-        folha->vigiar(vigiaDaLeitura(acompanhamento, pedido), 0);
+        folha->vigiar(vigiaDaLeitura(acompanhamento, pedido, r.abas), 0);
         leitor->lerAba(escolhida, *folha);
         leitor.reset();
         folha->vigiar({}, 0);

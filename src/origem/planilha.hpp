@@ -63,12 +63,13 @@ struct PlanilhaLida {
 // segundos): as primeiras linhas entregues assim que lidas, e a parada.
 struct AcompanhamentoPlanilha {
     // Lidas `linhasPrevia` linhas com células a partir do início do intervalo,
-    // `aoTerPrevia` recebe, uma vez e na thread da leitura, a matriz só delas
-    // (as mesmas regras da completa sobre o que já foi lido), e a leitura segue.
+    // `aoTerPrevia` recebe, uma vez e na thread da leitura, as abas e a matriz
+    // só dessas linhas (as mesmas regras da completa sobre o que já foi lido),
+    // e a leitura segue.
     // Mesclagens guardadas no fim da aba (XLSX, XLS) e células fora de ordem só
     // entram na matriz completa. Uma aba menor termina sem prévia.
     std::size_t linhasPrevia = 0;
-    std::function<void(const MatrizPlanilha&)> aoTerPrevia;
+    std::function<void(const PlanilhaLida&)> aoTerPrevia;
     // Pedida a parada, a leitura termina em poucas linhas com kMsgLeituraInterrompida.
     std::stop_token parar;
 };

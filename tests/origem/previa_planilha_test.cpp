@@ -191,9 +191,10 @@ TEST(PreviaMatriz, MatrizDasPrimeirasLinhasEParada) {
     std::size_t linhasNaPrevia = 0;
     AcompanhamentoPlanilha a;
     a.linhasPrevia = 10;
-    a.aoTerPrevia = [&](const MatrizPlanilha& m) {
-        linhasNaPrevia = m.linhas();
-        for (std::size_t i = 0; i < m.linhas(); ++i) primeiras.push_back(m.linha(i));
+    a.aoTerPrevia = [&](const PlanilhaLida& p) {
+        EXPECT_EQ(p.abas, (std::vector<std::string>{"Capa", "Dados"}));
+        linhasNaPrevia = p.matriz.linhas();
+        for (std::size_t i = 0; i < p.matriz.linhas(); ++i) primeiras.push_back(p.matriz.linha(i));
     };
     auto r = lerPlanilha(bytes, std::string("Dados"), std::nullopt, a);
     ASSERT_TRUE(r) << r.error().mensagem;
@@ -202,7 +203,7 @@ TEST(PreviaMatriz, MatrizDasPrimeirasLinhasEParada) {
     for (std::size_t i = 0; i < primeiras.size(); ++i) EXPECT_EQ(primeiras[i], r->matriz.linha(i)) << i;
 
     std::stop_source parar;
-    a.aoTerPrevia = [&](const MatrizPlanilha&) { parar.request_stop(); };
+    a.aoTerPrevia = [&](const PlanilhaLida&) { parar.request_stop(); };
     a.parar = parar.get_token();
     auto interrompida = lerPlanilha(bytes, std::string("Dados"), std::nullopt, a);
     ASSERT_FALSE(interrompida);

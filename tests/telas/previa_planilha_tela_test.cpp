@@ -53,7 +53,7 @@ QString descricaoAcessivel(QWidget* w) {
 
 TEST(PreviaPlanilhaTela, PrimeirasLinhasAntesDaContagemEContinuarEsperaAGradeCompleta) {
     // Grande o bastante para a contagem levar bem mais que a prévia.
-    constexpr std::size_t kLinhas = 300'000;
+    constexpr std::size_t kLinhas = 400'000;
     QTemporaryDir pasta;
     const QString grande = pastaDeFormandos(pasta, "formandos.xlsx", kLinhas);
 
@@ -111,7 +111,7 @@ TEST(PreviaPlanilhaTela, PrimeirasLinhasAntesDaContagemEContinuarEsperaAGradeCom
         ASSERT_NE(e.origem, nullptr);
         EXPECT_EQ(e.origem->info().totalLinhas, static_cast<std::int64_t>(kLinhas));
         EXPECT_EQ(e.amostra.size(), 200u);
-        EXPECT_TRUE(p->detalhesArquivo->text().contains(QStringLiteral("300.000 linhas de dados")))
+        EXPECT_TRUE(p->detalhesArquivo->text().contains(QStringLiteral("400.000 linhas de dados")))
             << p->detalhesArquivo->text().toStdString();
         EXPECT_FALSE(p->ocupado->isVisible());
         EXPECT_TRUE(tela->continuar->isEnabled());
