@@ -43,6 +43,7 @@
 #include "telas/assistente/tela_assistente.hpp"
 #include "origem/deteccao.hpp"
 #include "origem/grade.hpp"
+#include "origem/saida_grade.hpp"
 
 #include <fmt/format.h>
 
@@ -262,6 +263,104 @@ void BM_ArquivoGrandeSemTela(benchmark::State& estado) {
     }
 }
 BENCHMARK(BM_ArquivoGrandeSemTela)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Uma pasta XLSX de 1.000.000 de linhas (ROZIDUREVO_BENCH_XLSX_LINHAS) com
+// cinco colunas, escrita pelo escritor em fluxo: do pedido no passo Arquivo
+// até as primeiras linhas na prévia (previa_ms) e até a grade completa com
+// a contagem (contagem_ms), e o maior bloqueio da thread da interface no
+// caminho. Ao lado, o mesmo pelo núcleo sem tela.
+class PlanilhaGrande {
+public:
+    PlanilhaGrande() : pasta_("rozidurevo-bench-telas-xlsx") {
+        const char* n = std::getenv("ROZIDUREVO_BENCH_XLSX_LINHAS");
+        linhas_ = n ? std::strtoull(n, nullptr, 10) : 1'000'000;
+        caminho_ = (pasta_.caminho() / "formandos.xlsx").string();
+        auto escritor = escritorXlsx(caminho_);
+        if (!escritor) return;
+        (*escritor)->linha({"matricula", "nome", "email", "curso", "valor"});
+        for (std::size_t i = 1; i <= linhas_; ++i)
+            (*escritor)->linha({std::to_string(i), fmt::format("Formando {:07d}", i),
+                                fmt::format("formando{}@exemplo.com.br", i), "Medicina", std::to_string(i % 5000)});
+        if (!(*escritor)->concluir()) caminho_.clear();
+    }
+    const std::string& caminho() const { return caminho_; }
+    std::size_t linhas() const { return linhas_; }
+
+private:
+    PastaTemporaria pasta_;
+    std::string caminho_;
+    std::size_t linhas_ = 0;
+};
+
+void BM_PlanilhaMilhaoDeLinhasPreviaAntesDaContagem(benchmark::State& estado) {
+    static PlanilhaGrande planilha;
+    if (planilha.caminho().empty()) {
+        estado.SkipWithError("não foi possível escrever a planilha");
+        return;
+    }
+    auto* tema = prepararTema(nullptr);
+    auto dona = janelaComSessao(estado);
+    JanelaPrincipal& janela = *dona;
+    auto* ad = janela.quadro()->adaptadorAssistente;
+    ad->definirDialogos(std::make_unique<DialogoFixo>(QString::fromStdString(planilha.caminho())));
+    janela.quadro()->irPara(QStringLiteral("importar"));
+    ad->escolherDestino(acharDestino(catalogoEmbutido(), "turmas"));
+    ad->avancar();
+    qint64 bloqueio = 0;
+    double previa = 0, contagem = 0;
+    for (auto _ : estado) {
+        VigiaBloqueio vigia;
+        QElapsedTimer t;
+        t.start();
+        janela.quadro()->assistente->arquivo->escolherArquivo();
+        esperar(estado, [&] { return ad->estado().previaOrigem || ad->estado().origem; });
+        janela.repaint();
+        const double ateAPrevia = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        esperar(estado, [&] { return ad->estado().origem && !ad->abrindo(); });
+        janela.repaint();
+        const double ateAContagem = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        estado.SetIterationTime(ateAContagem / 1e3);
+        previa += ateAPrevia;
+        contagem += ateAContagem;
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        if (ad->estado().origem->info().totalLinhas != static_cast<std::int64_t>(planilha.linhas()))
+            estado.SkipWithError("contagem errada");
+        estado.PauseTiming();
+        ad->novaImportacao();
+        ad->escolherDestino(acharDestino(catalogoEmbutido(), "turmas"));
+        ad->avancar();
+        QTest::qWait(20);
+        estado.ResumeTiming();
+    }
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, estado.iterations()));
+    estado.counters["previa_ms"] = previa / n;
+    estado.counters["contagem_ms"] = contagem / n;
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["linhas"] = static_cast<double>(planilha.linhas());
+    delete tema;
+}
+BENCHMARK(BM_PlanilhaMilhaoDeLinhasPreviaAntesDaContagem)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PlanilhaMilhaoDeLinhasSemTela(benchmark::State& estado) {
+    static PlanilhaGrande planilha;
+    double previa = 0;
+    for (auto _ : estado) {
+        ConfigOrigem c = configInicial(planilha.caminho(), static_cast<std::int64_t>(std::filesystem::file_size(planilha.caminho())));
+        QElapsedTimer t;
+        t.start();
+        AcompanhamentoAbertura a;
+        a.linhasPrevia = 200;
+        a.aoTerPrevia = [&](PreviaOrigem) { previa += static_cast<double>(t.nsecsElapsed()) / 1e6; };
+        auto grade = abrirOrigem(c, a);
+        if (!grade) {
+            estado.SkipWithError(grade.error().mensagem.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize((*grade)->amostra(200));
+    }
+    estado.counters["previa_ms"] = previa / static_cast<double>(std::max<benchmark::IterationCount>(1, estado.iterations()));
+}
+BENCHMARK(BM_PlanilhaMilhaoDeLinhasSemTela)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Mapeamento: o destino mais largo (formandos, 136 campos) contra um arquivo
 // de 300 colunas e 60 linhas. Mede a tabela desenhada e rolada de ponta a

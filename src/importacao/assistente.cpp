@@ -242,6 +242,7 @@ std::optional<std::string> EstadoAssistente::mensagemBloqueio(PassoAssistente p)
                 return "Este destino exige que você selecione a turma";
             return std::nullopt;
         case PassoAssistente::arquivo:
+            if (previaOrigem) return "Aguarde a contagem das linhas do arquivo";
             if (!origem) return "Escolha um arquivo válido";
             if (origem->info().totalLinhas <= 0 && amostra.empty()) return "O arquivo não tem linhas de dados";
             return std::nullopt;

@@ -81,6 +81,10 @@ struct EstadoAssistente {
     std::shared_ptr<GradeOrigem> origem;
     LinhasGrade amostra;
     std::vector<std::vector<SeparadorDecimal>> marcasAmostra;  // as marcas de escrita de número da amostra
+    // As primeiras linhas de uma pasta de trabalho ainda em leitura (a contagem
+    // das linhas segue). Só para mostrar: enquanto há uma, o passo Arquivo
+    // espera a grade completa, que é a que os passos seguintes usam.
+    std::shared_ptr<const PreviaOrigem> previaOrigem;
     std::vector<Mapeamento> mapeamentos;
     std::vector<FiltroLinha> filtros;
     RegrasImportacao regras;

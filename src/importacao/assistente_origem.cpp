@@ -4,6 +4,7 @@ std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, Confi
                                                  std::shared_ptr<GradeOrigem> grade, BlocoGrade amostra,
                                                  std::vector<std::string> cabecalhosAnteriores) {
     estado.setConfigOrigem(std::move(config));
+    estado.previaOrigem.reset();
     estado.setOrigem(std::move(grade));
     estado.setAmostra(std::move(amostra));
     estado.setSimulacao(std::nullopt);
@@ -20,6 +21,7 @@ std::optional<ResultadoReligacao> publicarOrigem(EstadoAssistente& estado, Confi
 
 void publicarFalhaOrigem(EstadoAssistente& estado, ConfigOrigem config) {
     estado.setConfigOrigem(std::move(config));
+    estado.previaOrigem.reset();
     estado.setOrigem(nullptr);
     estado.setAmostra(LinhasGrade{});
     estado.setSimulacao(std::nullopt);

@@ -1,7 +1,8 @@
 #pragma once
 // O resultado de abrir a origem entregue ao estado do assistente: a grade e a
-// amostra (primeiras 200 linhas) entram, a simulação sai, e o mapeamento
-// acompanha o arquivo novo pelo nome do cabeçalho.
+// amostra (primeiras 200 linhas) entram, a simulação e a prévia de uma
+// leitura ainda em curso saem, e o mapeamento acompanha o arquivo novo pelo
+// nome do cabeçalho.
 //
 // Religação: com mapeamentos pendentes de um template, eles são religados às
 // colunas do arquivo (consumirPendentes). Sem pendentes, um mapeamento feito

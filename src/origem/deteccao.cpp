@@ -176,7 +176,8 @@ ConfigOrigem detectarConfiguracaoDeAmostra(const ConfigOrigem& config,
                                           const std::vector<std::string>& amostra) {
     ConfigOrigem r;
     const std::string formato = config.formato.value_or(std::string(kFormatoCsv));
-    // Planilha e JSON não são linhas de texto: a amostra (os bytes do arquivo) não diz nada.
+    // Pastas de trabalho e JSON não se leem por linhas de texto: a amostra bruta
+    // (bytes do ZIP, por exemplo) não diz nada sobre o cabeçalho.
     if (formato == kFormatoPlanilha) {
         r.linhaCabecalho = 1;
         return r;

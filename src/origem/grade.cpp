@@ -65,8 +65,13 @@ std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
 }
 
 Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config) {
+    return abrirOrigem(config, AcompanhamentoAbertura{});
+}
+
+Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config,
+                                                    const AcompanhamentoAbertura& acompanhamento) {
     const std::string formato = config.formato.value_or("");
-    if (formato == kFormatoPlanilha) return lerPlanilhaOrigem(config);
+    if (formato == kFormatoPlanilha) return lerPlanilhaOrigem(config, acompanhamento);
     if (formato == kFormatoJson || formato == kFormatoJsonl) return lerJsonOrigem(config);
     if (formato == kFormatoTxtPosicional) return lerPosicional(config);
     return lerDelimitado(config);

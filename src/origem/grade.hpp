@@ -26,9 +26,11 @@
 // em ordem crescente e contígua de `inicio` (outra ordem funciona, mas pode
 // recomeçar do início do arquivo).
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -122,10 +124,38 @@ std::unique_ptr<GradeOrigem> gradeEmMemoria(const ConfigOrigem& config,
 // Falha com a mensagem para o usuário ("Nenhum arquivo informado." etc.).
 Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config);
 
+// O começo de uma pasta de trabalho ainda em leitura: as colunas e as primeiras
+// linhas de dados pelas mesmas opções da grade completa, que ainda conta as
+// linhas (info.totalLinhas fica 0 até ela chegar).
+struct PreviaOrigem {
+    InfoOrigem info;
+    std::vector<std::string> cabecalhos;
+    BlocoGrade amostra;  // até `linhasPrevia` linhas, com as marcas
+};
+
+struct AcompanhamentoAbertura {
+    // Pastas de trabalho: assim que as primeiras `linhasPrevia` linhas de dados
+    // (mais as do cabeçalho e as puladas) forem lidas, `aoTerPrevia` as recebe,
+    // uma vez, na thread da abertura, e a leitura segue até a grade completa.
+    // A grade completa manda: a prévia não vê as mesclagens do fim da aba nem
+    // as linhas que `pularFim` tira. Origens de texto (lidas por partes) e JSON
+    // não dão prévia.
+    std::size_t linhasPrevia = 0;
+    std::function<void(PreviaOrigem)> aoTerPrevia;
+    // Pedida a parada, a leitura de uma pasta de trabalho termina logo com
+    // kMsgLeituraInterrompida (as outras origens abrem sem ler tudo).
+    std::stop_token parar;
+};
+
+Resultado<std::unique_ptr<GradeOrigem>> abrirOrigem(const ConfigOrigem& config,
+                                                    const AcompanhamentoAbertura& acompanhamento);
+
 Resultado<std::unique_ptr<GradeOrigem>> lerDelimitado(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerPosicional(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerJsonOrigem(const ConfigOrigem& config);
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config);
+Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config,
+                                                          const AcompanhamentoAbertura& acompanhamento);
 
 // "O arquivo tem colunas demais (mais de 16.384) na linha {n}" (n: a linha no arquivo, a partir de 1).
 std::string mensagemColunasDemais(std::uint64_t linha);

@@ -71,14 +71,14 @@ private:
 
 }  // namespace
 
-Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) {
-    if (!config.caminho) return falha(kMsgSemArquivo);
-    auto bytes = arquivoLerBytes(*config.caminho);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo);
-    if (!lida) return std::unexpected(lida.error());
-    const MatrizPlanilha& m = lida->matriz;
+namespace {
 
+// Cabeçalho, linhas de dados e info sobre a matriz da aba. Na prévia (as
+// primeiras linhas de uma aba que continua), `pularFim` não se aplica: o fim
+// da aba ainda não foi lido.
+Resultado<std::unique_ptr<GradePlanilha>> gradeDaMatriz(const ConfigOrigem& config, const MatrizPlanilha& m,
+                                                        std::vector<std::string> abas, std::size_t bytes,
+                                                        bool previa) {
     const auto linhaCabecalho =
         static_cast<std::size_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1)));
     std::vector<std::string> cabecalhos;
@@ -98,7 +98,8 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
         }
     }
     const auto pularApos = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
-    const auto pularFim = static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
+    const auto pularFim =
+        previa ? 0 : static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularFim.value_or(0)));
     std::size_t inicio = std::min(m.linhas(), primeira + pularApos);
     std::size_t fim = m.linhas() - std::min(m.linhas() - inicio, pularFim);
     const bool ignorarVazias = config.ignorarVazias.value_or(true);
@@ -120,12 +121,49 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
 
     InfoOrigem info;
     info.nome = config.nome.value_or("");
-    info.tamanho = static_cast<std::int64_t>(bytes->size());
+    info.tamanho = static_cast<std::int64_t>(bytes);
     info.encoding = "n/a";
     info.formato = config.formato.value_or("");
-    info.abas = std::move(lida->abas);
-    info.totalLinhas = static_cast<std::int64_t>(linhas.size());
+    info.abas = std::move(abas);
+    info.totalLinhas = previa ? 0 : static_cast<std::int64_t>(linhas.size());
     info.estimado = false;
-    return std::unique_ptr<GradeOrigem>(
-        std::make_unique<GradePlanilha>(std::move(info), std::move(cabecalhos), lida->matriz, std::move(linhas)));
+    return std::make_unique<GradePlanilha>(std::move(info), std::move(cabecalhos), m, std::move(linhas));
+}
+
+}  // namespace
+
+Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) {
+    return lerPlanilhaOrigem(config, AcompanhamentoAbertura{});
+}
+
+Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config,
+                                                          const AcompanhamentoAbertura& acompanhamento) {
+    if (!config.caminho) return falha(kMsgSemArquivo);
+    auto bytes = arquivoLerBytes(*config.caminho);
+    if (!bytes) return std::unexpected(bytes.error());
+    AcompanhamentoPlanilha a;
+    a.parar = acompanhamento.parar;
+    if (acompanhamento.aoTerPrevia && acompanhamento.linhasPrevia > 0) {
+        // As linhas do cabeçalho e as puladas vêm antes das de dados.
+        a.linhasPrevia = acompanhamento.linhasPrevia +
+                         static_cast<std::size_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1))) +
+                         static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
+        a.aoTerPrevia = [&](const PlanilhaLida& previa) {
+            auto grade = gradeDaMatriz(config, previa.matriz, previa.abas, bytes->size(), true);
+            if (!grade) return;
+            auto amostra = (*grade)->lerBlocoMarcado(0, acompanhamento.linhasPrevia);
+            if (!amostra) return;
+            PreviaOrigem p;
+            p.info = (*grade)->info();
+            p.cabecalhos = (*grade)->cabecalhos();
+            p.amostra = std::move(*amostra);
+            acompanhamento.aoTerPrevia(std::move(p));
+        };
+    }
+    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo, a);
+    if (!lida) return std::unexpected(lida.error());
+    if (acompanhamento.parar.stop_requested()) return falha(kMsgLeituraInterrompida);
+    auto grade = gradeDaMatriz(config, lida->matriz, std::move(lida->abas), bytes->size(), false);
+    if (!grade) return std::unexpected(grade.error());
+    return std::unique_ptr<GradeOrigem>(std::move(*grade));
 }

@@ -165,8 +165,67 @@ Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> by
     return protegido([&] { return abrir(bytes)->abas(); });
 }
 
+namespace {
+
+// A matriz da folha já finalizada: o intervalo usado, ou o pedido. O intervalo
+// pedido manda no início; o fim não passa da última linha usada. Fora das
+// células usadas ele dá os nomes das suas colunas e nenhuma linha.
+MatrizPlanilha matrizDaFolha(std::shared_ptr<Folha> folha, const std::optional<planilha::Intervalo>& pedido) {
+    auto usado = folha->intervaloUsado();
+    if (!pedido) return usado ? ConstrutorMatriz::montar(std::move(folha), *usado) : MatrizPlanilha();
+    MatrizPlanilha m;
+    planilha::Intervalo faixa = *pedido;
+    if (usado) faixa.linha1 = std::min(faixa.linha1, usado->linha1);
+    if (usado && faixa.linha1 >= faixa.linha0) m = ConstrutorMatriz::montar(std::move(folha), faixa);
+    if (ConstrutorMatriz::semCelulas(m)) m = ConstrutorMatriz::vazia(*pedido);
+    return m;
+}
+
+// Linhas a ler entre duas consultas do pedido de parada (uns poucos milissegundos).
+constexpr std::size_t kLinhasEntreParadas = 1024;
+
+[[noreturn]] void interromper() { throw FalhaOperacao(kMsgLeituraInterrompida); }
+
+// A vigia da folha em leitura: a prévia ao chegar às linhas pedidas, depois só a parada.
+Folha::Vigia vigiaDaLeitura(const AcompanhamentoPlanilha& a, const std::optional<planilha::Intervalo>& pedido,
+                            const std::vector<std::string>& abas) {
+    const std::uint32_t linha0 = pedido ? pedido->linha0 : 0;
+    auto previaFeita = std::make_shared<bool>(!a.aoTerPrevia || a.linhasPrevia == 0);
+    return [&a, &abas, pedido, linha0, previaFeita](const Folha& f) -> std::size_t {
+        if (a.parar.stop_requested()) interromper();
+        if (*previaFeita) return f.quantidadeLinhas() + kLinhasEntreParadas;
+        const std::size_t primeira = f.buscarLinha(linha0);
+        const std::size_t lidas = f.quantidadeLinhas() - primeira;
+        if (lidas < a.linhasPrevia) return f.quantidadeLinhas() + 1;
+        if (pedido && f.numeroLinha(primeira) > pedido->linha1) return f.quantidadeLinhas() + kLinhasEntreParadas;
+        *previaFeita = true;
+        auto copia = std::make_shared<Folha>();
+        for (std::size_t i = primeira; i < f.quantidadeLinhas(); ++i)
+            for (std::size_t k = f.inicioLinha(i); k < f.fimLinha(i); ++k) {
+                const auto& c = f.celulaEm(k);
+                copia->adicionar(f.numeroLinha(i), c.coluna, c.tipo, f.textos().ver(c.texto));
+            }
+        for (const auto& m : f.mesclagens()) copia->mesclar(m);
+        copia->finalizar();
+        preencherMesclagens(*copia);
+        PlanilhaLida previa;
+        previa.abas = abas;
+        previa.matriz = matrizDaFolha(std::move(copia), pedido);
+        a.aoTerPrevia(previa);
+        return f.quantidadeLinhas() + kLinhasEntreParadas;
+    };
+}
+
+}  // namespace
+
 Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
                                     const std::optional<std::string>& intervalo) {
+    return lerPlanilha(bytes, aba, intervalo, AcompanhamentoPlanilha{});
+}
+
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
+                                    const std::optional<std::string>& intervalo,
+                                    const AcompanhamentoPlanilha& acompanhamento) {
     return protegido([&]() -> PlanilhaLida {
         std::optional<planilha::Intervalo> pedido;
         if (intervalo && !aparar(*intervalo).empty()) {
@@ -174,6 +233,7 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
             if (!pedido)
                 throw FalhaOperacao("Intervalo inválido: \"" + *intervalo + "\". Use o formato A1:D100.");
         }
+        if (acompanhamento.parar.stop_requested()) interromper();
         auto leitor = abrir(bytes);
         PlanilhaLida r;
         r.abas = leitor->abas();
@@ -183,22 +243,14 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
             if (auto it = std::find(r.abas.begin(), r.abas.end(), *aba); it != r.abas.end())
                 escolhida = static_cast<std::size_t>(it - r.abas.begin());
         auto folha = std::make_shared<Folha>();
+        folha->vigiar(vigiaDaLeitura(acompanhamento, pedido, r.abas), 0);
         leitor->lerAba(escolhida, *folha);
         leitor.reset();
+        folha->vigiar({}, 0);
+        if (acompanhamento.parar.stop_requested()) interromper();
         folha->finalizar();
         preencherMesclagens(*folha);
-        auto usado = folha->intervaloUsado();
-        if (!pedido) {
-            if (!usado) return r;
-            r.matriz = ConstrutorMatriz::montar(std::move(folha), *usado);
-            return r;
-        }
-        // O intervalo pedido manda no início; o fim não passa da última linha usada.
-        // Fora das células usadas ele dá os nomes das suas colunas e nenhuma linha.
-        planilha::Intervalo faixa = *pedido;
-        if (usado) faixa.linha1 = std::min(faixa.linha1, usado->linha1);
-        if (usado && faixa.linha1 >= faixa.linha0) r.matriz = ConstrutorMatriz::montar(std::move(folha), faixa);
-        if (ConstrutorMatriz::semCelulas(r.matriz)) r.matriz = ConstrutorMatriz::vazia(*pedido);
+        r.matriz = matrizDaFolha(std::move(folha), pedido);
         return r;
     });
 }

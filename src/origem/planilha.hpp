@@ -5,9 +5,11 @@
 // ilegível, protegido, grande demais ou que não é planilha dá Erro com mensagem.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,23 @@ struct PlanilhaLida {
     MatrizPlanilha matriz;          // a aba escolhida
 };
 
+// Acompanhamento de uma leitura longa (uma aba de um milhão de linhas leva
+// segundos): as primeiras linhas entregues assim que lidas, e a parada.
+struct AcompanhamentoPlanilha {
+    // Lidas `linhasPrevia` linhas com células a partir do início do intervalo,
+    // `aoTerPrevia` recebe, uma vez e na thread da leitura, as abas e a matriz
+    // só dessas linhas (as mesmas regras da completa sobre o que já foi lido),
+    // e a leitura segue.
+    // Mesclagens guardadas no fim da aba (XLSX, XLS) e células fora de ordem só
+    // entram na matriz completa. Uma aba menor termina sem prévia.
+    std::size_t linhasPrevia = 0;
+    std::function<void(const PlanilhaLida&)> aoTerPrevia;
+    // Pedida a parada, a leitura termina em poucas linhas com kMsgLeituraInterrompida.
+    std::stop_token parar;
+};
+
+inline constexpr const char* kMsgLeituraInterrompida = "Leitura do arquivo interrompida.";
+
 // Nomes das abas na ordem da pasta, sem ler as células.
 Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> bytes);
 
@@ -65,6 +84,10 @@ Resultado<std::vector<std::string>> listarAbas(std::span<const unsigned char> by
 Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes,
                                     const std::optional<std::string>& aba = std::nullopt,
                                     const std::optional<std::string>& intervalo = std::nullopt);
+// O mesmo, com prévia das primeiras linhas e parada.
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
+                                    const std::optional<std::string>& intervalo,
+                                    const AcompanhamentoPlanilha& acompanhamento);
 
 // Texto de uma célula: ausente dá vazio; texto é aparado (espaço em branco Unicode).
 std::string_view textoCelula(std::optional<std::string_view> valor);

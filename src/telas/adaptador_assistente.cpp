@@ -326,9 +326,16 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
     erroOrigem_.clear();
     emit origemMudou();
     emit mudou();
-    aberturaAnterior_ = origem_.rodar(this, [config](std::stop_token parar) -> Resultado<OrigemAberta> {
+    aberturaAnterior_ = origem_.rodar(this, [config, geracao, postar = previa_.postar()](
+                                                std::stop_token parar) -> Resultado<OrigemAberta> {
         if (parar.stop_requested()) return falha("cancelado");
-        auto grade = abrirOrigem(config);
+        AcompanhamentoAbertura acompanhamento;
+        acompanhamento.linhasPrevia = kLinhasAmostraAssistente;
+        acompanhamento.aoTerPrevia = [&](PreviaOrigem p) {
+            postar({geracao, std::make_shared<const PreviaOrigem>(std::move(p))});
+        };
+        acompanhamento.parar = parar;
+        auto grade = abrirOrigem(config, acompanhamento);
         if (!grade) return std::unexpected(grade.error());
         OrigemAberta o;
         auto amostra = (*grade)->lerBlocoMarcado(0, kLinhasAmostraAssistente);
@@ -363,6 +370,15 @@ void AdaptadorAssistente::carregarOrigem(ConfigOrigem config) {
         emit mapeamentoMudou();
         preencherMapeamento();
     });
+}
+
+// As primeiras linhas de uma pasta ainda em leitura: só a da abertura em curso.
+void AdaptadorAssistente::mostrarPrevia(const PreviaRecebida& p) {
+    if (p.geracao != geracaoOrigem_ || !abrindo_ || !p.previa) return;
+    estado_.previaOrigem = p.previa;
+    if (abas_.empty()) abas_ = p.previa->info.abas;
+    emit origemMudou();
+    emit mudou();
 }
 
 // ---------------------------------------------------------------- Mapeamento

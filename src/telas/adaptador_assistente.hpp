@@ -13,6 +13,10 @@
 // (intervalo, caminho do array, layout) reabrem depois de uma pausa na
 // digitação (`alterarOpcoesAposPausa`), não a cada tecla.
 //
+// Pasta de trabalho grande: as primeiras linhas chegam ao estado como prévia
+// (`EstadoAssistente::previaOrigem`) enquanto a aba ainda é lida e contada;
+// a grade completa as substitui, e até lá o passo Arquivo não avança.
+//
 // Só a thread da interface chama os métodos; os sinais saem nela.
 #include <QObject>
 #include <QString>
@@ -38,6 +42,12 @@
 #include "telas/trabalho_fora.hpp"
 
 enum class EstadoTurmas { vazio, carregando, falhou, pronto };
+
+// A prévia de uma abertura, com a geração que a pediu.
+struct PreviaRecebida {
+    std::uint64_t geracao = 0;
+    std::shared_ptr<const PreviaOrigem> previa;
+};
 
 // Diálogos de arquivo do sistema (os nativos, pelo portal quando há), ou
 // outros nos testes. Devolvem o caminho escolhido, ou vazio.
@@ -209,6 +219,7 @@ signals:
 
 private:
     void carregarOrigem(ConfigOrigem config);
+    void mostrarPrevia(const PreviaRecebida& p);
     void listarTemplates();
     void usoDeTemplate(std::int64_t id);
     void propor(bool substituir);
@@ -266,6 +277,8 @@ private:
     std::optional<ConferenciaServidor> conferencia_;
     std::shared_ptr<const Simulacao> conferidaSobre_;  // a simulação que a conferência conferiu
     QString erroConferencia_;
+
+    ProgressoCoalescido<PreviaRecebida> previa_{[this](const PreviaRecebida& p) { mostrarPrevia(p); }};
 
     // Por último: destruídos primeiro, pedem a parada e esperam as threads
     // antes que o estado acima deixe de existir.

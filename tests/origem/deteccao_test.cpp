@@ -83,6 +83,18 @@ TEST(DetectarConfiguracao, PorFormato) {
     EXPECT_EQ(detectarConfiguracao(c)->linhaCabecalho, 1);
     c.formato = "jsonl";
     EXPECT_EQ(detectarConfiguracao(c)->linhaCabecalho, 0);
+    // A amostra bruta de uma pasta de trabalho são bytes do ZIP: a escolha do
+    // arquivo, que detecta sobre ela, fica com o cabeçalho na linha 1, sem
+    // separador, como detectarConfiguracao.
+    const std::vector<std::string> zip{"PK\x03\x04\x14", "x;y", "5;Formando 5;5", "k\x01;\x02;\x03;\x04;z"};
+    for (const char* f : {"planilha", "json", "jsonl"}) {
+        SCOPED_TRACE(f);
+        c.formato = f;
+        r = detectarConfiguracaoDeAmostra(c, zip);
+        EXPECT_EQ(r.linhaCabecalho, detectarConfiguracao(c)->linhaCabecalho);
+        EXPECT_FALSE(r.delimitador);
+        EXPECT_FALSE(r.formato);
+    }
 }
 
 // O assistente detecta sobre a amostra já lida, que numa pasta de trabalho são

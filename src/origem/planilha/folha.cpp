@@ -100,6 +100,7 @@ void Folha::adicionar(std::uint32_t linha, std::uint32_t coluna, TipoCelula tipo
     if (celulas_.size() + soltas_.size() >= kMaxCelulas) grandeDemais();
     const Celula c{texto, static_cast<std::uint16_t>(coluna), tipo};
     if (linhas_.empty() || linha > linhas_.back().linha) {
+        if (vigia_ && linhas_.size() >= proximaVigia_) proximaVigia_ = vigia_(*this);
         linhas_.push_back({linha, static_cast<std::uint32_t>(celulas_.size())});
         celulas_.push_back(c);
     } else if (linha == linhas_.back().linha && coluna > ultimaColuna_) {

@@ -5,6 +5,7 @@
 // Não é seguro entre threads durante a escrita; a leitura depois de pronta é.
 // Estourar os limites de tamanho lança FalhaOperacao com a mensagem ao usuário.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,16 @@ public:
     // Ordena por linha e coluna; uma posição repetida fica com a última célula dada.
     void finalizar();
 
+    // Acompanha a escrita: quando uma linha nova começa e a folha já tem `primeira`
+    // linhas completas, chama `vigia` com a folha (as linhas dadas até ali, todas
+    // completas); o valor devolvido é o número de linhas completas da próxima
+    // chamada. A vigia pode lançar (FalhaOperacao) para interromper a leitura.
+    using Vigia = std::function<std::size_t(const Folha&)>;
+    void vigiar(Vigia vigia, std::size_t primeira) {
+        vigia_ = std::move(vigia);
+        proximaVigia_ = primeira;
+    }
+
     // Cópia da célula do canto superior esquerdo de cada mesclagem nas demais posições.
     void preencherMesclagens();
 
@@ -147,6 +158,8 @@ private:
     std::vector<Intervalo> mesclagens_;
     std::uint32_t ultimaColuna_ = 0;
     std::vector<RefTexto> cacheCurtos_;  // por hash do texto; uma entrada por posição
+    Vigia vigia_;
+    std::size_t proximaVigia_ = 0;
 };
 
 }  // namespace planilha

@@ -387,7 +387,8 @@ void PassoArquivo::atualizar() {
     }
     const ConfigOrigem& c = *e.configOrigem;
     nomeArquivo->setText(qtexto(c.nome.value_or(std::string())));
-    detalhesArquivo->setText(qtexto(::linhaArquivo(c, e.origem ? &e.origem->info() : nullptr)));
+    detalhesArquivo->setText(qtexto(e.previaOrigem ? linhaArquivoContando(c)
+                                                   : ::linhaArquivo(c, e.origem ? &e.origem->info() : nullptr)));
     const std::string fmt = c.formato.value_or(std::string(kFormatoCsv));
     semSinais(formato, [&] { formato->setCurrentIndex(std::max(0, formato->findData(qtexto(fmt)))); });
     const bool delimitado = fmt == kFormatoCsv || fmt == kFormatoTxtDelimitado;
@@ -422,11 +423,14 @@ void PassoArquivo::atualizar() {
         }
     layout->setVisible(fmt == kFormatoTxtPosicional);
     if (fmt == kFormatoTxtPosicional) atualizarLayout();
-    const bool comPrevia = e.origem && !e.amostra.empty();
+    // As primeiras linhas de uma pasta ainda em leitura valem até a grade completa chegar.
+    const PreviaOrigem* lendo = e.previaOrigem.get();
+    const bool comPrevia = lendo ? !lendo->amostra.linhas.empty() : e.origem && !e.amostra.empty();
     previa->setVisible(comPrevia);
     if (comPrevia) {
-        tituloPrevia->setText(qtexto(::tituloPrevia(e.cabecalhos().size())));
-        modeloPrevia->definir(e.cabecalhos(), e.amostra);
+        const auto& cabecalhos = lendo ? lendo->cabecalhos : e.cabecalhos();
+        tituloPrevia->setText(qtexto(::tituloPrevia(cabecalhos.size())));
+        modeloPrevia->definir(cabecalhos, lendo ? lendo->amostra.linhas : e.amostra);
         tabelaPrevia->setColumnWidth(0, 48);
         int altura = tabelaPrevia->horizontalHeader()->height() + 2 * tabelaPrevia->frameWidth() + 2;
         for (int r = 0; r < modeloPrevia->rowCount(); ++r) altura += tabelaPrevia->rowHeight(r);

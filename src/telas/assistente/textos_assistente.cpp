@@ -48,5 +48,9 @@ std::string linhaArquivo(const ConfigOrigem& config, const InfoOrigem* info) {
     return r;
 }
 
+std::string linhaArquivoContando(const ConfigOrigem& config) {
+    return linhaArquivo(config, nullptr) + " · contando linhas…";
+}
+
 std::string tituloPrevia(std::size_t colunas) { return "Como o app entendeu (" + std::to_string(colunas) + " colunas)"; }
 std::string tituloLayout(std::size_t campos) { return "Layout posicional (" + std::to_string(campos) + " campos)"; }

@@ -27,6 +27,8 @@ std::string textoUsoTemplate(const TemplateGuardado& t);
 // "{tamanho} · {n} linhas de dados · {encoding} · separador \"{d}\"" com as
 // partes que houver (sem grade: só o tamanho; encoding "n/a" sai; Tab pelo nome).
 std::string linhaArquivo(const ConfigOrigem& config, const InfoOrigem* info);
+// O mesmo enquanto a pasta de trabalho é lida: "2,3 MB · contando linhas…".
+std::string linhaArquivoContando(const ConfigOrigem& config);
 
 // "Como o app entendeu ({n} colunas)".
 std::string tituloPrevia(std::size_t colunas);

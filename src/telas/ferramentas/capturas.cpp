@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +41,7 @@
 #include "telas/confirmacao.hpp"
 #include "importacao/simulacao.hpp"
 #include "catalogo/consulta.hpp"
+#include "origem/saida_grade.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
 #include "telas/paleta_comandos.hpp"
@@ -175,6 +177,20 @@ const Catalogo& catalogoDeVinculos() {
         r.destinos = {d, falha, texto};
         return r;
     }();
+    return c;
+}
+
+// Uma pasta XLSX de um milhão de linhas, para a prévia enquanto as linhas são contadas.
+QString planilhaGrande(const QTemporaryDir& pasta) {
+    const QString c = pasta.filePath("formandos-2027.xlsx");
+    if (QFile::exists(c)) return c;
+    auto escritor = escritorXlsx(c.toStdString());
+    if (!escritor) return c;
+    (*escritor)->linha({"matricula", "nome", "curso", "ano_formatura"});
+    for (int i = 1; i <= 1'000'000; ++i)
+        (*escritor)->linha({std::to_string(202600000 + i), "Formando " + std::to_string(i),
+                            i % 3 ? "Medicina" : "Direito", i % 2 ? "2026" : "2027"});
+    (void)(*escritor)->concluir();
     return c;
 }
 
@@ -518,6 +534,13 @@ int main(int argc, char** argv) {
             gravar(&janela, "assistente-arquivo-posicional-" + nome);
             abrir(exemplo(exemplos, "objeto.json", R"({"dados": {"nome": "Ana"}})"));
             gravar(&janela, "assistente-arquivo-erro-" + nome);
+            // Uma pasta grande: as primeiras linhas aparecem enquanto as linhas são contadas.
+            vitrineArquivos->proximo = planilhaGrande(temporaria);
+            tela->arquivo->escolherArquivo();
+            esperar([&] { return ad->estado().previaOrigem || (ad->estado().origem && !ad->abrindo()); });
+            gravar(&janela, "assistente-arquivo-contando-" + nome);
+            esperar([&] { return !ad->abrindo(); });
+            gravar(&janela, "assistente-arquivo-planilha-" + nome);
             ad->novaImportacao();
         }
         // Início e histórico sobre alguns jobs deste tenant no banco local.
