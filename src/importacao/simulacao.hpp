@@ -20,6 +20,7 @@
 
 #include "comum/erro.hpp"
 #include "importacao/configuracao_regras.hpp"
+#include "importacao/conjunto_chaves.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -91,6 +92,8 @@ struct OpcoesSimulacao {
     std::function<void(std::int64_t processadas, std::int64_t aProcessar)> onProgresso;
     // Arquivo lido em fluxo: conferido depois de cada bloco; mudou ou sumiu = erro.
     std::string caminhoVigiado;
+    // Memória das chaves já vistas antes de irem para o disco (ConjuntoChaves).
+    std::size_t memoriaChaves = ConjuntoChaves::kLimiteMemoriaPadrao;
 };
 
 Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProcessamento& contexto,
