@@ -73,9 +73,7 @@ private:
 
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config) {
     if (!config.caminho) return falha(kMsgSemArquivo);
-    auto bytes = arquivoLerBytes(*config.caminho);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo);
+    auto lida = lerPlanilhaDoArquivo(*config.caminho, config.aba, config.intervalo);
     if (!lida) return std::unexpected(lida.error());
     const MatrizPlanilha& m = lida->matriz;
 
@@ -120,7 +118,7 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
 
     InfoOrigem info;
     info.nome = config.nome.value_or("");
-    info.tamanho = static_cast<std::int64_t>(bytes->size());
+    info.tamanho = static_cast<std::int64_t>(lida->tamanhoArquivo);
     info.encoding = "n/a";
     info.formato = config.formato.value_or("");
     info.abas = std::move(lida->abas);
