@@ -5,7 +5,7 @@
 // por isso a memória tem teto:
 // - até `limiteMemoria` bytes, as chaves ficam em memória, compactas: os textos
 //   juntos numa só área (sem um objeto por chave) e uma tabela de endereçamento
-//   aberto de 8 bytes por posição (cerca de 28 bytes por chave além do texto);
+//   aberto de 8 bytes por posição (de 28 a 44 bytes por chave além do texto);
 // - ao passar do teto, todas vão para um banco temporário em disco
 //   (ChavesEmDisco), a memória é devolvida e as seguintes são conferidas lá.
 // Guarda o texto inteiro nos dois casos, então nunca confunde duas chaves
@@ -25,7 +25,7 @@ class ChavesEmDisco;
 
 class ConjuntoChaves {
 public:
-    // O teto padrão: cerca de 400 mil chaves do tamanho de um CPF em memória.
+    // O teto padrão: cerca de 260 mil chaves como "cpf:52998224725" em memória.
     static constexpr std::size_t kLimiteMemoriaPadrao = 16u << 20;
 
     explicit ConjuntoChaves(std::size_t limiteMemoria = kLimiteMemoriaPadrao);

@@ -10,7 +10,8 @@
 // Custos: lê blocos de `blocoLeitura` linhas; guarda só agregados e listas com
 // teto (25 linhas e 5 exemplos por grupo, 50 linhas de amostra, 300 valores
 // sem vínculo por campo, 5000 linhas com erro, 100000 chaves, 1000 linhas de
-// comparação) mais as chaves já vistas, num ConjuntoChaves compacto.
+// comparação) mais as chaves já vistas, num ConjuntoChaves com teto de memória
+// (passado o teto, elas vão para um banco temporário em disco).
 #include <cstdint>
 #include <functional>
 #include <optional>
