@@ -2,8 +2,6 @@
 // escolhe o leitor, monta a matriz de textos e traduz falhas em mensagens.
 #include "origem/planilha.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -42,14 +40,15 @@ std::unique_ptr<planilha::LeitorPasta> abrirZip(const planilha::FonteZip& fonte)
 // lido do disco. Os demais casos (e suas mensagens) ficam com a leitura inteira.
 // Devolve o tamanho do arquivo quando ele pode; nullopt quando não.
 std::optional<std::uint64_t> zipLegivelNoDisco(const std::string& caminho) {
-    struct stat st;
-    if (::stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<std::uint64_t>(st.st_size) > std::min<std::uint64_t>(kLimiteBytesPlanilha, kTetoBytesPadrao))
+    std::error_code erro;
+    if (!std::filesystem::is_regular_file(caminho, erro)) return std::nullopt;
+    const std::uint64_t tamanho = std::filesystem::file_size(caminho, erro);
+    if (erro || tamanho == 0 || tamanho > std::min<std::uint64_t>(kLimiteBytesPlanilha, kTetoBytesPadrao))
         return std::nullopt;
     unsigned char inicio[4] = {};
     std::ifstream f(caminho, std::ios::binary);
     if (!f.read(reinterpret_cast<char*>(inicio), sizeof inicio) || !planilha::pareceZip(inicio)) return std::nullopt;
-    return static_cast<std::uint64_t>(st.st_size);
+    return tamanho;
 }
 
 std::unique_ptr<planilha::LeitorPasta> abrir(std::span<const unsigned char> bytes) {
