@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "apoio_executor.hpp"
 
@@ -76,4 +78,51 @@ TEST(ExecutorJanela, LoteDoBlocoSeguinteSaiEnquantoOMaisLentoDoAtualVoa) {
     EXPECT_EQ(inicios, (std::vector<std::int64_t>{2, 12, 22, 32, 42, 52}));
     EXPECT_EQ(c.linha(2)["registro_id"], "1200");
     EXPECT_EQ(c.linha(31)["registro_id"], "3209");
+}
+
+// O bloco seguinte não começa depois de um pedido de pausa nem com a política
+// de erros cumprida: a execução para ao fim do bloco atual, e o seguinte (lido
+// e marcado) fica pendente para a retomada, que o manda com as mesmas chaves.
+TEST(ExecutorJanela, SeguinteNaoComecaDepoisDaPausaNemDoPrimeiroErro) {
+    struct Caso {
+        const char* nome;
+        bool pausar;  // senão: parar no primeiro erro, que vem na última linha do bloco
+    };
+    for (const Caso caso : {Caso{"pausa pedida no primeiro envio", true}, Caso{"primeiro erro", false}}) {
+        SCOPED_TRACE(caso.nome);
+        // Linha a linha com um trabalhador: blocos de 50 linhas.
+        Cenario c(linhasFormandos(120));
+        auto cfg = c.config();
+        if (!caso.pausar) {
+            cfg.politicaErro = PoliticaErro::pararPrimeiro;
+            for (int i = 0; i < 49; ++i) c.transporte->responder(201, R"({"id": 1})");
+            c.transporte->responder(422, R"({"message": "CPF inválido"})");
+        }
+        std::unique_ptr<ExecutorImportacao> ex;
+        struct PausaNoPrimeiro : TransporteHttp {
+            std::shared_ptr<TransporteFalso> falso;
+            std::function<void()> aoEnviar;
+            RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+                if (aoEnviar) std::exchange(aoEnviar, nullptr)();
+                return falso->enviar(r, parar);
+            }
+        };
+        auto transporte = std::make_shared<PausaNoPrimeiro>();
+        transporte->falso = c.transporte;
+        if (caso.pausar) transporte->aoEnviar = [&] { ex->solicitarPausa(); };
+        ClienteApi cliente(transporte, "http://127.0.0.1:6206", EscopoHttp({{"http", "127.0.0.1", 6206}}));
+        cliente.definirSessao(SessaoApi{"token", 1});
+        ex = std::make_unique<ExecutorImportacao>(c.banco, cliente, cfg);
+        const auto resumo = ex->executar();
+        EXPECT_EQ(ex->getEstado(), EstadoExecutor::pausado);
+        EXPECT_EQ(c.transporte->enviadas.size(), 50u);
+        EXPECT_EQ(resumo.pendente, 70);
+        EXPECT_EQ(c.linha(52)["status"], "pendente");
+
+        // A retomada manda o resto, cada linha uma vez.
+        c.transporte->respostas.clear();
+        ExecutorImportacao retomada(c.banco, c.cliente, c.config());
+        EXPECT_EQ(retomada.executar().pendente, 0);
+        EXPECT_EQ(c.transporte->enviadas.size(), 120u);
+    }
 }
