@@ -2,8 +2,12 @@
 // (ler, simular, preparar, consultar existentes, enviar) de um CSV de
 // formandos com 20.000, 200.000 e 1.000.000 de linhas, contra o servidor
 // local de verdade. Metas: o pico a 200.000 linhas no máximo 20 MB acima do
-// de 20.000, e abaixo de 80 MB a 1.000.000 (memória que não cresce com o
-// número de linhas). O pico é o do processo da CLI (wait4), não o deste.
+// de 20.000, e abaixo de 80 MB a 1.000.000 e a 10.000.000 (memória que não
+// cresce com o número de linhas). O pico é o do processo da CLI (wait4), não
+// o deste.
+// A escala: `simular` e `importar` com 10 mil, 100 mil e 1 milhão de linhas,
+// e 10 milhões quando ROZIDUREVO_BENCH_10M=1 (uns 10 minutos e 700 MB de CSV
+// na pasta temporária), com linhas/s e pico de cada um.
 // O servidor vem de ROZIDUREVO_SERVIDOR ou de ../src/rozidurevo-servidor.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +27,9 @@ namespace {
 
 using bench_importacao::escreverCsv;
 
-void BM_ImportarPicoMemoria(benchmark::State& state) {
+// Roda `rozidurevo-cli <comando>` sobre um CSV de `linhas` linhas contra um
+// servidor local novo e conta o pico e as linhas/s do processo.
+void medirCli(benchmark::State& state, const char* comando) {
     const std::int64_t linhas = state.range(0);
     for (auto _ : state) {
         teste::ServidorLocal servidor;
@@ -34,22 +41,33 @@ void BM_ImportarPicoMemoria(benchmark::State& state) {
                                                 "XDG_RUNTIME_DIR=", "LC_ALL=C.UTF-8"};
         const auto inicio = std::chrono::steady_clock::now();
         auto r = apoio_teste::rodarProcesso(
-            {ROZIDUREVO_CLI, "importar", "formandos", csv.string(), "--turma", "1", "--email", teste::emailDemo},
+            {ROZIDUREVO_CLI, comando, "formandos", csv.string(), "--turma", "1", "--email", teste::emailDemo},
             {.entrada = std::string(teste::senhaDemo) + "\n",
              .ambiente = ambiente,
              .saida = apoio_teste::DestinoSaida::Descartar,
              .erros = apoio_teste::DestinoSaida::Capturar,
-             .prazo = std::chrono::minutes(20)});
+             .prazo = std::chrono::minutes(40)});
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        std::filesystem::remove(csv);
         if (r.codigo != 0) {
-            state.SkipWithError(fmt::format("importar saiu com {}: {}", r.codigo, r.err.substr(0, 400)).c_str());
+            state.SkipWithError(fmt::format("{} saiu com {}: {}", comando, r.codigo, r.err.substr(0, 400)).c_str());
             return;
         }
         state.counters["pico_MB"] = static_cast<double>(r.picoKb) / 1024.0;
         state.counters["linhas_s"] = static_cast<double>(linhas) / s;
-        std::fprintf(stderr, "importar %lld linhas: pico %.1f MB, %.1f s\n", static_cast<long long>(linhas),
-                     static_cast<double>(r.picoKb) / 1024.0, s);
+        std::fprintf(stderr, "%s %lld linhas: pico %.1f MB, %.1f s, %.0f linhas/s\n", comando,
+                     static_cast<long long>(linhas), static_cast<double>(r.picoKb) / 1024.0, s,
+                     static_cast<double>(linhas) / s);
     }
+}
+
+void BM_ImportarPicoMemoria(benchmark::State& state) { medirCli(state, "importar"); }
+void BM_SimularEscala(benchmark::State& state) { medirCli(state, "simular"); }
+void BM_ImportarEscala(benchmark::State& state) { medirCli(state, "importar"); }
+
+void argsEscala(benchmark::internal::Benchmark* b) {
+    for (std::int64_t linhas : {10'000, 100'000, 1'000'000}) b->Arg(linhas);
+    if (const char* dez = std::getenv("ROZIDUREVO_BENCH_10M"); dez && std::string(dez) == "1") b->Arg(10'000'000);
 }
 
 }  // namespace
@@ -61,5 +79,7 @@ BENCHMARK(BM_ImportarPicoMemoria)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SimularEscala)->Apply(argsEscala)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportarEscala)->Apply(argsEscala)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,9 @@
 // linhas, em linhas por segundo e pico de memória (RSS máximo de um processo filho
 // que só faz isso). Na mesma execução, o SheetJS em modo denso lê a mesma pasta
 // (bench/planilhas_sheetjs.js; precisa de node e do pacote "xlsx", bench/pares.hpp).
+// BM_CliContraSheetJsCompartilhados mede, na mesma execução, o processo inteiro
+// de `rozidurevo-cli ler --saida csv` da pasta e o do SheetJS, e o quociente
+// dos picos (meta: no máximo 0,1×) e dos tempos.
 // ROZIDUREVO_BENCH_LINHAS muda o número de linhas.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "../tests/apoio/processo.hpp"
 #include "pares.hpp"
 #include "origem/config_origem.hpp"
 #include "origem/grade.hpp"
@@ -142,9 +147,28 @@ void BM_LerGradeCompartilhados(benchmark::State& st) {
 }
 BENCHMARK(BM_LerGradeCompartilhados)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-// O par: SheetJS (modo denso, texto exibido de cada célula) na mesma pasta.
-void BM_SheetJsDensoCompartilhados(benchmark::State& st) {
+// Uma leitura da pasta pelo SheetJS (modo denso, texto exibido de cada célula).
+struct MedidaSheetJs {
+    long linhas = 0, porS = 0, pico = 0;  // pico em MiB
+    double segundos = 0;
+};
+std::optional<MedidaSheetJs> rodarSheetJs() {
     const std::string script = std::string(DIR_RAIZ) + "/bench/planilhas_sheetjs.js";
+    const std::string cmd = "node --max-old-space-size=8192 " + script + " " + kCaminho;
+    FILE* p = popen(cmd.c_str(), "r");
+    char linha[512] = {};
+    const bool leu = p && std::fgets(linha, sizeof linha, p);
+    const int fim = p ? pclose(p) : -1;
+    MedidaSheetJs m;
+    if (!leu || fim != 0 ||
+        std::sscanf(linha, "SheetJS denso: %ld linhas em %lf s (%ld linhas/s), pico RSS ~%ld MiB", &m.linhas,
+                    &m.segundos, &m.porS, &m.pico) != 4)
+        return std::nullopt;
+    return m;
+}
+
+// O par: SheetJS na mesma pasta.
+void BM_SheetJsDensoCompartilhados(benchmark::State& st) {
     if (!pares::temSheetJS()) {
         st.SkipWithError(pares::ausente("SheetJS").c_str());
         return;
@@ -154,19 +178,12 @@ void BM_SheetJsDensoCompartilhados(benchmark::State& st) {
         return;
     }
     for (auto _ : st) {
-        const std::string cmd = "node --max-old-space-size=8192 " + script + " " + kCaminho;
-        FILE* p = popen(cmd.c_str(), "r");
-        char linha[512] = {};
-        const bool leu = p && std::fgets(linha, sizeof linha, p);
-        const int fim = p ? pclose(p) : -1;
-        long linhas = 0, porS = 0, pico = 0;
-        double s = 0;
-        if (!leu || fim != 0 ||
-            std::sscanf(linha, "SheetJS denso: %ld linhas em %lf s (%ld linhas/s), pico RSS ~%ld MiB", &linhas, &s, &porS,
-                        &pico) != 4) {
+        auto m = rodarSheetJs();
+        if (!m) {
             st.SkipWithError("o SheetJS falhou");
             return;
         }
+        const auto [linhas, porS, pico, s] = *m;
         st.SetIterationTime(s);
         st.counters["linhas"] = static_cast<double>(linhas);
         st.counters["linhas_por_s"] = static_cast<double>(porS);
@@ -174,6 +191,50 @@ void BM_SheetJsDensoCompartilhados(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_SheetJsDensoCompartilhados)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// O processo inteiro da CLI (ler a pasta e escrever o CSV, descartado) contra o
+// do SheetJS, um depois do outro na mesma execução: picos, tempos e quocientes.
+void BM_CliContraSheetJsCompartilhados(benchmark::State& st) {
+    if (!pares::temSheetJS()) {
+        st.SkipWithError(pares::ausente("SheetJS").c_str());
+        return;
+    }
+    if (!gerarPasta()) {
+        st.SkipWithError("não consegui gerar a pasta com o libxlsxwriter");
+        return;
+    }
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto cli = apoio_teste::rodarProcesso({ROZIDUREVO_CLI, "ler", kCaminho, "--saida", "csv"},
+                                              {.saida = apoio_teste::DestinoSaida::Descartar,
+                                               .erros = apoio_teste::DestinoSaida::Capturar,
+                                               .prazo = std::chrono::minutes(10)});
+        const double nosso = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (cli.codigo != 0) {
+            st.SkipWithError(("a CLI falhou: " + cli.err.substr(0, 300)).c_str());
+            return;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        auto par = rodarSheetJs();
+        const double dele = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        if (!par) {
+            st.SkipWithError("o SheetJS falhou");
+            return;
+        }
+        const double picoNosso = static_cast<double>(cli.picoKb) / 1024.0;
+        const auto picoPar = static_cast<double>(par->pico);
+        st.SetIterationTime(nosso);
+        st.counters["pico_cli_MiB"] = picoNosso;
+        st.counters["pico_sheetjs_MiB"] = picoPar;
+        st.counters["pico_razao"] = picoNosso / picoPar;
+        st.counters["tempo_razao"] = nosso / dele;
+        std::fprintf(stderr,
+                     "CLI ler: pico %.0f MiB, %.1f s; SheetJS: pico %.0f MiB, %.1f s (processo inteiro); "
+                     "pico %.3fx, tempo %.3fx\n",
+                     picoNosso, nosso, picoPar, dele, picoNosso / picoPar, nosso / dele);
+    }
+}
+BENCHMARK(BM_CliContraSheetJsCompartilhados)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -49,9 +50,128 @@ ProgressoExecucao calcularProgresso(const ResumoJob& resumo, std::int64_t feitas
     return p;
 }
 
+struct ExecutorImportacao::Janela {
+    std::mutex mutex;
+    std::condition_variable mudou;  // uma tarefa terminou, um bloco chegou ou a janela fecha
+    BlocoPronto* atual = nullptr;
+    BlocoPronto* seguinte = nullptr;
+    bool fechar = false;
+};
+
+thread_local ExecutorImportacao::ContagemBloco* ExecutorImportacao::contagemDaTarefa_ = nullptr;
+
+namespace {
+// Esperas da janela acordam por aviso; o prazo só cobre um pedido de parada
+// (cancelamento, pausa) que chega de fora sem avisar a janela.
+constexpr auto kReolharJanela = std::chrono::milliseconds(10);
+}  // namespace
+
+// Abre a janela com os trabalhadores e, na saída (normal ou por exceção), a
+// fecha: nenhuma tarefa nova sai, as em voo terminam e os trabalhadores saem,
+// antes de os blocos que elas usam deixarem de existir.
+class ExecutorImportacao::GuardaJanela {
+public:
+    GuardaJanela(ExecutorImportacao& ex, std::size_t n) : ex_(ex) {
+        {
+            std::lock_guard trava(ex_.janela_->mutex);
+            ex_.janela_->atual = ex_.janela_->seguinte = nullptr;
+            ex_.janela_->fechar = false;
+        }
+        for (std::size_t i = 0; i < n; ++i) trabalhadores_.emplace_back([this] { ex_.trabalharNaJanela(); });
+    }
+    ~GuardaJanela() {
+        {
+            std::lock_guard trava(ex_.janela_->mutex);
+            ex_.janela_->fechar = true;
+        }
+        ex_.janela_->mudou.notify_all();
+        trabalhadores_.clear();  // junta
+        ex_.janela_->atual = ex_.janela_->seguinte = nullptr;
+    }
+    GuardaJanela(const GuardaJanela&) = delete;
+    GuardaJanela& operator=(const GuardaJanela&) = delete;
+
+    void publicar(BlocoPronto* atual, BlocoPronto* seguinte) {
+        {
+            std::lock_guard trava(ex_.janela_->mutex);
+            ex_.janela_->atual = atual;
+            ex_.janela_->seguinte = seguinte;
+        }
+        ex_.janela_->mudou.notify_all();
+    }
+
+private:
+    ExecutorImportacao& ex_;
+    std::vector<std::jthread> trabalhadores_;
+};
+
 ExecutorImportacao::ExecutorImportacao(Banco& banco, const ClienteApi& cliente, ConfigExecutor config,
                                        CallbacksExecutor callbacks, TempoExecutor tempo)
-    : banco_(banco), cliente_(cliente), cfg_(std::move(config)), cb_(std::move(callbacks)), tempo_(std::move(tempo)) {}
+    : banco_(banco), cliente_(cliente), cfg_(std::move(config)), cb_(std::move(callbacks)), tempo_(std::move(tempo)),
+      janela_(std::make_unique<Janela>()) {}
+
+ExecutorImportacao::~ExecutorImportacao() = default;
+
+ExecutorImportacao::BlocoPronto* ExecutorImportacao::blocoComTarefa() const {
+    const Janela& j = *janela_;
+    if (j.fechar || parado()) return nullptr;
+    if (j.atual && j.atual->proxima < j.atual->tarefas.size()) return j.atual;
+    // O bloco seguinte só começa enquanto nada pede que a execução pare ao fim
+    // do atual: uma pausa, ou a política de erros já cumprida.
+    if (!j.seguinte || j.seguinte->proxima >= j.seguinte->tarefas.size() || pausar_) return nullptr;
+    const std::int64_t erros = errosDaExecucao_.load();
+    if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) return nullptr;
+    if (cfg_.politicaErro == PoliticaErro::pararAposN && erros >= cfg_.limiteErros.value_or(50)) return nullptr;
+    return j.seguinte;
+}
+
+void ExecutorImportacao::trabalharNaJanela() {
+    Janela& j = *janela_;
+    std::unique_lock trava(j.mutex);
+    for (;;) {
+        BlocoPronto* bloco = nullptr;
+        while (!j.fechar && !(bloco = blocoComTarefa())) j.mudou.wait_for(trava, kReolharJanela);
+        if (!bloco) return;
+        const std::size_t i = bloco->proxima++;
+        ++bloco->emVoo;
+        trava.unlock();
+        contagemDaTarefa_ = &bloco->contagem;
+        const int erro = rodarTarefa(bloco->tarefas[i]);
+        contagemDaTarefa_ = nullptr;
+        errosDaExecucao_ += erro;
+        trava.lock();
+        --bloco->emVoo;
+        j.mudou.notify_all();
+    }
+}
+
+void ExecutorImportacao::esperarBloco(BlocoPronto& bloco) {
+    Janela& j = *janela_;
+    std::unique_lock trava(j.mutex);
+    while (bloco.emVoo > 0 || (bloco.proxima < bloco.tarefas.size() && !parado()))
+        j.mudou.wait_for(trava, kReolharJanela);
+}
+
+void ExecutorImportacao::esperarVoo(BlocoPronto& bloco) {
+    Janela& j = *janela_;
+    std::unique_lock trava(j.mutex);
+    while (bloco.emVoo > 0) j.mudou.wait_for(trava, kReolharJanela);
+}
+
+int ExecutorImportacao::rodarTarefa(const Tarefa& tarefa) {
+    int erro = 0;
+    try {
+        erro = tarefa();
+    } catch (const std::exception& e) {
+        erro = 1;
+        try {
+            registrar("erro", e.what());
+        } catch (const std::exception&) {
+        }
+    }
+    if (feitasNaSessao_ % 25 == 0) emitirProgresso();
+    return erro;
+}
 
 std::int64_t ExecutorImportacao::agoraMs() const {
     if (tempo_.agoraMs) return tempo_.agoraMs();
@@ -114,6 +234,7 @@ void ExecutorImportacao::anotarResposta(int status) {
 
 void ExecutorImportacao::anotarSemResposta() {
     ++semRespostaNoBloco_;
+    if (contagemDaTarefa_) ++contagemDaTarefa_->semResposta;
     if (agoraMs() - ultimaRespostaMs_.load() < kJanelaSemRespostaMs) return;
     if (servidorSemResposta_.exchange(true)) return;
     pausarPor(kMensagemServidorSemResposta);
@@ -156,29 +277,42 @@ ResumoJob ExecutorImportacao::executar() {
     // requisição de um job grande e quase terminado parte sem esperar por elas.
     base_ = {};
 
-    std::int64_t erros = reenviarMarcadas();
+    errosDaExecucao_ = reenviarMarcadas();
+    std::int64_t erros = 0;
     std::optional<std::int64_t> cursor;
     // O bloco seguinte é lido, e suas marcas de envio gravadas, enquanto as
-    // requisições do atual estão em voo. Se uma pausa ou parada vale ao fim
-    // do atual, as marcas do seguinte só fazem suas linhas voltarem na mesma
-    // requisição, com a mesma chave, na retomada.
-    std::unique_ptr<BlocoPronto> seguinte;
+    // requisições do atual estão em voo; pronto, seus envios começam assim que
+    // um trabalhador fica livre (a janela), sem esperar o mais lento do atual.
+    // Se uma pausa ou parada vale ao fim do atual, as marcas do seguinte só
+    // fazem suas linhas voltarem na mesma requisição, com a mesma chave, na
+    // retomada; o que dele já voava termina e grava o desfecho.
+    std::unique_ptr<BlocoPronto> bloco, seguinte;
+    // Declarada depois dos blocos: fecha a janela antes que eles morram.
+    GuardaJanela janela(*this, static_cast<std::size_t>(std::max(1, cfg_.paralelismo)));
     while (!pausar_ && !parado()) {
         // As marcas de envio vão para o banco antes da contagem de partida
         // começar a ocupá-lo; nenhum desfecho é gravado antes dela.
-        std::unique_ptr<BlocoPronto> bloco = seguinte ? std::move(seguinte) : prepararBloco(cursor, true);
+        // O bloco anterior (terminado) sai da janela antes de deixar de existir.
+        janela.publicar(nullptr, seguinte.get());
+        bloco = seguinte ? std::move(seguinte) : prepararBloco(cursor, true);
         iniciarContagemBase();
         errosLeitura_ = falharIlegiveis(bloco->ilegiveis);
-        erros += errosLeitura_;
+        errosDaExecucao_ += errosLeitura_;
         if (bloco->linhas.empty() && errosLeitura_ == 0) break;
         feitasNoBloco_ = errosLeitura_;
         freioNoBloco_ = false;
         semRespostaNoBloco_ = 0;
-        auto adiantar = [&] {
-            if (!pausar_ && !parado()) seguinte = prepararBloco(cursor, false);
-        };
-        for (int e : executarComLimite(bloco->tarefas, adiantar)) erros += e;
-        if (seguinte && seguinte->linhas.empty() && seguinte->ilegiveis.empty()) seguinte.reset();
+        janela.publicar(bloco.get(), nullptr);
+        if (!pausar_ && !parado()) {
+            seguinte = prepararBloco(cursor, false);
+            janela.publicar(bloco.get(), seguinte.get());
+        }
+        esperarBloco(*bloco);
+        erros = errosDaExecucao_.load();
+        if (seguinte && seguinte->linhas.empty() && seguinte->ilegiveis.empty()) {
+            janela.publicar(bloco.get(), nullptr);
+            seguinte.reset();
+        }
         emitirProgresso();
         if (sessaoExpirada_ || servidorSemResposta_) break;
         if (cfg_.politicaErro == PoliticaErro::pararPrimeiro && erros > 0) {
@@ -197,7 +331,10 @@ ResumoJob ExecutorImportacao::executar() {
         // diz por quê. Sem resposta do servidor, as linhas ficam pendentes e
         // a execução segue (voltando a elas antes do fim) até que a falta de
         // resposta dure cerca de um minuto (anotarSemResposta).
-        if (feitasNoBloco_ == 0 && !freioNoBloco_ && semRespostaNoBloco_ == 0 && !cancelar_ && !pausar_) {
+        const bool semFeitas = errosLeitura_ + bloco->contagem.feitas == 0;
+        const bool freio = freioNoBloco_ || bloco->contagem.freio;
+        const bool semResposta = semRespostaNoBloco_ > 0 || bloco->contagem.semResposta > 0;
+        if (semFeitas && !freio && !semResposta && !cancelar_ && !pausar_) {
             registrar("erro", "Execução pausada: nenhuma linha do bloco pôde ser concluída. Veja os erros acima "
                               "e retome depois de corrigir a causa.");
             pausar_ = true;
@@ -205,6 +342,9 @@ ResumoJob ExecutorImportacao::executar() {
         }
     }
 
+    janela.publicar(nullptr, nullptr);
+    // O que do bloco seguinte já voava termina antes das contagens finais.
+    if (seguinte) esperarVoo(*seguinte);
     if (base_.valid()) base_.wait();
     auto resumo = exigir(resumoJob(banco_, cfg_.jobId));
     {
@@ -450,6 +590,7 @@ void ExecutorImportacao::contarLinha(StatusLinha status) {
         contar(variacao_, status, +1);
     }
     ++feitasNoBloco_;
+    if (contagemDaTarefa_) ++contagemDaTarefa_->feitas;
     ++feitasNaSessao_;
 }
 
@@ -495,6 +636,7 @@ std::int64_t ExecutorImportacao::moverFreio(std::optional<double> aguardarS) {
     while (atual < ate && !freioAte_.compare_exchange_weak(atual, ate)) {
     }
     freioNoBloco_ = true;
+    if (contagemDaTarefa_) contagemDaTarefa_->freio = true;
     return espera;
 }
 

@@ -5,7 +5,11 @@
 // Desenho: o job é percorrido em blocos de linhas pendentes (em lote:
 // tamanhoLote × paralelismo; uma a uma: max(50, paralelismo × 25)); cada
 // bloco vira tarefas (um lote ou uma linha) que até `paralelismo`
-// trabalhadores tiram de um cursor compartilhado. Cada escrita leva a
+// trabalhadores tiram de um cursor compartilhado. Os trabalhadores vivem a
+// execução inteira (a janela de envio): sem tarefa no bloco atual, tiram a
+// próxima do bloco seguinte, já lido e com as marcas de envio gravadas, em vez
+// de esperar a requisição mais lenta do atual; não o fazem depois de um pedido
+// de pausa nem com a política de erros já cumprida. Cada escrita leva a
 // X-Import-Key da linha ou do lote com um resumo do conteúdo no fim, então
 // uma nova tentativa ou uma retomada reusa a chave e um conteúdo corrigido
 // ganha outra. Como todo desfecho é gravado quando chega, o executor pode
@@ -119,13 +123,16 @@ class ExecutorImportacao {
 public:
     ExecutorImportacao(Banco& banco, const ClienteApi& cliente, ConfigExecutor config,
                        CallbacksExecutor callbacks = {}, TempoExecutor tempo = {});
+    ~ExecutorImportacao();
 
     // Roda até não restar linha pendente ou uma pausa/cancelamento valer;
     // devolve as contagens do job. Lança FalhaOperacao quando o banco falha
     // fora de uma tarefa (ler o bloco, atualizar o job).
     ResumoJob executar();
 
-    // A pausa vale ao fim do bloco atual; uma espera do freio em curso é
+    // A pausa vale ao fim do bloco atual (o que do seguinte já voava termina e
+    // grava seu desfecho; o resto dele volta com as mesmas chaves na
+    // retomada); uma espera do freio em curso é
     // interrompida logo, como a espera antes de uma nova tentativa (a linha
     // fica pendente, com sua marca e sua chave).
     void solicitarPausa();
@@ -159,11 +166,37 @@ private:
     using Tarefa = std::function<int()>;
     // Um bloco lido com suas tarefas montadas (e as marcas de envio gravadas).
     // As tarefas guardam referências às linhas: o bloco não se move.
+    // O que as tarefas de um bloco fizeram, contado por bloco: com a janela de
+    // envio, tarefas de dois blocos voam ao mesmo tempo.
+    struct ContagemBloco {
+        std::atomic<std::int64_t> feitas{0};       // linhas que saíram de "pendente"
+        std::atomic<bool> freio{false};            // um 429 moveu o freio
+        std::atomic<std::int64_t> semResposta{0};  // tarefas que desistiram sem resposta
+    };
     struct BlocoPronto {
         std::vector<Linha> linhas;
         std::vector<std::int64_t> ilegiveis;
         std::vector<Tarefa> tarefas;
+        ContagemBloco contagem;
+        // Protegidos pelo mutex da janela de envio.
+        std::size_t proxima = 0;  // a próxima tarefa a sair
+        std::size_t emVoo = 0;    // tarefas saídas e ainda não terminadas
     };
+    // A janela de envio de executar(): `paralelismo` trabalhadores que vivem a
+    // execução inteira e, terminada uma tarefa, tiram a seguinte do bloco atual
+    // ou, sem nenhuma nele, do bloco seguinte já lido e marcado: nenhum espera a
+    // requisição mais lenta do bloco para começar a próxima.
+    struct Janela;
+    class GuardaJanela;
+    // A tarefa que a janela deve rodar agora (nullptr: nenhuma); com o mutex da janela.
+    BlocoPronto* blocoComTarefa() const;
+    void trabalharNaJanela();
+    // Espera as tarefas do bloco terminarem (ou, parada a execução, as que saíram).
+    void esperarBloco(BlocoPronto& bloco);
+    // Espera só as tarefas do bloco que já saíram.
+    void esperarVoo(BlocoPronto& bloco);
+    // Roda uma tarefa: uma exceção vai para o log e conta um erro.
+    int rodarTarefa(const Tarefa& tarefa);
 
     bool modoLote() const;
     std::int64_t tamanhoBloco() const;
@@ -246,6 +279,10 @@ private:
     std::atomic<std::int64_t> semRespostaNoBloco_{0};  // tarefas do bloco que ficaram sem resposta
     std::atomic<std::int64_t> ultimaRespostaMs_{0};    // última resposta do servidor (ou o início)
     std::int64_t errosLeitura_ = 0;    // só a thread de executar()
+    std::atomic<std::int64_t> errosDaExecucao_{0};  // erros desde o começo de executar()
+    std::unique_ptr<Janela> janela_;   // criada na construção; os blocos nela mudam só em executar()
+    // A contagem do bloco da tarefa que esta thread roda (nullptr fora da janela).
+    static thread_local ContagemBloco* contagemDaTarefa_;
 
     mutable std::mutex mutex_;
     std::condition_variable acordar_;  // cancelamento interrompe esperas

@@ -176,7 +176,7 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
 
     PreparadorLinhas preparador(contexto);
     VigiaArquivo vigia(origem.info().estimado ? dados.arquivoCaminho : std::string());
-    ConjuntoChaves vistas;
+    ConjuntoChaves vistas(opcoes.memoriaChaves);
     const std::size_t tamanhoBloco = std::max<std::size_t>(opcoes.bloco, 1);
     // Em linha de montagem, três etapas ao mesmo tempo: esta thread lê o bloco
     // seguinte, as de trabalho processam o atual e outra grava o anterior. A parte
@@ -257,13 +257,19 @@ Resultado<ResultadoPreparacao> prepararJob(Banco& banco, GradeOrigem& origem, co
             ++posicao;
             LinhaPreparada p;
             p.linha = l.numeroLinha;
+            bool repetida = false;
+            if (!l.ignorada && l.chaveDedupe) {
+                auto primeira = vistas.registrar(*l.chaveDedupe, l.numeroLinha);
+                if (!primeira) return interromper(primeira.error());
+                repetida = primeira->has_value();
+            }
             if (l.ignorada) {
                 p.status = StatusLinha::ignorado;
                 p.estagio = EstagioLinha::filtro;
                 p.erro = l.problemas.empty() ? std::string("Linha descartada pelo filtro configurado")
                                              : l.problemas.front().mensagem;
                 ++r.ignoradas;
-            } else if (l.chaveDedupe && vistas.registrar(*l.chaveDedupe, l.numeroLinha)) {
+            } else if (repetida) {
                 p.status = StatusLinha::duplicado;
                 p.estagio = EstagioLinha::validacao;
                 p.erro = "Registro repetido na própria planilha";

@@ -27,6 +27,7 @@
 #include "armazenamento/banco.hpp"
 #include "comum/erro.hpp"
 #include "importacao/configuracao.hpp"
+#include "importacao/conjunto_chaves.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -63,6 +64,8 @@ struct OpcoesPreparacao {
     std::size_t threads = 0;  // que processam as linhas; 0: as do computador, até 4
     std::stop_token cancelar;
     std::function<void(std::int64_t processadas, std::int64_t total)> onProgresso;
+    // Memória das chaves já vistas antes de irem para o disco (ConjuntoChaves).
+    std::size_t memoriaChaves = ConjuntoChaves::kLimiteMemoriaPadrao;
 };
 
 struct ResultadoPreparacao {

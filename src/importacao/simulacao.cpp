@@ -86,7 +86,7 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
     Simulacao s;
     s.cabecalhos = contexto.cabecalhos;
     Agrupador agrupador;
-    ConjuntoChaves vistas;
+    ConjuntoChaves vistas(opcoes.memoriaChaves);
     std::vector<PendentesCampo> pendentes;
     std::vector<std::set<std::string>> valoresPendentes;
     std::unordered_map<std::string, std::string> rotulos;
@@ -132,15 +132,18 @@ Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProces
                 for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);  // a linha de exemplo
                 continue;
             }
-            if (r.chaveDedupe)
-                if (auto primeira = vistas.registrar(*r.chaveDedupe, r.numeroLinha)) {
+            if (r.chaveDedupe) {
+                auto primeira = vistas.registrar(*r.chaveDedupe, r.numeroLinha);
+                if (!primeira) return std::unexpected(primeira.error());
+                if (*primeira) {
                     ++s.duplicadasNoArquivo;
                     agrupador.problema({"__dedupe", "Registro duplicado", Severidade::aviso, "duplicado_arquivo",
                                         fmt::format("Registro repetido na planilha (primeira ocorrência na linha {})",
-                                                    *primeira),
+                                                    **primeira),
                                         valoresDaChave(*r.chaveDedupe), std::nullopt},
                                        r.numeroLinha);
                 }
+            }
             for (const auto& p : r.problemas) agrupador.problema(p, r.numeroLinha);
             if (!r.correcoes.empty()) {
                 ++s.linhasCorrigidas;

@@ -10,7 +10,8 @@
 // Custos: lê blocos de `blocoLeitura` linhas; guarda só agregados e listas com
 // teto (25 linhas e 5 exemplos por grupo, 50 linhas de amostra, 300 valores
 // sem vínculo por campo, 5000 linhas com erro, 100000 chaves, 1000 linhas de
-// comparação) mais as chaves já vistas, num ConjuntoChaves compacto.
+// comparação) mais as chaves já vistas, num ConjuntoChaves com teto de memória
+// (passado o teto, elas vão para um banco temporário em disco).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "comum/erro.hpp"
 #include "importacao/configuracao_regras.hpp"
+#include "importacao/conjunto_chaves.hpp"
 #include "importacao/processar_linha.hpp"
 #include "origem/grade.hpp"
 
@@ -91,6 +93,8 @@ struct OpcoesSimulacao {
     std::function<void(std::int64_t processadas, std::int64_t aProcessar)> onProgresso;
     // Arquivo lido em fluxo: conferido depois de cada bloco; mudou ou sumiu = erro.
     std::string caminhoVigiado;
+    // Memória das chaves já vistas antes de irem para o disco (ConjuntoChaves).
+    std::size_t memoriaChaves = ConjuntoChaves::kLimiteMemoriaPadrao;
 };
 
 Resultado<Simulacao> simularImportacao(GradeOrigem& origem, const ContextoProcessamento& contexto,

@@ -3,6 +3,7 @@
 // bloco é montado quando pedido, de modo que memória e tempo acompanham as
 // células presentes, não a largura × altura do intervalo usado.
 #include <algorithm>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -139,8 +140,9 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
 Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& config,
                                                           const AcompanhamentoAbertura& acompanhamento) {
     if (!config.caminho) return falha(kMsgSemArquivo);
-    auto bytes = arquivoLerBytes(*config.caminho);
-    if (!bytes) return std::unexpected(bytes.error());
+    std::error_code erroTamanho;
+    const auto tamanho = std::filesystem::file_size(*config.caminho, erroTamanho);
+    const std::size_t bytesArquivo = erroTamanho ? 0 : static_cast<std::size_t>(tamanho);
     AcompanhamentoPlanilha a;
     a.parar = acompanhamento.parar;
     if (acompanhamento.aoTerPrevia && acompanhamento.linhasPrevia > 0) {
@@ -149,7 +151,7 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
                          static_cast<std::size_t>(std::max<std::int64_t>(0, config.linhaCabecalho.value_or(1))) +
                          static_cast<std::size_t>(std::max<std::int64_t>(0, config.pularApos.value_or(0)));
         a.aoTerPrevia = [&](const PlanilhaLida& previa) {
-            auto grade = gradeDaMatriz(config, previa.matriz, previa.abas, bytes->size(), true);
+            auto grade = gradeDaMatriz(config, previa.matriz, previa.abas, bytesArquivo, true);
             if (!grade) return;
             auto amostra = (*grade)->lerBlocoMarcado(0, acompanhamento.linhasPrevia);
             if (!amostra) return;
@@ -160,10 +162,10 @@ Resultado<std::unique_ptr<GradeOrigem>> lerPlanilhaOrigem(const ConfigOrigem& co
             acompanhamento.aoTerPrevia(std::move(p));
         };
     }
-    auto lida = lerPlanilha(*bytes, config.aba, config.intervalo, a);
+    auto lida = lerPlanilhaDoArquivo(*config.caminho, config.aba, config.intervalo, a);
     if (!lida) return std::unexpected(lida.error());
     if (acompanhamento.parar.stop_requested()) return falha(kMsgLeituraInterrompida);
-    auto grade = gradeDaMatriz(config, lida->matriz, std::move(lida->abas), bytes->size(), false);
+    auto grade = gradeDaMatriz(config, lida->matriz, std::move(lida->abas), lida->tamanhoArquivo, false);
     if (!grade) return std::unexpected(grade.error());
     return std::unique_ptr<GradeOrigem>(std::move(*grade));
 }

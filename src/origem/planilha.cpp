@@ -3,10 +3,13 @@
 #include "origem/planilha.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 #include <fmt/format.h>
 
+#include "nativo/arquivos.hpp"
 #include "origem/planilha/cfb.hpp"
 #include "origem/planilha/folha.hpp"
 #include "origem/planilha/leitor.hpp"
@@ -24,18 +27,36 @@ bool pareceTexto(std::span<const unsigned char> b) {
     return n > 0;
 }
 
+// O contêiner ZIP: ODS, XLSB ou XLSX pelo que há dentro.
+std::unique_ptr<planilha::LeitorPasta> abrirZip(const planilha::FonteZip& fonte) {
+    planilha::ArquivoZip z(fonte);
+    if (z.existe("content.xml") && !z.existe("xl/workbook.xml") && !z.existe("xl/workbook.bin"))
+        return planilha::abrirOds(fonte);
+    if (z.existe("xl/workbook.bin")) return planilha::abrirXlsb(fonte);
+    return planilha::abrirXlsx(fonte);
+}
+
+// Um arquivo regular, não vazio, dentro do teto e que começa como ZIP: pode ser
+// lido do disco. Os demais casos (e suas mensagens) ficam com a leitura inteira.
+// Devolve o tamanho do arquivo quando ele pode; nullopt quando não.
+std::optional<std::uint64_t> zipLegivelNoDisco(const std::string& caminho) {
+    std::error_code erro;
+    if (!std::filesystem::is_regular_file(caminho, erro)) return std::nullopt;
+    const std::uint64_t tamanho = std::filesystem::file_size(caminho, erro);
+    if (erro || tamanho == 0 || tamanho > std::min<std::uint64_t>(kLimiteBytesPlanilha, kTetoBytesPadrao))
+        return std::nullopt;
+    unsigned char inicio[4] = {};
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f.read(reinterpret_cast<char*>(inicio), sizeof inicio) || !planilha::pareceZip(inicio)) return std::nullopt;
+    return tamanho;
+}
+
 std::unique_ptr<planilha::LeitorPasta> abrir(std::span<const unsigned char> bytes) {
     if (bytes.empty()) throw FalhaOperacao("O arquivo da planilha está vazio.");
     if (bytes.size() > kLimiteBytesPlanilha)
         throw FalhaOperacao(fmt::format("Planilha com {:.1f} MB excede o limite suportado.",
                                         static_cast<double>(bytes.size()) / 1048576.0));
-    if (planilha::pareceZip(bytes)) {
-        planilha::ArquivoZip z(bytes);
-        if (z.existe("content.xml") && !z.existe("xl/workbook.xml") && !z.existe("xl/workbook.bin"))
-            return planilha::abrirOds(bytes);
-        if (z.existe("xl/workbook.bin")) return planilha::abrirXlsb(bytes);
-        return planilha::abrirXlsx(bytes);
-    }
+    if (planilha::pareceZip(bytes)) return abrirZip(bytes);
     if (planilha::pareceOle(bytes)) return planilha::abrirXls(bytes);
     if (pareceTexto(bytes))
         throw FalhaOperacao("O arquivo não é uma planilha (XLSX, XLS ou ODS): parece ser texto, como um CSV. "
@@ -216,16 +237,10 @@ Folha::Vigia vigiaDaLeitura(const AcompanhamentoPlanilha& a, const std::optional
     };
 }
 
-}  // namespace
-
-Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
-                                    const std::optional<std::string>& intervalo) {
-    return lerPlanilha(bytes, aba, intervalo, AcompanhamentoPlanilha{});
-}
-
-Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
-                                    const std::optional<std::string>& intervalo,
-                                    const AcompanhamentoPlanilha& acompanhamento) {
+template <class Abrir>
+Resultado<PlanilhaLida> lerPlanilhaCom(Abrir&& abrirLeitor, const std::optional<std::string>& aba,
+                                       const std::optional<std::string>& intervalo,
+                                       const AcompanhamentoPlanilha& acompanhamento) {
     return protegido([&]() -> PlanilhaLida {
         std::optional<planilha::Intervalo> pedido;
         if (intervalo && !aparar(*intervalo).empty()) {
@@ -234,7 +249,7 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
                 throw FalhaOperacao("Intervalo inválido: \"" + *intervalo + "\". Use o formato A1:D100.");
         }
         if (acompanhamento.parar.stop_requested()) interromper();
-        auto leitor = abrir(bytes);
+        auto leitor = abrirLeitor();
         PlanilhaLida r;
         r.abas = leitor->abas();
         if (r.abas.empty()) return r;
@@ -253,4 +268,38 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const 
         r.matriz = matrizDaFolha(std::move(folha), pedido);
         return r;
     });
+}
+
+}  // namespace
+
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
+                                    const std::optional<std::string>& intervalo) {
+    return lerPlanilha(bytes, aba, intervalo, AcompanhamentoPlanilha{});
+}
+
+Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
+                                    const std::optional<std::string>& intervalo,
+                                    const AcompanhamentoPlanilha& acompanhamento) {
+    auto r = lerPlanilhaCom([&] { return abrir(bytes); }, aba, intervalo, acompanhamento);
+    if (r) r->tamanhoArquivo = bytes.size();
+    return r;
+}
+
+Resultado<PlanilhaLida> lerPlanilhaDoArquivo(const std::string& caminho, const std::optional<std::string>& aba,
+                                             const std::optional<std::string>& intervalo) {
+    return lerPlanilhaDoArquivo(caminho, aba, intervalo, AcompanhamentoPlanilha{});
+}
+
+Resultado<PlanilhaLida> lerPlanilhaDoArquivo(const std::string& caminho, const std::optional<std::string>& aba,
+                                             const std::optional<std::string>& intervalo,
+                                             const AcompanhamentoPlanilha& acompanhamento) {
+    if (auto tamanho = zipLegivelNoDisco(caminho)) {
+        auto r = lerPlanilhaCom([&] { return abrirZip(planilha::FonteZip(std::filesystem::path(caminho))); }, aba,
+                                intervalo, acompanhamento);
+        if (r) r->tamanhoArquivo = *tamanho;
+        return r;
+    }
+    auto bytes = arquivoLerBytes(caminho);
+    if (!bytes) return std::unexpected(bytes.error());
+    return lerPlanilha(*bytes, aba, intervalo, acompanhamento);
 }

@@ -57,6 +57,7 @@ private:
 struct PlanilhaLida {
     std::vector<std::string> abas;  // todas, na ordem da pasta
     MatrizPlanilha matriz;          // a aba escolhida
+    std::uint64_t tamanhoArquivo = 0;  // bytes da pasta lida
 };
 
 // Acompanhamento de uma leitura longa (uma aba de um milhão de linhas leva
@@ -88,6 +89,15 @@ Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes,
 Resultado<PlanilhaLida> lerPlanilha(std::span<const unsigned char> bytes, const std::optional<std::string>& aba,
                                     const std::optional<std::string>& intervalo,
                                     const AcompanhamentoPlanilha& acompanhamento);
+// A mesma leitura a partir do caminho. Um ZIP (XLSX, XLSM, XLSB, ODS) é lido
+// do disco aos pedaços, sem a cópia inteira do arquivo na memória; os demais
+// (XLS, arquivo ausente, vazio, grande demais) como arquivoLerBytes + lerPlanilha,
+// com as mesmas mensagens.
+Resultado<PlanilhaLida> lerPlanilhaDoArquivo(const std::string& caminho, const std::optional<std::string>& aba = {},
+                                             const std::optional<std::string>& intervalo = {});
+Resultado<PlanilhaLida> lerPlanilhaDoArquivo(const std::string& caminho, const std::optional<std::string>& aba,
+                                             const std::optional<std::string>& intervalo,
+                                             const AcompanhamentoPlanilha& acompanhamento);
 
 // Texto de uma célula: ausente dá vazio; texto é aparado (espaço em branco Unicode).
 std::string_view textoCelula(std::optional<std::string_view> valor);

@@ -190,7 +190,8 @@ TEST_F(Preparacao, EnvioRecusaJobIncompleto) {
 // As linhas são processadas em várias threads enquanto outra grava: o banco
 // recebe exatamente o que uma thread só gravaria (status, erro, chave, cada byte
 // do payload, as células das linhas com erro), com repetidas de um bloco para
-// outro, linhas com erro, filtradas e blocos de qualquer tamanho.
+// outro, linhas com erro, filtradas e blocos de qualquer tamanho; e também com as
+// chaves já vistas no disco desde a primeira ou indo para o disco no meio.
 TEST_F(Preparacao, MesmasLinhasGravadasComQualquerNumeroDeThreads) {
     auto c = ctx();
     c.config.filtros.push_back({1, "igual", "Descartar", AcaoFiltro::descartar});
@@ -231,13 +232,17 @@ TEST_F(Preparacao, MesmasLinhasGravadasComQualquerNumeroDeThreads) {
 
     struct Caso {
         std::size_t threads, bloco;
+        std::size_t memoriaChaves = ConjuntoChaves::kLimiteMemoriaPadrao;
     };
-    for (const Caso caso : {Caso{4, 7}, Caso{3, 1}, Caso{2, 64}, Caso{0, 1000}, Caso{6, 599}}) {
-        SCOPED_TRACE(fmt::format("{} threads, blocos de {}", caso.threads, caso.bloco));
+    for (const Caso caso : {Caso{4, 7}, Caso{3, 1}, Caso{2, 64}, Caso{0, 1000}, Caso{6, 599}, Caso{2, 64, 0},
+                            Caso{3, 50, 16'000}}) {
+        SCOPED_TRACE(fmt::format("{} threads, blocos de {}, {} bytes de chaves", caso.threads, caso.bloco,
+                                 caso.memoriaChaves));
         std::vector<std::int64_t> progresso;
         auto r = prepararJob(banco_, *g, c, dadosJob(),
                              {.bloco = caso.bloco, .threads = caso.threads, .cancelar = {},
-                              .onProgresso = [&](std::int64_t feitas, std::int64_t) { progresso.push_back(feitas); }});
+                              .onProgresso = [&](std::int64_t feitas, std::int64_t) { progresso.push_back(feitas); },
+                              .memoriaChaves = caso.memoriaChaves});
         ASSERT_TRUE(r && r->completa);
         EXPECT_EQ(std::tie(r->total, r->prontas, r->comErro, r->ignoradas, r->duplicadas),
                   std::tie(referencia->total, referencia->prontas, referencia->comErro, referencia->ignoradas,

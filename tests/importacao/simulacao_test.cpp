@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio_executor.hpp"
@@ -175,3 +176,35 @@ TEST(Simulacao, AmostrasLevamOPayloadDaLinha) {
     }
 }
 
+
+// As repetidas no arquivo (contagem, linhas, exemplos e a linha da primeira
+// ocorrência na mensagem) são as mesmas com as chaves já vistas em memória, no
+// disco desde a primeira ou indo para o disco no meio do arquivo.
+TEST(Simulacao, RepetidasIguaisComAsChavesNoDisco) {
+    LinhasGrade linhas;
+    for (int i = 0; i < 3000; ++i) {
+        // Repetidas de perto, de longe (da primeira metade) e de antes da ida ao disco.
+        const int pessoa = i % 7 == 3 ? i / 2 : (i % 101 == 50 ? 5 : i);
+        linhas.push_back({teste_executor::cpfValido(pessoa), fmt::format("Pessoa {}", i), fmt::format("p{}@x.com", i)});
+    }
+    auto simular = [&](std::size_t memoriaChaves) {
+        auto g = teste::grade({"cpf", "nome", "email"}, linhas);
+        auto s = simularImportacao(*g, ctx(), {.blocoLeitura = 500, .memoriaChaves = memoriaChaves});
+        if (!s) throw std::runtime_error(s.error().mensagem);
+        return std::move(*s);
+    };
+    auto resumo = [](const Simulacao& s) {
+        std::vector<std::string> r{fmt::format("{} repetidas, {} válidas", s.duplicadasNoArquivo, s.validas)};
+        for (const auto& g : s.grupos)
+            r.push_back(fmt::format("{} {} {}: {} {} {}", g.codigo, g.campo, g.ocorrencias, g.mensagem,
+                                    fmt::join(g.linhas, ","), fmt::join(g.exemplos, ",")));
+        return r;
+    };
+    const auto esperado = resumo(simular(ConjuntoChaves::kLimiteMemoriaPadrao));
+    ASSERT_GT(esperado.size(), 1u);
+    EXPECT_NE(esperado[0].find("0 repetidas"), 0u);
+    for (std::size_t memoria : {std::size_t{0}, std::size_t{30'000}}) {
+        SCOPED_TRACE(fmt::format("{} bytes de chaves", memoria));
+        EXPECT_EQ(resumo(simular(memoria)), esperado);
+    }
+}

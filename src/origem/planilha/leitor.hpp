@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "origem/planilha/folha.hpp"
+#include "origem/planilha/zip.hpp"
 
 namespace planilha {
 
@@ -20,9 +21,9 @@ public:
     virtual void lerAba(std::size_t i, Folha& folha) = 0;
 };
 
-std::unique_ptr<LeitorPasta> abrirXlsx(std::span<const unsigned char> bytes);
-std::unique_ptr<LeitorPasta> abrirOds(std::span<const unsigned char> bytes);
-std::unique_ptr<LeitorPasta> abrirXlsb(std::span<const unsigned char> bytes);
+std::unique_ptr<LeitorPasta> abrirXlsx(const FonteZip& fonte);
+std::unique_ptr<LeitorPasta> abrirOds(const FonteZip& fonte);
+std::unique_ptr<LeitorPasta> abrirXlsb(const FonteZip& fonte);
 std::unique_ptr<LeitorPasta> abrirXls(std::span<const unsigned char> bytes);
 
 // Erros de planilha no texto exibido (#NULL!, #DIV/0!, ...) pelo código binário.

@@ -205,7 +205,7 @@ struct Conteudo : ManipuladorXml {
 
 class LeitorOds final : public LeitorPasta {
 public:
-    explicit LeitorOds(std::span<const unsigned char> bytes) : zip_(bytes) {
+    explicit LeitorOds(const FonteZip& fonte) : zip_(fonte) {
         Conteudo c;
         ler(c);
         nomes_ = c.nomes;
@@ -231,8 +231,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LeitorPasta> abrirOds(std::span<const unsigned char> bytes) {
-    return std::make_unique<LeitorOds>(bytes);
+std::unique_ptr<LeitorPasta> abrirOds(const FonteZip& fonte) {
+    return std::make_unique<LeitorOds>(fonte);
 }
 
 }  // namespace planilha

@@ -120,7 +120,7 @@ struct Rels : ManipuladorXml {
 
 class LeitorXlsb final : public LeitorPasta {
 public:
-    explicit LeitorXlsb(std::span<const unsigned char> bytes) : zip_(bytes) {
+    explicit LeitorXlsb(const FonteZip& fonte) : zip_(fonte) {
         LeitorRegistros::ler(zip_, "xl/workbook.bin", [&](std::uint32_t tipo, const unsigned char* p, std::size_t n) {
             Cursor c{p, n};
             if (tipo == 156) {  // BrtBundleSh
@@ -226,8 +226,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LeitorPasta> abrirXlsb(std::span<const unsigned char> bytes) {
-    return std::make_unique<LeitorXlsb>(bytes);
+std::unique_ptr<LeitorPasta> abrirXlsb(const FonteZip& fonte) {
+    return std::make_unique<LeitorXlsb>(fonte);
 }
 
 }  // namespace planilha

@@ -270,7 +270,7 @@ struct LeitorAba : ManipuladorXml {
 
 class LeitorXlsx final : public LeitorPasta {
 public:
-    explicit LeitorXlsx(std::span<const unsigned char> bytes) : zip_(bytes) {
+    explicit LeitorXlsx(const FonteZip& fonte) : zip_(fonte) {
         Relacoes raiz;
         lerXml(zip_, "_rels/.rels", raiz);
         workbook_ = "xl/workbook.xml";
@@ -290,6 +290,8 @@ public:
         if (auto it = rels_.porTipo.find("styles"); it != rels_.porTipo.end()) lerEstilosXml(zip_, it->second, estilos);
         TextosCompartilhados sst(folha.textos());
         if (auto it = rels_.porTipo.find("sharedStrings"); it != rels_.porTipo.end()) lerXml(zip_, it->second, sst);
+        // A lista cresceu dobrando; a aba (o que mais ocupa) é lida com ela do tamanho exato.
+        sst.refs.shrink_to_fit();
         std::string parte;
         if (auto it = rels_.porId.find(wb_.ids[i]); it != rels_.porId.end()) parte = it->second;
         if (parte.empty() || !zip_.existe(parte))
@@ -336,8 +338,8 @@ void lerEstilosXml(ArquivoZip& z, const std::string& nome, Estilos& e) {
     lerXml(z, nome, m);
 }
 
-std::unique_ptr<LeitorPasta> abrirXlsx(std::span<const unsigned char> bytes) {
-    return std::make_unique<LeitorXlsx>(bytes);
+std::unique_ptr<LeitorPasta> abrirXlsx(const FonteZip& fonte) {
+    return std::make_unique<LeitorXlsx>(fonte);
 }
 
 }  // namespace planilha

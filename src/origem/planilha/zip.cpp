@@ -22,10 +22,12 @@ bool pareceZip(std::span<const unsigned char> b) {
     return b.size() >= 4 && b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4;
 }
 
-ArquivoZip::ArquivoZip(std::span<const unsigned char> bytes) {
+ArquivoZip::ArquivoZip(const FonteZip& origem) {
     zip_error_t erro;
     zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &erro);
+    zip_source_t* fonte = origem.arquivo.empty()
+                              ? zip_source_buffer_create(origem.bytes.data(), origem.bytes.size(), 0, &erro)
+                              : zip_source_file_create(origem.arquivo.c_str(), 0, -1, &erro);
     if (!fonte) {
         zip_error_fini(&erro);
         invalida();

@@ -1,10 +1,11 @@
 #pragma once
-// Leitura de um arquivo ZIP em memória (contêiner de XLSX, XLSB e ODS) com
+// Leitura de um arquivo ZIP, em memória ou no disco (contêiner de XLSX, XLSB e ODS), com
 // limites contra "bombas": tamanho por entrada, total descompactado e taxa de
 // compressão. As entradas são lidas em pedaços, sem descompactar tudo de uma vez.
 // Falhas lançam FalhaOperacao com a mensagem ao usuário. Não é seguro entre threads.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -21,9 +22,19 @@ inline constexpr std::uint64_t kMaxTaxaCompressao = 500;         // para entrada
 // Verdadeiro quando os bytes começam como um ZIP ("PK\3\4").
 bool pareceZip(std::span<const unsigned char> bytes);
 
+// De onde vêm os bytes do ZIP: da memória, ou do próprio arquivo, lido aos
+// pedaços (só as entradas lidas passam pela memória, e só em pedaços).
+struct FonteZip {
+    FonteZip(std::span<const unsigned char> b) : bytes(b) {}  // NOLINT: a forma comum
+    explicit FonteZip(std::filesystem::path a) : arquivo(std::move(a)) {}
+    std::span<const unsigned char> bytes;
+    std::filesystem::path arquivo;  // não vazio: lê do arquivo
+};
+
 class ArquivoZip {
 public:
-    explicit ArquivoZip(std::span<const unsigned char> bytes);
+    explicit ArquivoZip(const FonteZip& fonte);
+    explicit ArquivoZip(std::span<const unsigned char> bytes) : ArquivoZip(FonteZip(bytes)) {}
     ~ArquivoZip();
     ArquivoZip(const ArquivoZip&) = delete;
     ArquivoZip& operator=(const ArquivoZip&) = delete;
