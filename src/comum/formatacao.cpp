@@ -10,6 +10,14 @@
 
 #include "comum/numero_texto.hpp"
 
+std::string formatarDuracao(std::int64_t ms) {
+    const std::int64_t s = ms > 0 ? (ms + 500) / 1000 : 0;
+    if (s < 60) return std::to_string(s) + "s";
+    const std::int64_t m = s / 60;
+    if (m < 60) return std::to_string(m) + "min " + std::to_string(s % 60) + "s";
+    return std::to_string(m / 60) + "h " + std::to_string(m % 60) + "min";
+}
+
 std::string formatarBytes(double bytes) {
     if (!(bytes > 0)) return "-";  // também NaN
     static constexpr std::array<const char*, 5> kUnidades{"B", "KB", "MB", "GB", "TB"};

@@ -12,6 +12,12 @@
 // ("1,5 KB", "12 MB", "512 B", "1.024 KB").
 std::string formatarBytes(double bytes);
 
+// Um tempo restante para mostrar: s = milissegundos ÷ 1000 arredondado; abaixo
+// de 60, "{s}s"; senão m = minutos inteiros; abaixo de 60, "{m}min {s mod 60}s";
+// senão "{h}h {m mod 60}min" com h = horas inteiras. Negativo vale 0.
+// 59400 → "59s", 60000 → "1min 0s", 3660000 → "1h 1min".
+std::string formatarDuracao(std::int64_t ms);
+
 // "-" para vazio ou inválido; senão dia com dois dígitos, mês abreviado em
 // português e ano ("15 de dez. de 2026"), como toLocaleDateString('pt-BR',
 // {day:'2-digit', month:'short', year:'numeric'}) de new Date(dataIso).

@@ -128,8 +128,9 @@ void alternarMaximizar(QWidget* w) {
 }
 
 void encerrarAplicacao(QWidget* w) {
+    // A janela decide antes: com uma importação em andamento, ela pergunta e recusa o fechamento.
+    if (!w->window()->close()) return;
     if (QCoreApplication::instance()) QCoreApplication::exit(0);
-    else w->window()->close();
 }
 
 BotoesJanela::BotoesJanela(bool comMaximizar, QWidget* pai) : QWidget(pai) {

@@ -66,7 +66,7 @@ private:
 
 void minimizarJanela(QWidget* w);
 void alternarMaximizar(QWidget* w);
-// Pede ao processo que saia com 0; se não houver laço, fecha a janela.
+// Fecha a janela e, se ela aceitar fechar, pede ao processo que saia com 0.
 void encerrarAplicacao(QWidget* w);
 
 // Uma linha de erro com ícone; escondida quando vazia.

@@ -5,9 +5,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "telas/adaptador_execucao.hpp"
+#include "telas/confirmacao.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/quadro.hpp"
 #include "telas/tela_entrar.hpp"
@@ -99,6 +102,31 @@ void JanelaPrincipal::guardarGeometria() {
 }
 
 void JanelaPrincipal::closeEvent(QCloseEvent* e) {
+    // Uma importação em andamento: pergunta; aceitando, pausa ao fim do bloco
+    // (até kEsperaPausaAoFecharMs), e só então fecha. O job fica interrompido.
+    if (!fecharJa_ && quadro_ && quadro_->adaptadorExecucao->ocupado()) {
+        e->ignore();
+        if (!confirmarFechar_) {
+            confirmarFechar_ = new Confirmacao(
+                this, QStringLiteral("Fechar com uma importação em andamento"),
+                QStringLiteral("Há uma importação em andamento. Pausar e fechar? Ela fica guardada e pode ser "
+                               "retomada depois, do ponto em que parou."),
+                QStringLiteral("Pausar e fechar"));
+            connect(confirmarFechar_, &Confirmacao::confirmada, this, [this] {
+                fecharJa_ = true;
+                auto* execucao = quadro_ ? quadro_->adaptadorExecucao : nullptr;
+                if (!execucao || !execucao->ocupado()) {
+                    close();
+                    return;
+                }
+                execucao->pausarEEsperar(0);
+                connect(execucao, &AdaptadorExecucao::terminou, this, [this] { close(); }, Qt::QueuedConnection);
+                QTimer::singleShot(kEsperaPausaAoFecharMs, this, [this] { close(); });
+            });
+        }
+        confirmarFechar_->perguntar();
+        return;
+    }
     guardarGeometria();
     QWidget::closeEvent(e);
 }

@@ -21,6 +21,7 @@
 #include "telas/adaptadores.hpp"
 #include "telas/componentes.hpp"
 
+class Confirmacao;
 class ControleAtualizacao;
 class DialogoAtualizacao;
 class Quadro;
@@ -54,6 +55,10 @@ public:
     Notificacoes* avisos() const { return avisos_; }
     DialogoAtualizacao* dialogoAtualizacao() const { return dialogoAtualizacao_; }
     bool naAbertura() const;
+    // A pergunta ao fechar com uma importação em andamento ("Pausar e fechar").
+    Confirmacao* confirmarFechar() const { return confirmarFechar_; }
+    // Prazo para a execução pausar ao fim do bloco antes de a janela fechar mesmo assim.
+    static constexpr int kEsperaPausaAoFecharMs = 2000;
 
 signals:
     // A tela mudou (abertura → entrada ou moldura, e a cada troca de sessão).
@@ -78,5 +83,7 @@ private:
     Notificacoes* avisos_;
     DialogoAtualizacao* dialogoAtualizacao_;
     ModoJanela modo_ = ModoJanela::login;
+    Confirmacao* confirmarFechar_ = nullptr;
+    bool fecharJa_ = false;  // a pausa foi pedida (ou não havia o que pausar): fecha sem perguntar
     bool verificouAtualizacao_ = false;
 };

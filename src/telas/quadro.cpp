@@ -11,6 +11,9 @@
 
 #include "catalogo/consulta.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/adaptador_execucao.hpp"
+#include "telas/assistente/passo_execucao.hpp"
+#include "telas/confirmacao.hpp"
 #include "telas/adaptador_historico.hpp"
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
@@ -80,6 +83,11 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     selo->setAlignment(Qt::AlignCenter);
     selo->setAccessibleName(QStringLiteral("Execuções interrompidas"));
     selo->hide();
+    // O envio segue fora do passo e da seção: o selo no "Importar dados" o mostra.
+    seloExecucao = rotulo(QString(), "selo", botoesSecao_[1]);
+    seloExecucao->setAlignment(Qt::AlignCenter);
+    seloExecucao->setAccessibleName(QStringLiteral("Importação em andamento"));
+    seloExecucao->hide();
     auto* meio = new QWidget(barra);
     meio->setMinimumWidth(8);
     arrastarJanela(barra);
@@ -111,24 +119,42 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     paginas_->setObjectName("paginas");
     adaptadorAssistente = new AdaptadorAssistente(sessao_->clienteCompartilhado(), catalogo, this);
     adaptadorHistorico = new AdaptadorHistorico(sessao_->clienteCompartilhado(), this);
+    adaptadorExecucao = new AdaptadorExecucao(sessao_, catalogo, this);
+    connect(adaptadorExecucao, &AdaptadorExecucao::avisar, this, &Quadro::avisoPedido);
+    connect(adaptadorExecucao, &AdaptadorExecucao::mudou, this, &Quadro::mostrarExecucao);
+    // A sessão vencida no meio do envio: o job ficou pausado; a entrada leva de volta a ele.
+    connect(adaptadorExecucao, &AdaptadorExecucao::sessaoPerdida, sessao_, &AdaptadorSessao::sair,
+            Qt::QueuedConnection);
+    confirmarOutra = new Confirmacao(this, QStringLiteral("Importação em andamento"),
+                                     QStringLiteral("Há uma importação em andamento: pausar e começar outra?"),
+                                     QStringLiteral("Pausar e começar outra"));
+    connect(confirmarOutra, &Confirmacao::confirmada, this, [this] {
+        adaptadorExecucao->pausar();
+        adaptadorAssistente->novaImportacao();
+        if (auto f = std::exchange(depoisDeOutra_, {})) f();
+    });
     inicio = new TelaInicio(adaptadorHistorico, adaptadorAssistente, catalogo, paginas_);
     connect(inicio, &TelaInicio::novaImportacao, this, [this] {
-        adaptadorAssistente->novaImportacao();
-        irPara(QStringLiteral("importar"));
+        pedirNovaImportacao([this] { irPara(QStringLiteral("importar")); });
     });
     connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id); });
     connect(inicio, &TelaInicio::abrirHistoricoTodo, this, [this] { abrirHistorico(); });
     connect(inicio, &TelaInicio::usarTemplate, this, [this](const TemplateGuardado& t) {
-        adaptadorAssistente->novaImportacao();
-        adaptadorAssistente->aplicarTemplate(t);
-        irPara(QStringLiteral("importar"));
+        pedirNovaImportacao([this, t] {
+            adaptadorAssistente->aplicarTemplate(t);
+            irPara(QStringLiteral("importar"));
+        });
     });
     paginas_->addWidget(inicio);
-    assistente = new TelaAssistente(adaptadorAssistente, paginas_);
+    assistente = new TelaAssistente(adaptadorAssistente, paginas_, adaptadorExecucao, adaptadorHistorico);
     connect(adaptadorAssistente, &AdaptadorAssistente::avisar, this, [this](const QString& texto, TipoAviso tipo) {
         emit avisoPedido(texto, tipo);
     });
     paginas_->addWidget(assistente);
+    if (assistente->execucao) {
+        connect(assistente->execucao, &PassoExecucao::avisar, this, &Quadro::avisoPedido);
+        connect(assistente->execucao, &PassoExecucao::novaImportacaoPedida, this, [this] { pedirNovaImportacao(); });
+    }
     paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
                                  QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
     historico = new TelaHistorico(adaptadorHistorico, catalogo,
@@ -223,6 +249,34 @@ void Quadro::irPara(const QString& secao) {
         });
 }
 
+void Quadro::pedirNovaImportacao(std::function<void()> depois) {
+    const auto fase = adaptadorExecucao->estado().fase;
+    if (adaptadorExecucao->ocupado() && (fase == FaseExecucao::preparando || fase == FaseExecucao::executando)) {
+        depoisDeOutra_ = std::move(depois);
+        confirmarOutra->perguntar();
+        return;
+    }
+    adaptadorAssistente->novaImportacao();
+    if (depois) depois();
+}
+
+void Quadro::mostrarExecucao() {
+    const auto& e = adaptadorExecucao->estado();
+    const bool rodando = adaptadorExecucao->ocupado();
+    if (rodando) {
+        QString texto;
+        if (e.fase == FaseExecucao::preparando) texto = QStringLiteral("…");
+        else if (e.fase == FaseExecucao::desfazendo) texto = QStringLiteral("↺");
+        else texto = QStringLiteral("%1%").arg(e.progresso ? percentualFeito(e.progresso->resumo) : 0);
+        seloExecucao->setText(texto);
+        seloExecucao->setToolTip(QStringLiteral("Importação em andamento"));
+        seloExecucao->adjustSize();
+        seloExecucao->setMinimumWidth(16);
+        seloExecucao->move(botoesSecao_[1]->width() - seloExecucao->width() - 2, 2);
+    }
+    seloExecucao->setVisible(rodando);
+}
+
 void Quadro::abrirHistorico(std::optional<std::int64_t> jobId) {
     irPara(QStringLiteral("historico"));
     if (jobId) historico->abrir(jobId);
@@ -247,8 +301,7 @@ void Quadro::abrirConfiguracoes() {
 void Quadro::executar(const ItemPaleta& item) {
     switch (item.tipo) {
         case TipoItemPaleta::novaImportacao:
-            adaptadorAssistente->novaImportacao();
-            irPara(QStringLiteral("importar"));
+            pedirNovaImportacao([this] { irPara(QStringLiteral("importar")); });
             break;
         case TipoItemPaleta::secao: irPara(qtexto(item.alvo)); break;
         case TipoItemPaleta::destino:

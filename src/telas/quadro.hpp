@@ -7,6 +7,7 @@
 // de configurações são camadas sobre ele.
 #include <QLabel>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 
 class AdaptadorAssistente;
 class AdaptadorHistorico;
+class AdaptadorExecucao;
+class Confirmacao;
 class TelaHistorico;
 class TelaInicio;
 class ControleAtualizacao;
@@ -59,10 +62,16 @@ public:
     AdaptadorAssistente* adaptadorAssistente;  // o assistente desta sessão
     TelaAssistente* assistente;               // a seção "importar"
     AdaptadorHistorico* adaptadorHistorico;
+    AdaptadorExecucao* adaptadorExecucao;      // as execuções desta sessão
     TelaHistorico* historico;                 // a seção "historico"
     TelaInicio* inicio;                       // a seção "inicio"
     // Abre o histórico; com um id, também os detalhes desse job.
     void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt);
+    // Recomeça o assistente e roda `depois`; com uma execução em andamento na
+    // janela, pergunta antes ("pausar e começar outra?") e, aceitando, pede a pausa.
+    void pedirNovaImportacao(std::function<void()> depois = {});
+    QLabel* seloExecucao;                     // no botão "Importar dados" enquanto uma execução roda
+    Confirmacao* confirmarOutra;
 
 signals:
     void contagemAtualizada(int interrompidos);
@@ -76,6 +85,7 @@ protected:
 private:
     void executar(const ItemPaleta& item);
     void ajustarBarra();
+    void mostrarExecucao();
     void recolorir();
     QWidget* marcador(const QString& titulo, const QString& texto);
 
@@ -87,4 +97,5 @@ private:
     QLabel* atalho_;
     MarcaNominativa* marca_;
     bool disponibilidadePedida_ = false;
+    std::function<void()> depoisDeOutra_;
 };

@@ -247,3 +247,19 @@ TEST(Agora, InstanteIsoUtcComMilissegundos) {
 }
 
 }  // namespace
+
+TEST(FormatarDuracao, ArredondaOsSegundosEMudaDeUnidade) {
+    struct Caso {
+        std::int64_t ms;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {0, "0s"},           {-5000, "0s"},        {499, "0s"},          {500, "1s"},
+        {59400, "59s"},      {59500, "1min 0s"},   {60000, "1min 0s"},   {61499, "1min 1s"},
+        {3599499, "59min 59s"}, {3599500, "1h 0min"}, {3660000, "1h 1min"}, {90061000, "25h 1min"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(formatarDuracao(c.ms), c.esperado);
+    }
+}

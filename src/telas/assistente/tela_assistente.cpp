@@ -9,12 +9,16 @@
 #include "telas/assistente/dialogo_template.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
 #include "telas/assistente/passo_destino.hpp"
+#include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
+#include "telas/assistente/passo_execucao.hpp"
 #include "telas/assistente/passo_pendente.hpp"
 #include "telas/tema.hpp"
 
 
-TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : QWidget(pai), assistente_(assistente) {
+TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai, AdaptadorExecucao* adaptadorExecucao,
+                               AdaptadorHistorico* historico)
+    : QWidget(pai), assistente_(assistente) {
     using namespace medidas;
     setProperty("papel", "pagina");
     auto* raiz = new QVBoxLayout(this);
@@ -47,6 +51,10 @@ TelaAssistente::TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai) : 
     paginas->addWidget(arquivo);
     paginas->addWidget(mapeamento);
     paginas->addWidget(pendente);
+    if (adaptadorExecucao) {
+        execucao = new PassoExecucao(assistente, adaptadorExecucao, historico, paginas);
+        paginas->addWidget(execucao);
+    }
     raiz->addWidget(paginas, 1);
 
     auto* rodape = new QFrame(this);
@@ -98,6 +106,7 @@ void TelaAssistente::atualizar() {
                       : e.passo == PassoAssistente::arquivo ? static_cast<QWidget*>(arquivo)
                       : e.passo == PassoAssistente::mapeamento ? static_cast<QWidget*>(mapeamento)
                                                                : static_cast<QWidget*>(pendente);
+    if (pagina == pendente && execucao && e.passo == PassoAssistente::execucao) pagina = execucao;
     if (pagina == pendente) pendente->mostrar(e.passo);
     paginas->setCurrentWidget(pagina);
     const auto mensagem = e.mensagemBloqueio();
@@ -118,6 +127,7 @@ void TelaAssistente::focarPasso() {
     if (paginas->currentWidget() == destino) destino->mostrado();
     else if (paginas->currentWidget() == arquivo) arquivo->mostrado();
     else if (paginas->currentWidget() == mapeamento) mapeamento->mostrado();
+    else if (execucao && paginas->currentWidget() == execucao) execucao->mostrado();
     else continuar->setFocus();
 }
 

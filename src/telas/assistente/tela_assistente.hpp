@@ -19,11 +19,16 @@ class PassoArquivo;
 class PassoDestino;
 class PassoMapeamento;
 class PassoPendente;
+class PassoExecucao;
+class AdaptadorExecucao;
+class AdaptadorHistorico;
 
 class TelaAssistente : public QWidget {
     Q_OBJECT
 public:
-    TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai = nullptr);
+    // Sem `execucao`, o passo Execução fica na página de passo pendente.
+    TelaAssistente(AdaptadorAssistente* assistente, QWidget* pai = nullptr, AdaptadorExecucao* execucao = nullptr,
+                   AdaptadorHistorico* historico = nullptr);
 
     AdaptadorAssistente* assistente() const { return assistente_; }
     std::vector<QPushButton*> passos;  // um por passo, na ordem
@@ -31,6 +36,7 @@ public:
     PassoArquivo* arquivo;
     PassoMapeamento* mapeamento;
     PassoPendente* pendente;
+    PassoExecucao* execucao = nullptr;
     QPushButton* salvarTemplate;
     QLabel* bloqueio;
     QPushButton* voltar;

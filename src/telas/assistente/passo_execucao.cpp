@@ -1,0 +1,467 @@
+#include "telas/assistente/passo_execucao.hpp"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "catalogo/consulta.hpp"
+#include "comum/numero_texto.hpp"
+#include "importacao/relatorio.hpp"
+#include "telas/adaptador_historico.hpp"
+#include "telas/assistente/modelo_erros_execucao.hpp"
+#include "telas/confirmacao.hpp"
+#include "telas/tema.hpp"
+
+namespace {
+
+QString n(std::int64_t v) { return QString::fromStdString(formatarInteiroBr(v)); }
+
+QFrame* caixa(const char* papel, QWidget* pai) {
+    auto* f = new QFrame(pai);
+    f->setProperty("papel", papel);
+    return f;
+}
+
+QLabel* metrica(QHBoxLayout* linha, const QString& nome, QWidget* pai) {
+    auto* c = caixa("cartao", pai);
+    auto* lc = new QVBoxLayout(c);
+    lc->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    lc->addWidget(rotulo(nome, "rotulo", c));
+    auto* valor = rotulo(QStringLiteral("0"), "metrica", c);
+    valor->setAccessibleName(nome);
+    lc->addWidget(valor);
+    linha->addWidget(c, 1);
+    return valor;
+}
+
+QPushButton* acao(const QString& texto, const char* tipo, QWidget* pai) {
+    auto* b = botao(texto, tipo, pai);
+    b->setAccessibleName(texto);
+    return b;
+}
+
+}  // namespace
+
+BarraEnvio::BarraEnvio(QWidget* pai) : QWidget(pai) {
+    setAccessibleName(QStringLiteral("Progresso do envio"));
+    setMinimumHeight(medidas::esp12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize BarraEnvio::sizeHint() const { return {320, medidas::esp12}; }
+
+void BarraEnvio::definir(const ResumoJob& r) {
+    if (r == resumo_) return;
+    resumo_ = r;
+    setAccessibleDescription(QStringLiteral("Importados: %1 · Duplicados: %2 · Erros: %3 · Total: %4")
+                                 .arg(n(r.ok), n(r.duplicado), n(r.erro), n(r.total)));
+    update();
+}
+
+void BarraEnvio::paintEvent(QPaintEvent*) {
+    const Tokens& t = tokensAtuais();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    const qreal raio = area.height() / 2;
+    QPainterPath fundo;
+    fundo.addRoundedRect(area, raio, raio);
+    p.fillPath(fundo, t.sup3);
+    if (resumo_.total <= 0) return;
+    p.setClipPath(fundo);
+    qreal x = 0;
+    const std::pair<std::int64_t, QColor> partes[] = {
+        {resumo_.ok, t.okCor}, {resumo_.duplicado, t.alertaCor}, {resumo_.erro, t.erroCor}};
+    for (const auto& [qtd, cor] : partes) {
+        const qreal w = area.width() * static_cast<qreal>(qtd) / static_cast<qreal>(resumo_.total);
+        if (w <= 0) continue;
+        p.fillRect(QRectF(x, 0, w, area.height()), cor);
+        x += w;
+    }
+}
+
+PassoExecucao::PassoExecucao(AdaptadorAssistente* assistente, AdaptadorExecucao* execucao,
+                             AdaptadorHistorico* historico, QWidget* pai)
+    : QWidget(pai), assistente_(assistente), execucao_(execucao), historico_(historico) {
+    using namespace medidas;
+    setProperty("papel", "pagina");
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    fora->addWidget(rolagem);
+    auto* conteudo = new QWidget(rolagem);
+    conteudo->setProperty("papel", "pagina");
+    rolagem->setWidget(conteudo);
+    auto* l = new QVBoxLayout(conteudo);
+    l->setContentsMargins(esp32, esp24, esp32, esp16);
+    l->setSpacing(esp12);
+
+    // Cabeça: títulos à esquerda, as ações do envio à direita.
+    auto* cabeca = new QHBoxLayout;
+    auto* titulos = new QVBoxLayout;
+    titulos->setSpacing(esp4);
+    titulo = rotulo(QString(), "titulo", conteudo);
+    titulo->setTextFormat(Qt::PlainText);
+    subtitulo = rotulo(QString(), "secundario", conteudo);
+    subtitulo->setTextFormat(Qt::PlainText);
+    titulos->addWidget(titulo);
+    titulos->addWidget(subtitulo);
+    cabeca->addLayout(titulos, 1);
+    iniciar = acao(QStringLiteral("Iniciar importação"), "primario", conteudo);
+    continuarEnvio = acao(QStringLiteral("Continuar envio"), "primario", conteudo);
+    pausar = acao(QStringLiteral("Pausar"), "secundario", conteudo);
+    cancelar = acao(QStringLiteral("Cancelar"), "secundario", conteudo);
+    retomar = acao(QStringLiteral("Retomar"), "primario", conteudo);
+    for (auto* b : {iniciar, continuarEnvio, pausar, cancelar, retomar}) cabeca->addWidget(b, 0, Qt::AlignTop);
+    l->addLayout(cabeca);
+
+    semSimulacao = caixa("aviso-alerta", conteudo);
+    auto* ls = new QHBoxLayout(semSimulacao);
+    ls->setContentsMargins(esp16, esp12, esp16, esp12);
+    auto* textoSem = rotulo(QStringLiteral("Rode a simulação antes de executar. É ela que mostra o que será gravado."),
+                            nullptr, semSimulacao);
+    textoSem->setWordWrap(true);
+    ls->addWidget(textoSem, 1);
+    l->addWidget(semSimulacao);
+
+    resumo = caixa("painel", conteudo);
+    resumo->setAccessibleName(QStringLiteral("Resumo do que vai acontecer"));
+    auto* lr = new QVBoxLayout(resumo);
+    lr->setContentsMargins(esp16, esp12, esp16, esp12);
+    lr->setSpacing(esp8);
+    lr->addWidget(rotulo(QStringLiteral("Resumo do que vai acontecer"), "secao", resumo));
+    auto* metricas = new QHBoxLayout;
+    metricas->setSpacing(esp12);
+    registrosGravar = metrica(metricas, QStringLiteral("Registros a gravar"), resumo);
+    puladas = metrica(metricas, QStringLiteral("Serão puladas (erro)"), resumo);
+    repetidas = metrica(metricas, QStringLiteral("Repetidas ou filtradas"), resumo);
+    lr->addLayout(metricas);
+    linhaRegras = rotulo(QString(), "secundario", resumo);
+    linhaRegras->setTextFormat(Qt::PlainText);
+    linhaRegras->setWordWrap(true);
+    lr->addWidget(linhaRegras);
+    l->addWidget(resumo);
+
+    preparando = caixa("painel", conteudo);
+    preparando->setAccessibleName(QStringLiteral("Preparando"));
+    auto* lp = new QVBoxLayout(preparando);
+    lp->setContentsMargins(esp16, esp12, esp16, esp12);
+    lp->setSpacing(esp8);
+    auto* cabecaPreparo = new QHBoxLayout;
+    cabecaPreparo->addWidget(new Carregando(medidas::icone16, preparando));
+    cabecaPreparo->addWidget(rotulo(QStringLiteral("Preparando"), "secao", preparando));
+    cabecaPreparo->addStretch(1);
+    lp->addLayout(cabecaPreparo);
+    lp->addWidget(rotulo(QStringLiteral("processando e salvando o estado de cada linha"), "secundario", preparando));
+    barraPreparo = new QProgressBar(preparando);
+    barraPreparo->setAccessibleName(QStringLiteral("Progresso da preparação"));
+    barraPreparo->setTextVisible(false);
+    lp->addWidget(barraPreparo);
+    linhasPreparadas = rotulo(QString(), "secundario", preparando);
+    lp->addWidget(linhasPreparadas);
+    l->addWidget(preparando);
+
+    progresso = caixa("painel", conteudo);
+    auto* lg = new QVBoxLayout(progresso);
+    lg->setContentsMargins(esp16, esp12, esp16, esp12);
+    lg->setSpacing(esp8);
+    auto* cabecaProgresso = new QHBoxLayout;
+    tituloProgresso = rotulo(QString(), "secao", progresso);
+    percentual = rotulo(QString(), "subtitulo", progresso);
+    percentual->setAccessibleName(QStringLiteral("Porcentagem enviada"));
+    cabecaProgresso->addWidget(tituloProgresso, 1);
+    cabecaProgresso->addWidget(percentual);
+    lg->addLayout(cabecaProgresso);
+    barra = new BarraEnvio(progresso);
+    lg->addWidget(barra);
+    auto* rodapeProgresso = new QHBoxLayout;
+    rodapeProgresso->setSpacing(esp16);
+    contagens = rotulo(QString(), nullptr, progresso);
+    contagens->setTextFormat(Qt::PlainText);
+    contagens->setAccessibleName(QStringLiteral("Contagens do envio"));
+    taxa = rotulo(QString(), "secundario", progresso);
+    restam = rotulo(QString(), "secundario", progresso);
+    rodapeProgresso->addWidget(contagens, 1);
+    rodapeProgresso->addWidget(taxa);
+    rodapeProgresso->addWidget(restam);
+    lg->addLayout(rodapeProgresso);
+    motivoPausa = rotulo(QString(), "erroTexto", progresso);
+    motivoPausa->setTextFormat(Qt::PlainText);
+    motivoPausa->setWordWrap(true);
+    lg->addWidget(motivoPausa);
+    l->addWidget(progresso);
+
+    desfazendo = caixa("painel", conteudo);
+    desfazendo->setAccessibleName(QStringLiteral("Desfazendo a importação"));
+    auto* ld = new QVBoxLayout(desfazendo);
+    ld->setContentsMargins(esp16, esp12, esp16, esp12);
+    ld->addWidget(rotulo(QStringLiteral("Desfazendo a importação"), "secao", desfazendo));
+    barraDesfazer = new QProgressBar(desfazendo);
+    barraDesfazer->setAccessibleName(QStringLiteral("Progresso do rollback"));
+    barraDesfazer->setTextVisible(false);
+    ld->addWidget(barraDesfazer);
+    registrosDesfeitos = rotulo(QString(), "secundario", desfazendo);
+    ld->addWidget(registrosDesfeitos);
+    l->addWidget(desfazendo);
+
+    semErros = rotulo(QString(), "ok", conteudo);
+    semErros->setTextFormat(Qt::PlainText);
+    l->addWidget(semErros);
+
+    adicionada = caixa("aviso-caixa-info", conteudo);
+    auto* la = new QHBoxLayout(adicionada);
+    la->setContentsMargins(esp16, esp12, esp16, esp12);
+    textoAdicionada = rotulo(QString(), nullptr, adicionada);
+    textoAdicionada->setTextFormat(Qt::RichText);
+    textoAdicionada->setWordWrap(true);
+    la->addWidget(textoAdicionada, 1);
+    l->addWidget(adicionada);
+
+    auto* acoesFim = new QHBoxLayout;
+    acoesFim->setSpacing(esp8);
+    exportarRelatorio = acao(QStringLiteral("Exportar relatório"), "secundario", conteudo);
+    reprocessar = acao(QStringLiteral("Reprocessar só os erros"), "secundario", conteudo);
+    reenviarCorrigida = acao(QStringLiteral("Reenviar planilha corrigida"), "secundario", conteudo);
+    reenviarCorrigida->setToolTip(QStringLiteral(
+        "Escolha o relatório de erros com a aba Corrigir preenchida: as linhas corrigidas voltam para a fila."));
+    desfazer = acao(QStringLiteral("Desfazer importação"), "secundario", conteudo);
+    novaImportacao = acao(QStringLiteral("Nova importação"), nullptr, conteudo);
+    for (auto* b : {exportarRelatorio, reprocessar, reenviarCorrigida, desfazer}) acoesFim->addWidget(b);
+    acoesFim->addStretch(1);
+    acoesFim->addWidget(novaImportacao);
+    l->addLayout(acoesFim);
+
+    tituloErros = rotulo(QString(), "secao", conteudo);
+    l->addWidget(tituloErros);
+    modeloErros = new ModeloErrosExecucao(this);
+    tabelaErros = new QTableView(conteudo);
+    tabelaErros->setModel(modeloErros);
+    tabelaErros->setAccessibleName(QStringLiteral("Erros mais recentes"));
+    tabelaErros->verticalHeader()->hide();
+    tabelaErros->horizontalHeader()->setStretchLastSection(true);
+    tabelaErros->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tabelaErros->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabelaErros->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabelaErros->setShowGrid(false);
+    tabelaErros->setWordWrap(false);
+    tabelaErros->setTextElideMode(Qt::ElideRight);
+    tabelaErros->setColumnWidth(0, 80);
+    tabelaErros->setMinimumHeight(alturaTabelaMax);
+    l->addWidget(tabelaErros);
+    l->addStretch(1);
+
+    confirmarDesfazer = new Confirmacao(
+        window(), QStringLiteral("Desfazer importação"),
+        QStringLiteral("Isto vai EXCLUIR do sistema todos os registros criados por esta importação. Deseja continuar?"),
+        QStringLiteral("Desfazer"));
+
+    connect(iniciar, &QPushButton::clicked, this, [this] {
+        origemInicio_ = assistente_->estado().origem;
+        inicioPendente_ = true;
+        execucao_->iniciarDoAssistente(assistente_->estado());
+        if (!execucao_->ocupado()) inicioPendente_ = false;
+        atualizar();
+    });
+    connect(continuarEnvio, &QPushButton::clicked, this, [this] {
+        if (auto j = jobDoAssistente()) execucao_->continuar(*j);
+    });
+    connect(retomar, &QPushButton::clicked, this, [this] {
+        if (auto j = jobDoAssistente()) execucao_->continuar(*j);
+    });
+    connect(pausar, &QPushButton::clicked, execucao_, &AdaptadorExecucao::pausar);
+    connect(cancelar, &QPushButton::clicked, execucao_, &AdaptadorExecucao::cancelar);
+    connect(reprocessar, &QPushButton::clicked, this, [this] {
+        if (auto j = jobDoAssistente()) execucao_->reprocessar(*j);
+    });
+    connect(desfazer, &QPushButton::clicked, confirmarDesfazer, &Confirmacao::perguntar);
+    connect(confirmarDesfazer, &Confirmacao::confirmada, this, [this] {
+        if (auto j = jobDoAssistente()) execucao_->desfazer(*j);
+    });
+    connect(exportarRelatorio, &QPushButton::clicked, this, &PassoExecucao::exportar);
+    connect(reenviarCorrigida, &QPushButton::clicked, this, &PassoExecucao::escolherCorrigida);
+    connect(novaImportacao, &QPushButton::clicked, this, &PassoExecucao::novaImportacaoPedida);
+    connect(execucao_, &AdaptadorExecucao::mudou, this, &PassoExecucao::aoMudarExecucao);
+    connect(assistente_, &AdaptadorAssistente::mudou, this, &PassoExecucao::atualizar);
+    atualizar();
+}
+
+std::optional<std::int64_t> PassoExecucao::jobDoAssistente() const { return assistente_->estado().jobId; }
+
+bool PassoExecucao::inicioDesteAssistente() const {
+    auto o = origemInicio_.lock();
+    return o && o == assistente_->estado().origem;
+}
+
+FaseExecucao PassoExecucao::fase() const {
+    const auto& e = execucao_->estado();
+    const auto job = jobDoAssistente();
+    if (job && e.jobId == job) return e.fase;
+    if (!job && inicioPendente_ && inicioDesteAssistente()) return e.fase;
+    // O job do assistente, com a janela mostrando outro: sem iniciar de novo.
+    if (job) return FaseExecucao::pausado;
+    return FaseExecucao::pronto;
+}
+
+void PassoExecucao::aoMudarExecucao() {
+    const auto& e = execucao_->estado();
+    if (inicioPendente_ && !execucao_->ocupado()) {
+        inicioPendente_ = false;
+        // O job preparado por inteiro fica no assistente: nunca um segundo para o mesmo arquivo.
+        const bool preparado = e.jobId && (e.fase != FaseExecucao::pronto || e.envioPendente);
+        if (preparado && inicioDesteAssistente() && !jobDoAssistente()) assistente_->estado().setJobId(e.jobId);
+    } else if (inicioPendente_ && e.jobId && inicioDesteAssistente() && !jobDoAssistente() &&
+               e.fase == FaseExecucao::executando) {
+        assistente_->estado().setJobId(e.jobId);
+    }
+    atualizar();
+}
+
+void PassoExecucao::atualizar() {
+    const EstadoAssistente& a = assistente_->estado();
+    const EstadoExecucaoTela& e = execucao_->estado();
+    const FaseExecucao f = fase();
+    const bool nossa = f != FaseExecucao::pronto || (jobDoAssistente() && e.jobId == jobDoAssistente());
+    const bool naConciliacao = a.conciliacaoId.has_value();
+    const bool ocupada = execucao_->ocupado();
+
+    titulo->setText(QString::fromStdString(tituloExecucao(f, naConciliacao)));
+    subtitulo->setText(QString::fromStdString(
+        subtituloExecucao(a.destino ? a.destino->nome : std::string(), a.turmaNome)));
+
+    const bool pronto = f == FaseExecucao::pronto;
+    const bool temSimulacao = a.simulacao && a.simulacao->resultado;
+    const bool pendenteDeEnvio = pronto && nossa && e.envioPendente;
+    semSimulacao->setVisible(pronto && !temSimulacao && !pendenteDeEnvio);
+    resumo->setVisible(pronto && temSimulacao && !pendenteDeEnvio);
+    if (temSimulacao) {
+        const Simulacao& s = *a.simulacao->resultado;
+        registrosGravar->setText(n(s.validas));
+        puladas->setText(n(s.comErro));
+        repetidas->setText(n(s.duplicadasNoArquivo + s.ignoradas));
+    }
+    linhaRegras->setText(QString::fromStdString(linhaRegrasExecucao(a.regras)));
+
+    iniciar->setText(naConciliacao ? QStringLiteral("Adicionar à conciliação") : QStringLiteral("Iniciar importação"));
+    iniciar->setAccessibleName(iniciar->text());
+    iniciar->setVisible(pronto && !pendenteDeEnvio);
+    iniciar->setEnabled(temSimulacao && a.simulacao->linhasValidas > 0 && !ocupada && !jobDoAssistente());
+    continuarEnvio->setVisible(pendenteDeEnvio);
+    continuarEnvio->setEnabled(!ocupada);
+    pausar->setVisible(f == FaseExecucao::executando);
+    pausar->setEnabled(!e.pausaPedida);
+    cancelar->setVisible(f == FaseExecucao::executando || f == FaseExecucao::preparando);
+    cancelar->setEnabled(!e.cancelamentoPedido);
+    retomar->setVisible(f == FaseExecucao::pausado);
+    retomar->setEnabled(!ocupada);
+
+    preparando->setVisible(f == FaseExecucao::preparando);
+    if (f == FaseExecucao::preparando) {
+        const std::int64_t total = std::max(e.totalPreparar, e.preparadas);
+        barraPreparo->setRange(0, total > 0 ? 1000 : 0);
+        barraPreparo->setValue(total > 0 ? static_cast<int>(e.preparadas * 1000 / total) : 0);
+        linhasPreparadas->setText(QString::fromStdString(textoLinhasPreparadas(e.preparadas, total)));
+    }
+
+    // O progresso do envio, assim que há contagens (também depois do fim e durante o rollback).
+    std::optional<ResumoJob> contas = e.progresso ? std::optional(e.progresso->resumo) : e.resumo;
+    if (!contas && e.preparacao) {
+        // Antes do primeiro relato do envio: as contagens da preparação.
+        ResumoJob inicial;
+        inicial.total = e.preparacao->total;
+        inicial.pendente = e.preparacao->prontas;
+        inicial.erro = e.preparacao->comErro;
+        inicial.ignorado = e.preparacao->ignoradas;
+        inicial.duplicado = e.preparacao->duplicadas;
+        contas = inicial;
+    }
+    const bool emEnvio = f == FaseExecucao::executando || f == FaseExecucao::pausado ||
+                         f == FaseExecucao::cancelado || f == FaseExecucao::concluido || f == FaseExecucao::desfazendo;
+    const ResumoJob r = !ocupada && e.resumo ? *e.resumo : contas.value_or(ResumoJob{});
+    progresso->setVisible(nossa && emEnvio && contas.has_value());
+    if (progresso->isVisibleTo(this) || (nossa && emEnvio && contas)) {
+        const FaseExecucao fp = f == FaseExecucao::desfazendo ? FaseExecucao::concluido : f;
+        tituloProgresso->setText(qvista(::tituloProgresso(fp)));
+        percentual->setText(QStringLiteral("%1%").arg(percentualFeito(r)));
+        barra->definir(r);
+        contagens->setText(QStringLiteral("Importados: %1 · Duplicados: %2 · Erros: %3 · Pendentes: %4")
+                               .arg(n(r.ok), n(r.duplicado), n(r.erro), n(r.pendente)));
+        const bool ativo = f == FaseExecucao::executando && e.progresso;
+        taxa->setVisible(ativo && e.progresso->linhasPorSegundo > 0);
+        if (taxa->isVisibleTo(progresso)) taxa->setText(QString::fromStdString(textoTaxa(e.progresso->linhasPorSegundo)));
+        restam->setVisible(ativo && e.progresso->estimativaMs && r.pendente > 0);
+        if (restam->isVisibleTo(progresso)) restam->setText(QString::fromStdString(textoRestam(*e.progresso->estimativaMs)));
+        motivoPausa->setVisible(f == FaseExecucao::pausado && e.motivoPausa.has_value());
+        motivoPausa->setText(e.motivoPausa ? QString::fromStdString(*e.motivoPausa) : QString());
+    }
+
+    desfazendo->setVisible(f == FaseExecucao::desfazendo);
+    if (f == FaseExecucao::desfazendo) {
+        barraDesfazer->setRange(0, e.totalDesfazer > 0 ? static_cast<int>(std::min<std::int64_t>(e.totalDesfazer, 1 << 30)) : 0);
+        barraDesfazer->setValue(static_cast<int>(std::min<std::int64_t>(e.desfeitos, 1 << 30)));
+        registrosDesfeitos->setText(QStringLiteral("%1 de %2 registro(s) removido(s)").arg(n(e.desfeitos), n(e.totalDesfazer)));
+    }
+
+    semErros->setVisible(f == FaseExecucao::concluido && !ocupada && r.erro == 0 && r.ok > 0 && !e.rollback);
+    semErros->setText(QString::fromStdString(textoSemErros(r.ok)));
+
+    adicionada->setVisible(f == FaseExecucao::adicionada);
+    if (f == FaseExecucao::adicionada) {
+        const QString nome = e.conciliacaoNome ? QString::fromStdString(*e.conciliacaoNome) : QStringLiteral("atual");
+        textoAdicionada->setText(QStringLiteral("Os registros estão salvos localmente em <b>%1</b>. Nenhum dado foi "
+                                                "enviado ao servidor. Abra a seção Conciliação para conferir, criar "
+                                                "vínculos ou importar.")
+                                     .arg(nome.toHtmlEscaped()));
+    }
+
+    const bool fim = f == FaseExecucao::concluido || f == FaseExecucao::pausado || f == FaseExecucao::cancelado ||
+                     f == FaseExecucao::desfazendo;
+    const Destino* destino = a.destino;
+    const bool exclui = destino && destino->endpoints.excluir.has_value();
+    exportarRelatorio->setVisible(fim && nossa);
+    reprocessar->setVisible(fim && nossa && r.erro > 0);
+    reenviarCorrigida->setVisible(fim && nossa && r.erro > 0);
+    desfazer->setVisible(fim && nossa && r.ok > 0 && exclui);
+    novaImportacao->setVisible(fim || f == FaseExecucao::adicionada);
+    for (auto* b : {exportarRelatorio, reprocessar, reenviarCorrigida, desfazer, novaImportacao}) b->setEnabled(!ocupada);
+
+    const bool comErros = nossa && !e.erros.empty();
+    tituloErros->setVisible(comErros);
+    tabelaErros->setVisible(comErros);
+    tituloErros->setText(QString::fromStdString(tituloErrosRecentes(e.erros.size())));
+    modeloErros->definir(comErros ? e.erros : std::deque<ErroLinhaExecucao>{});
+}
+
+void PassoExecucao::mostrado() {
+    for (QPushButton* b : {iniciar, continuarEnvio, retomar, pausar, novaImportacao})
+        if (b->isVisible() && b->isEnabled()) {
+            b->setFocus();
+            return;
+        }
+    setFocus();
+}
+
+void PassoExecucao::exportar() {
+    const auto job = jobDoAssistente();
+    if (!job || !historico_) return;
+    const QString nome = QString::fromStdString(nomeRelatorioExecucao(*job));
+    const QString caminho = assistente_->dialogos().salvarArquivo(window(), QStringLiteral("Exportar relatório"), nome,
+                                                                 QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (caminho.isEmpty()) return;
+    historico_->exportar(this, *job, false, caminho, [this](Resultado<void> r) {
+        if (r) emit avisar(QStringLiteral("Relatório salvo"), TipoAviso::success);
+        else emit avisar(QString::fromStdString(r.error().mensagem), TipoAviso::error);
+    });
+}
+
+void PassoExecucao::escolherCorrigida() {
+    const auto job = jobDoAssistente();
+    if (!job) return;
+    const QString caminho = assistente_->dialogos().abrirArquivo(window(), QStringLiteral("Reenviar planilha corrigida"),
+                                                                 QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (!caminho.isEmpty()) execucao_->reenviarCorrigida(*job, caminho);
+}
