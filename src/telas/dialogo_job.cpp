@@ -5,11 +5,16 @@
 #include <QHeaderView>
 #include <QLocale>
 
+#include <utility>
+
 #include "comum/numero_texto.hpp"
 
 #include "catalogo/consulta.hpp"
 #include "importacao/relatorio.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/adaptador_execucao.hpp"
+#include "telas/barra_linhas.hpp"
+#include "telas/desfechos_historico.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/componentes.hpp"
 #include "telas/tema.hpp"
@@ -22,7 +27,11 @@ QString textoDoRegistro(const Json& v) {
     return qtexto(v.dump());
 }
 
-const QString kDicaServico = QStringLiteral("Ainda não disponível nesta janela.");
+const QString kConfirmacaoDesfazer =
+    QStringLiteral("Isto vai EXCLUIR do sistema os registros criados por esta importação. Deseja continuar?");
+const QString kDicaOcupada = QStringLiteral("Outra operação está em andamento nesta janela: espere ela terminar.");
+const QString kDicaOutroProcesso =
+    QStringLiteral("Esta importação está em andamento em outra janela ou na linha de comando.");
 
 QTableView* tabelaSoLeitura(ModeloRegistros* modelo, const QString& nome, QWidget* pai) {
     auto* t = new QTableView(pai);
@@ -49,9 +58,13 @@ QColor corDoNivel(const std::string& nivel) {
 
 }  // namespace
 
-DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Catalogo& catalogo,
-                       std::function<DialogosArquivo*()> dialogos)
-    : Sobreposicao(janela, 820), adaptador_(adaptador), catalogo_(catalogo), dialogos_(std::move(dialogos)) {
+DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, AdaptadorExecucao* execucao,
+                       const Catalogo& catalogo, std::function<DialogosArquivo*()> dialogos)
+    : Sobreposicao(janela, 820),
+      adaptador_(adaptador),
+      execucao_(execucao),
+      catalogo_(catalogo),
+      dialogos_(std::move(dialogos)) {
     painel()->setAccessibleName(QStringLiteral("Detalhes da importação"));
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
@@ -113,15 +126,42 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     continuar = botao(QStringLiteral("Continuar envio"), "primario", painel());
     pausar = botao(QStringLiteral("Pausar"), "secundario", painel());
     reabrirErros = botao(QStringLiteral("Reabrir erros"), "secundario", painel());
+    reenviar = botao(QStringLiteral("Reenviar planilha corrigida"), "secundario", painel());
     desfazer = botao(QStringLiteral("Desfazer importação"), "secundario", painel());
-    for (auto* b : {continuar, pausar, reabrirErros, desfazer}) {
-        b->setEnabled(false);
-        b->setToolTip(kDicaServico);
+    for (auto* b : {continuar, pausar, reabrirErros, reenviar, desfazer}) {
+        b->setAccessibleName(b->text());
+        b->hide();
         acoes->addWidget(b);
     }
-    pausar->hide();  // só enquanto uma continuação roda
     acoes->addStretch(1);
     corpo()->addLayout(acoes);
+    connect(continuar, &QPushButton::clicked, this, &DialogoJob::continuarEnvio);
+    connect(pausar, &QPushButton::clicked, this, [this] {
+        if (rodandoAqui()) execucao_->pausar();
+        pausar->setEnabled(false);
+    });
+    connect(desfazer, &QPushButton::clicked, this, &DialogoJob::pedirDesfazer);
+    connect(reenviar, &QPushButton::clicked, this, &DialogoJob::escolherCorrigida);
+
+    andamento = new QFrame(painel());
+    andamento->setProperty("papel", "cartao");
+    auto* la = new QVBoxLayout(andamento);
+    la->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    la->setSpacing(medidas::esp8);
+    barra = new BarraLinhas(andamento);
+    la->addWidget(barra);
+    textoAndamento = rotulo(QString(), "secundario", andamento);
+    textoAndamento->setAccessibleName(QStringLiteral("Andamento do envio"));
+    la->addWidget(textoAndamento);
+    andamento->hide();
+    corpo()->addWidget(andamento);
+    recusa = new Alerta(painel());
+    corpo()->addWidget(recusa);
+    connect(execucao_, &AdaptadorExecucao::mudou, this, [this] {
+        mostrarAndamento();
+        atualizarAcoes();
+    });
+    connect(execucao_, &AdaptadorExecucao::terminou, this, &DialogoJob::terminouExecucao);
     semExclusao = rotulo(QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."),
                          "secundario", painel());
     semExclusao->hide();
@@ -134,6 +174,7 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     exportarErros = botao(QStringLiteral("Exportar erros"), "secundario", painel());
     faixaErros->addWidget(exportarRelatorio);
     faixaErros->addWidget(exportarErros);
+    connect(reabrirErros, &QPushButton::clicked, this, &DialogoJob::reabrir);
     connect(exportarRelatorio, &QPushButton::clicked, this, [this] { exportar(false); });
     connect(exportarErros, &QPushButton::clicked, this, [this] { exportar(true); });
     corpo()->addLayout(faixaErros);
@@ -176,8 +217,10 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     corpo()->addWidget(tabelaLog);
 }
 
-void DialogoJob::abrirJob(std::int64_t id) {
+void DialogoJob::abrirJob(std::int64_t id, bool continuarAoAbrir) {
+    if (id_ != id) recusa->limpar();
     id_ = id;
+    continuarAoAbrir_ = continuarAoAbrir;
     dados_.reset();
     adaptador_->detalhar(this, id, [this, id](Resultado<DetalhesJob> r) {
         if (id_ != id) return;
@@ -188,6 +231,8 @@ void DialogoJob::abrirJob(std::int64_t id) {
         }
         mostrar(std::move(*r));
         if (!aberta()) abrir();
+        if (std::exchange(continuarAoAbrir_, false) && continuar->isVisible() && continuar->isEnabled())
+            continuarEnvio();
     });
 }
 
@@ -213,20 +258,158 @@ void DialogoJob::mostrar(DetalhesJob d) {
     erros->setText(qtexto(formatarInteiroBr(j.linhas.erro)));
     pendentes->setText(qtexto(formatarInteiroBr(j.linhas.pendente)));
 
-    continuar->setText(QStringLiteral("Continuar envio (%1)").arg(qtexto(formatarInteiroBr(j.linhas.pendente))));
-    continuar->setVisible(j.linhas.pendente > 0 && !d.emExecucao && !carga);
-    pausar->setVisible(d.emExecucao);
-    reabrirErros->setVisible(j.linhas.erro > 0 && !carga);
     const Destino* destino = acharDestino(catalogo_, j.destino);
-    const bool exclui = destino && destino->endpoints.excluir.has_value();
-    desfazer->setVisible(j.linhas.ok > 0 && exclui && !carga);
-    semExclusao->setVisible(!exclui);
+    semExclusao->setVisible(!(destino && destino->endpoints.excluir.has_value()));
     exportarErros->setEnabled(j.linhas.erro > 0);
 
     tituloErros->setText(QStringLiteral("Linhas com erro (%1)").arg(qtexto(formatarInteiroBr(j.linhas.erro))));
     modeloErros->definir(std::move(d.erros));
     modeloLog->definir(std::move(d.log));
+    // A reserva lida enquanto esta janela roda o job é a dela, não de outro processo.
+    vivoFora_ = d.emExecucao && !rodandoAqui();
     dados_ = std::move(d);
+    atualizarAcoes();
+    mostrarAndamento();
+}
+
+bool DialogoJob::rodandoAqui() const { return id_ && execucao_->jobEmCurso() == id_; }
+
+void DialogoJob::atualizarAcoes() {
+    if (!dados_) return;
+    const JobHistorico& j = dados_->job;
+    const bool carga = j.conciliacaoId.has_value();
+    const bool aqui = rodandoAqui();
+    // Vivo fora desta janela: a reserva do job é de outro processo ou janela.
+    const bool fora = vivoFora_ && !aqui;
+    const bool ocupada = execucao_->ocupado();
+    const bool desfazendo = aqui && execucao_->estado().operacao == OperacaoExecucao::desfazer;
+    const Destino* destino = acharDestino(catalogo_, j.destino);
+    const bool exclui = destino && destino->endpoints.excluir.has_value();
+    const QString dica = fora ? kDicaOutroProcesso : ocupada ? kDicaOcupada : QString();
+
+    std::int64_t pendentes = j.linhas.pendente;
+    if (aqui && execucao_->estado().progresso) pendentes = execucao_->estado().progresso->resumo.pendente;
+    continuar->setText(QStringLiteral("Continuar envio (%1)").arg(qtexto(formatarInteiroBr(pendentes))));
+    continuar->setVisible(j.linhas.pendente > 0 && !carga && !aqui);
+    continuar->setEnabled(!ocupada && !fora);
+    continuar->setToolTip(dica);
+    pausar->setVisible(aqui && !desfazendo);
+    if (!pausar->isVisible()) pausar->setEnabled(true);
+    reabrirErros->setVisible(j.linhas.erro > 0 && !carga);
+    reabrirErros->setEnabled(!aqui && !fora);
+    reabrirErros->setToolTip(aqui ? kDicaOcupada : dica);
+    reenviar->setVisible(j.linhas.erro > 0 && !carga);
+    reenviar->setEnabled(!ocupada && !fora);
+    reenviar->setToolTip(dica);
+    desfazer->setVisible(j.linhas.ok > 0 && exclui && !carga);
+    desfazer->setEnabled(!ocupada && !fora);
+    desfazer->setToolTip(dica);
+}
+
+void DialogoJob::mostrarAndamento() {
+    const bool aqui = rodandoAqui();
+    const EstadoExecucaoTela& e = execucao_->estado();
+    andamento->setVisible(aqui);
+    if (!aqui) return;
+    if (e.operacao == OperacaoExecucao::desfazer) {
+        barra->definir(e.desfeitos, 0, e.totalDesfazer);
+        textoAndamento->setText(QStringLiteral("Desfazendo: %1 de %2 registros")
+                                    .arg(qtexto(formatarInteiroBr(e.desfeitos)), qtexto(formatarInteiroBr(e.totalDesfazer))));
+        return;
+    }
+    if (!e.progresso) {
+        textoAndamento->setText(QStringLiteral("Começando o envio…"));
+        return;
+    }
+    const ResumoJob& r = e.progresso->resumo;
+    barra->definir(r.ok, r.erro, r.total);
+    QString texto = QStringLiteral("Importados: %1   Pendentes: %2")
+                        .arg(qtexto(formatarInteiroBr(r.ok)), qtexto(formatarInteiroBr(r.pendente)));
+    if (e.progresso->linhasPorSegundo > 0)
+        texto += QStringLiteral("   %1 linhas/s").arg(qtexto(formatarDecimalBr(e.progresso->linhasPorSegundo, 1)));
+    textoAndamento->setText(texto);
+    importados->setText(qtexto(formatarInteiroBr(r.ok)));
+    duplicados->setText(qtexto(formatarInteiroBr(r.duplicado)));
+    erros->setText(qtexto(formatarInteiroBr(r.erro)));
+    pendentes->setText(qtexto(formatarInteiroBr(r.pendente)));
+}
+
+void DialogoJob::continuarEnvio() {
+    if (!id_ || execucao_->ocupado()) return;
+    recusa->limpar();
+    pedido_ = Pedido{*id_, false};
+    execucao_->continuar(*id_);
+    atualizarAcoes();
+    mostrarAndamento();
+    emit jobMudou(*id_);
+}
+
+void DialogoJob::pedirDesfazer() {
+    if (!id_ || execucao_->ocupado()) return;
+    if (!confirmacaoDesfazer) {
+        confirmacaoDesfazer = new Sobreposicao(window(), 460);
+        confirmacaoDesfazer->painel()->setAccessibleName(QStringLiteral("Desfazer importação"));
+        auto* t = rotulo(kConfirmacaoDesfazer, nullptr, confirmacaoDesfazer->painel());
+        t->setWordWrap(true);
+        confirmacaoDesfazer->corpo()->addWidget(t);
+        auto* lb = new QHBoxLayout;
+        lb->addStretch(1);
+        auto* cancelar = botao(QStringLiteral("Cancelar"), "secundario", confirmacaoDesfazer->painel());
+        confirmarDesfazer = botao(QStringLiteral("Desfazer importação"), "perigo", confirmacaoDesfazer->painel());
+        for (auto* b : {cancelar, confirmarDesfazer}) {
+            b->setAccessibleName(b->text());
+            lb->addWidget(b);
+        }
+        confirmacaoDesfazer->corpo()->addLayout(lb);
+        connect(cancelar, &QPushButton::clicked, confirmacaoDesfazer, &Sobreposicao::fechar);
+        connect(confirmarDesfazer, &QPushButton::clicked, this, [this] {
+            confirmacaoDesfazer->fechar();
+            if (!id_ || execucao_->ocupado()) return;
+            recusa->limpar();
+            pedido_ = Pedido{*id_, true};
+            execucao_->desfazer(*id_);
+            atualizarAcoes();
+            mostrarAndamento();
+        });
+    }
+    confirmacaoDesfazer->abrir();
+    confirmarDesfazer->setFocus();
+}
+
+void DialogoJob::escolherCorrigida() {
+    DialogosArquivo* dialogos = dialogos_ ? dialogos_() : nullptr;
+    if (!id_ || !dialogos || execucao_->ocupado()) return;
+    const QString caminho = dialogos->abrirArquivo(window(), QStringLiteral("Reenviar planilha corrigida"),
+                                                   QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (caminho.isEmpty()) return;
+    recusa->limpar();
+    pedido_ = Pedido{*id_, false};
+    execucao_->reenviarCorrigida(*id_, caminho);
+    atualizarAcoes();
+    mostrarAndamento();
+}
+
+void DialogoJob::terminouExecucao(std::int64_t jobId) {
+    const bool meu = pedido_ && pedido_->jobId == jobId;
+    if (meu) {
+        const bool foiDesfazer = pedido_->desfazer;
+        pedido_.reset();
+        const EstadoExecucaoTela& e = execucao_->estado();
+        if (e.falha) {
+            // A recusa não muda o job: ela fica à vista no diálogo (o aviso vem do serviço).
+            if (id_ == jobId) recusa->mostrar(qtexto(*e.falha));
+        } else if (foiDesfazer) {
+            if (e.rollback) {
+                const AvisoDesfecho a = avisoRollback(*e.rollback);
+                emit avisar(qtexto(a.texto), a.sucesso ? TipoAviso::success : TipoAviso::info);
+            }
+        } else if (e.resumo) {
+            const AvisoDesfecho a = avisoContinuacao(e.fase == FaseExecucao::pausado, *e.resumo);
+            emit avisar(qtexto(a.texto), a.sucesso ? TipoAviso::success : TipoAviso::info);
+        }
+    }
+    if (id_ == jobId) reler();
+    else if (meu) emit jobMudou(jobId);
 }
 
 void DialogoJob::exportar(bool soErros) {
@@ -242,4 +425,30 @@ void DialogoJob::exportar(bool soErros) {
         if (r) emit avisar(QStringLiteral("Relatório salvo"), TipoAviso::success);
         else emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
     });
+}
+
+void DialogoJob::reabrir() {
+    if (!id_) return;
+    const std::int64_t id = *id_;
+    reabrirErros->setEnabled(false);
+    adaptador_->reabrirErros(this, id, [this, id](Resultado<ReaberturaErros> r) {
+        if (!r) {
+            emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
+        } else {
+            const AvisoDesfecho a = avisoReabertura(*r);
+            emit avisar(qtexto(a.texto), a.sucesso ? TipoAviso::success : TipoAviso::info);
+        }
+        if (id_ == id) reler();
+    });
+}
+
+void DialogoJob::reler() {
+    if (!id_) return;
+    const std::int64_t id = *id_;
+    adaptador_->detalhar(this, id, [this, id](Resultado<DetalhesJob> r) {
+        if (id_ != id) return;
+        if (!r) emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
+        else mostrar(std::move(*r));
+    });
+    emit jobMudou(id);
 }

@@ -137,7 +137,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     connect(inicio, &TelaInicio::novaImportacao, this, [this] {
         pedirNovaImportacao([this] { irPara(QStringLiteral("importar")); });
     });
-    connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id); });
+    // " Retomar": os detalhes do job no histórico, continuando o envio.
+    connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id, true); });
     connect(inicio, &TelaInicio::abrirHistoricoTodo, this, [this] { abrirHistorico(); });
     connect(inicio, &TelaInicio::usarTemplate, this, [this](const TemplateGuardado& t) {
         pedirNovaImportacao([this, t] {
@@ -157,7 +158,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     }
     paginas_->addWidget(marcador(QStringLiteral("Conciliação"),
                                  QStringLiteral("As áreas de conciliação de cargas ligadas entre si aparecem aqui.")));
-    historico = new TelaHistorico(adaptadorHistorico, catalogo,
+    historico = new TelaHistorico(adaptadorHistorico, adaptadorExecucao, catalogo,
                                   [this] { return &adaptadorAssistente->dialogos(); }, paginas_);
     connect(historico, &TelaHistorico::avisar, this, &Quadro::avisoPedido);
     connect(historico, &TelaHistorico::irParaConciliacao, this, [this] { irPara(QStringLiteral("conciliacao")); });
@@ -277,9 +278,9 @@ void Quadro::mostrarExecucao() {
     seloExecucao->setVisible(rodando);
 }
 
-void Quadro::abrirHistorico(std::optional<std::int64_t> jobId) {
+void Quadro::abrirHistorico(std::optional<std::int64_t> jobId, bool continuarEnvio) {
     irPara(QStringLiteral("historico"));
-    if (jobId) historico->abrir(jobId);
+    if (jobId) historico->abrir(jobId, continuarEnvio);
 }
 
 void Quadro::abrirPaleta() { paleta->abrirPaleta(); }

@@ -65,8 +65,9 @@ public:
     AdaptadorExecucao* adaptadorExecucao;      // as execuções desta sessão
     TelaHistorico* historico;                 // a seção "historico"
     TelaInicio* inicio;                       // a seção "inicio"
-    // Abre o histórico; com um id, também os detalhes desse job.
-    void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt);
+    // Abre o histórico; com um id, também os detalhes desse job e, com
+    // `continuarEnvio`, a continuação do envio das pendentes.
+    void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt, bool continuarEnvio = false);
     // Recomeça o assistente e roda `depois`; com uma execução em andamento na
     // janela, pergunta antes ("pausar e começar outra?") e, aceitando, pede a pausa.
     void pedirNovaImportacao(std::function<void()> depois = {});

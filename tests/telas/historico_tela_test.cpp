@@ -11,7 +11,7 @@
 
 #include <set>
 
-#include "apoio_telas.hpp"
+#include "apoio_historico.hpp"
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/jobs.hpp"
@@ -27,96 +27,7 @@
 #include "telas/tela_inicio.hpp"
 
 using teste::esperar;
-
-namespace {
-
-class DialogosDoTeste : public DialogosArquivo {
-public:
-    QString salvar;
-    QString sugerido;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return {}; }
-    QString salvarArquivo(QWidget*, const QString&, const QString& s, const QString&) override {
-        sugerido = s;
-        return salvar;
-    }
-};
-
-struct Janela {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosDoTeste* dialogos = nullptr;
-    Janela(teste::ServidorLocal& s, const char* email) {
-        teste::temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(teste::servicos(s, std::make_shared<CofreEmMemoria>()));
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela, QString::fromLatin1(email)));
-        auto d = std::make_unique<DialogosDoTeste>();
-        dialogos = d.get();
-        quadro()->adaptadorAssistente->definirDialogos(std::move(d));
-    }
-    Quadro* quadro() const { return janela->quadro(); }
-    TelaHistorico* historico() const { return quadro()->historico; }
-    TelaInicio* inicio() const { return quadro()->inicio; }
-    std::int64_t tenant() const { return quadro()->adaptadorHistorico->tenantId(); }
-    // Vai ao histórico e espera a lista.
-    void abrirHistorico() {
-        quadro()->irPara("inicio");
-        quadro()->irPara("historico");
-        ASSERT_TRUE(esperar([&] { return historico()->modelo->carregado() && !historico()->modelo->carregando(); }));
-    }
-    std::vector<std::int64_t> idsListados() const {
-        std::vector<std::int64_t> r;
-        for (int i = 0; i < historico()->modelo->rowCount(); ++i) r.push_back(historico()->modelo->job(i)->id);
-        return r;
-    }
-    DialogoJob* detalhes(std::int64_t id) {
-        historico()->abrirDetalhes(id);
-        EXPECT_TRUE(esperar([&] {
-            auto* d = historico()->dialogo;
-            return d && d->carregado() && d->jobAberto() == id && d->aberta();
-        }));
-        return historico()->dialogo;
-    }
-    bool avisou(const QString& texto) const { return janela->avisos()->textos().contains(texto); }
-};
-
-// Banco local do processo sem jobs nem templates de outro teste.
-void limparBanco() {
-    Banco& b = abrirBanco();
-    for (const char* sql : {"DELETE FROM job_execucoes", "DELETE FROM conciliacoes", "DELETE FROM job_linhas",
-                            "DELETE FROM job_log", "DELETE FROM jobs", "DELETE FROM templates"})
-        ASSERT_TRUE(b.executarSql(sql)) << sql;
-}
-
-std::int64_t novoJob(std::int64_t tenant, Json extra = Json::object()) {
-    Json j = {{"destino", "formandos"}, {"destino_nome", "Formandos"}, {"tenant_id", tenant},
-              {"arquivo_nome", "formandos.csv"}, {"status", "concluido"}, {"total_linhas", 0}};
-    j.update(extra);
-    auto id = criarJob(abrirBanco(), j);
-    EXPECT_TRUE(id) << id.error().mensagem;
-    if (id && extra.contains("criado_em")) {
-        EXPECT_TRUE(atualizarJob(abrirBanco(), *id, {{"criado_em", extra["criado_em"]}}));
-    }
-    return id.value_or(0);
-}
-
-void linhas(std::int64_t job, const std::string& status, int n, int primeira = 1) {
-    std::vector<LinhaPreparada> ls;
-    for (int i = 0; i < n; ++i) {
-        LinhaPreparada l;
-        l.linha = primeira + i;
-        l.status = statusLinhaDeChave(status).value();
-        if (status == "erro") {
-            l.erro = "CPF inválido na linha " + std::to_string(primeira + i);
-            l.estagio = EstagioLinha::validacao;
-        }
-        ls.push_back(l);
-    }
-    ASSERT_TRUE(inserirLinhasJob(abrirBanco(), job, ls));
-}
-
-}  // namespace
+using namespace teste_historico;
 
 TEST(TelaHistorico, SoOsJobsDoTenantDaSessaoComAsTagsDeAmbienteEConciliacao) {
     teste::ServidorLocal servidor;
@@ -215,8 +126,7 @@ TEST(TelaHistorico, DetalhesComMetricas300DasLinhasComErroLogEExportacao) {
     // Um job cancelado com linhas pendentes mostra a continuação (a tela inicial não o lista).
     EXPECT_TRUE(d->continuar->isVisible());
     EXPECT_EQ(d->continuar->text(), "Continuar envio (4)");
-    EXPECT_FALSE(d->continuar->isEnabled());
-    EXPECT_FALSE(d->continuar->toolTip().isEmpty());
+    EXPECT_TRUE(d->continuar->isEnabled());
     EXPECT_TRUE(d->reabrirErros->isVisible());
     EXPECT_TRUE(d->desfazer->isVisible());  // formandos tem a rota de exclusão
     EXPECT_FALSE(d->semExclusao->isVisible());
