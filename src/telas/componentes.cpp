@@ -300,6 +300,7 @@ void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
     l->addWidget(contagem, 0, Qt::AlignTop);
     aviso->installEventFilter(this);
     pilha_->addWidget(aviso);
+    aviso->show();  // já agora, para a altura da pilha contar com ele
     auto* prazo = new QTimer(aviso);
     prazo->setSingleShot(true);
     prazo->setInterval(kDuracaoMs);
@@ -347,11 +348,14 @@ bool Notificacoes::eventFilter(QObject* o, QEvent* e) {
 }
 
 void Notificacoes::reposicionar() {
-    adjustSize();
     if (pilha_->count() == 0) {
         hide();
         return;
     }
+    // Os textos quebram em linhas: a altura vem da largura fixa dos avisos.
+    pilha_->activate();
+    const int largura = pilha_->sizeHint().width();
+    resize(largura, pilha_->hasHeightForWidth() ? pilha_->totalHeightForWidth(largura) : pilha_->sizeHint().height());
     QWidget* j = parentWidget();
     move(j->width() - width() - 16, j->height() - height() - 16);
     raise();

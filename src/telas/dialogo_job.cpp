@@ -291,8 +291,9 @@ void DialogoJob::atualizarAcoes() {
     if (aqui && execucao_->estado().progresso) pendentes = execucao_->estado().progresso->resumo.pendente;
     continuar->setText(QStringLiteral("Continuar envio (%1)").arg(qtexto(formatarInteiroBr(pendentes))));
     continuar->setVisible(j.linhas.pendente > 0 && !carga && !aqui);
-    continuar->setEnabled(!ocupada && !fora);
-    continuar->setToolTip(dica);
+    // Recusado, tentar de novo daria a mesma recusa: ela fica como dica.
+    continuar->setEnabled(!ocupada && !fora && recusa->texto().isEmpty());
+    continuar->setToolTip(recusa->texto().isEmpty() ? dica : recusa->texto());
     pausar->setVisible(aqui && !desfazendo);
     if (!pausar->isVisible()) pausar->setEnabled(true);
     reabrirErros->setVisible(j.linhas.erro > 0 && !carga);
@@ -304,6 +305,15 @@ void DialogoJob::atualizarAcoes() {
     desfazer->setVisible(j.linhas.ok > 0 && exclui && !carga);
     desfazer->setEnabled(!ocupada && !fora);
     desfazer->setToolTip(dica);
+    andamento->setVisible(aqui);
+    ajustarPainel();
+}
+
+void DialogoJob::ajustarPainel() {
+    if (!aberta()) return;
+    const QPoint onde = painel()->pos();
+    painel()->adjustSize();
+    painel()->move(onde);
 }
 
 void DialogoJob::mostrarAndamento() {
@@ -397,7 +407,10 @@ void DialogoJob::terminouExecucao(std::int64_t jobId) {
         const EstadoExecucaoTela& e = execucao_->estado();
         if (e.falha) {
             // A recusa não muda o job: ela fica à vista no diálogo (o aviso vem do serviço).
-            if (id_ == jobId) recusa->mostrar(qtexto(*e.falha));
+            if (id_ == jobId) {
+                recusa->mostrar(qtexto(*e.falha));
+                atualizarAcoes();
+            }
         } else if (foiDesfazer) {
             if (e.rollback) {
                 const AvisoDesfecho a = avisoRollback(*e.rollback);

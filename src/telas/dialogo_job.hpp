@@ -90,6 +90,8 @@ private:
     // Uma operação da janela terminou: o aviso do desfecho da que este diálogo pediu.
     void terminouExecucao(std::int64_t jobId);
     bool rodandoAqui() const;
+    // O painel na altura do que mostra agora (as ações e o andamento aparecem e somem).
+    void ajustarPainel();
     // Relê os detalhes do job aberto (depois de uma ação) e avisa a lista.
     void reler();
 

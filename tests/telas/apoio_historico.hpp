@@ -27,7 +27,8 @@ class DialogosDoTeste : public DialogosArquivo {
 public:
     QString salvar;
     QString sugerido;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return {}; }
+    QString abrir;
+    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
     QString salvarArquivo(QWidget*, const QString&, const QString& s, const QString&) override {
         sugerido = s;
         return salvar;

@@ -16,6 +16,9 @@
 #include "apoio/registros_servidor.hpp"
 #include "apoio_historico.hpp"
 #include "importacao/apoio_executor.hpp"
+#include "importacao/planilha_corrigir.hpp"
+#include "origem/planilha.hpp"
+#include "origem/planilha_escrita.hpp"
 #include "telas/barra_linhas.hpp"
 #include "telas/modelos_historico.hpp"
 
@@ -225,7 +228,10 @@ TEST(ContinuacaoTela, ContinuacaoRecusadaMantemOStatusEMostraARecusa) {
         ASSERT_TRUE(esperar([&] { return d->carregado(); }));
         EXPECT_EQ(statusDoJob(id), status);
         EXPECT_EQ(resumo(id).pendente, 3);
+        // Tentar de novo daria a mesma recusa: o botão fica, desligado, com ela como dica.
         EXPECT_TRUE(d->continuar->isVisible());
+        EXPECT_FALSE(d->continuar->isEnabled());
+        EXPECT_EQ(d->continuar->toolTip(), d->recusa->texto());
         d->fechar();
     }
     j.execucao()->continuar(alheio);
@@ -277,4 +283,60 @@ TEST(ContinuacaoTela, DesfazerRemoveSoOQueOJobCriou) {
     for (int i = 0; i < 3; ++i) antigos.insert(teste_executor::cpfValido(i));
     EXPECT_EQ(cpfs, antigos);
     ASSERT_TRUE(esperar([&] { return d->carregado() && d->importados->text() == "3"; }));
+}
+
+// "Reenviar planilha corrigida": os erros exportados pelo diálogo, a aba
+// "Corrigir" consertada e gravada como faria o Excel, e o reenvio leva as
+// linhas corrigidas ao servidor.
+TEST(ContinuacaoTela, ReenviarPlanilhaCorrigidaPeloDialogo) {
+    teste::ServidorLocal servidor;
+    limparBanco();
+    Janela j(servidor, teste::emailDemo);
+    Arquivos a;
+    std::string csv = formandos(0, 2);
+    for (int i = 0; i < 3; ++i) csv += fmt::format("{:03};Errado {};e{}@x.com\n", i, i, i);
+    auto [codigo, saida] = cli(servidor, {"importar", "formandos", a.csv("cinco.csv", csv), "--turma", "1"});
+    ASSERT_EQ(codigo, 3) << saida;
+    const std::int64_t job = ultimoJob();
+    ASSERT_EQ(resumo(job).erro, 3);
+
+    j.abrirHistorico();
+    auto* d = j.detalhes(job);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->reenviar->isVisible());
+    ASSERT_TRUE(d->reenviar->isEnabled());
+    const std::string erros = a.pasta.filePath("erros.xlsx").toStdString();
+    j.dialogos->salvar = QString::fromStdString(erros);
+    QTest::mouseClick(d->exportarErros, Qt::LeftButton);
+    ASSERT_TRUE(esperar([&] { return j.avisou("Relatório salvo"); }));
+    std::ifstream f(erros, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto lida = lerPlanilha(bytes, std::string(kAbaCorrigir));
+    ASSERT_TRUE(lida) << lida.error().mensagem;
+    ASSERT_EQ(lida->matriz.linhas(), 5u);  // instrução, cabeçalho e as três com erro
+    std::vector<std::vector<ValorCelula>> celulas;
+    for (std::size_t i = 0; i < lida->matriz.linhas(); ++i) {
+        std::vector<ValorCelula> linha;
+        const auto textos = lida->matriz.linha(i);
+        for (std::size_t c = 0; c < textos.size(); ++c) {
+            if (i >= 2 && c == 0) linha.emplace_back(std::stod(textos[c]));  // "Linha" volta numérica
+            else if (i >= 2 && c == 1) linha.emplace_back(teste_executor::cpfValido(100 + static_cast<int>(i)));
+            else linha.emplace_back(textos[c]);
+        }
+        celulas.push_back(std::move(linha));
+    }
+    auto corrigida = gerarPlanilha({AbaPlanilha{std::string(kAbaCorrigir), std::move(celulas), std::nullopt, std::nullopt}});
+    ASSERT_TRUE(corrigida);
+    const std::string caminho = a.pasta.filePath("corrigida.xlsx").toStdString();
+    std::ofstream(caminho, std::ios::binary)
+        .write(reinterpret_cast<const char*>(corrigida->data()), static_cast<std::streamsize>(corrigida->size()));
+
+    j.dialogos->abrir = QString::fromStdString(caminho);
+    QTest::mouseClick(d->reenviar, Qt::LeftButton);
+    ASSERT_TRUE(esperar([&] { return j.execucao()->jobEmCurso() == job || j.avisou("5 importado(s), 0 erro(s)"); }));
+    ASSERT_TRUE(esperar([&] { return j.avisou("5 importado(s), 0 erro(s)"); })) << j.avisos->join("|").toStdString();
+    EXPECT_EQ(cpfsNoServidor(servidor).size(), 5u);
+    // Relidos os detalhes, não há mais erros a reenviar.
+    ASSERT_TRUE(esperar([&] { return d->carregado() && !d->reenviar->isVisible() && d->modeloErros->rowCount() == 0; }));
+    EXPECT_EQ(d->importados->text(), "5");
 }

@@ -63,3 +63,20 @@ TEST(Notificacoes, AvisoRepetidoContaEmVezDeEmpilhar) {
     EXPECT_FALSE(j.avisos->textos().contains("Relatório salvo"));
     EXPECT_EQ(j.avisos->textos().size(), 2);
 }
+
+TEST(Notificacoes, TextoLongoApareceInteiroLogoAoChegar) {
+    Janela j;
+    j.avisos->notificar("Relatório salvo", TipoAviso::success);
+    j.avisos->notificar(QStringLiteral("Este job não chegou a ser preparado por inteiro (a preparação foi interrompida) e "
+                                       "não pode ser enviado. Importe o arquivo de novo."),
+                        TipoAviso::error);
+    // Sem voltar ao laço de eventos: a pilha já tem a altura das linhas quebradas.
+    for (auto* t : j.avisos->findChildren<QLabel*>("texto")) {
+        SCOPED_TRACE(t->text().toStdString());
+        EXPECT_TRUE(t->isVisibleTo(j.avisos));
+        EXPECT_GE(t->parentWidget()->height(), t->heightForWidth(t->width()));
+    }
+    int soma = 0;
+    for (auto* f : j.avisos->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) soma += f->height();
+    EXPECT_GE(j.avisos->height(), soma);
+}
