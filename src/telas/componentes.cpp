@@ -210,6 +210,9 @@ void Sobreposicao::abrir() {
     }
     setGeometry(parentWidget()->rect());
     raise();
+    // Os avisos ficam por cima de qualquer camada.
+    if (auto* avisos = parentWidget()->findChild<Notificacoes*>(QString(), Qt::FindDirectChildrenOnly))
+        if (avisos->isVisible()) avisos->raise();
     show();
     painel_->adjustSize();
     painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));

@@ -340,3 +340,30 @@ TEST(ContinuacaoTela, ReenviarPlanilhaCorrigidaPeloDialogo) {
     ASSERT_TRUE(esperar([&] { return d->carregado() && !d->reenviar->isVisible() && d->modeloErros->rowCount() == 0; }));
     EXPECT_EQ(d->importados->text(), "5");
 }
+
+// Uma continuação com muitas linhas com erro dá um aviso que resume a rajada,
+// não um aviso por linha; a pilha do canto fica no teto.
+TEST(ContinuacaoTela, LinhasComErroViramUmAvisoPorRajada) {
+    teste::ServidorLocal servidor;
+    limparBanco();
+    Janela j(servidor, teste::emailDemo);
+    const auto job = novoJob(j.tenant(), {{"status", "pausado"}, {"total_linhas", 449}});
+    linhas(job, "pendente", 449);  // sem payload: cada linha volta com erro
+    j.abrirHistorico();
+    auto* d = j.detalhes(job);
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->continuar, Qt::LeftButton);
+    ASSERT_TRUE(esperar([&] { return j.execucao()->jobEmCurso() == job; }));
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado(); }));
+    ASSERT_EQ(resumo(job).erro, 449);
+    EXPECT_TRUE(esperar([&] { return j.avisou("0 importado(s), 449 erro(s)"); })) << j.avisos->join("|").toStdString();
+    int porLinha = 0, resumos = 0;
+    for (const auto& t : *j.avisos) {
+        porLinha += t.startsWith("Linha ");
+        resumos += t.contains("com erro — veja a lista");
+    }
+    EXPECT_EQ(porLinha, 0);
+    EXPECT_GE(resumos, 1);
+    EXPECT_LE(resumos, 3) << j.avisos->join("|").toStdString();
+    EXPECT_LE(j.janela->avisos()->textos().size(), Notificacoes::kMaximoVisiveis);
+}

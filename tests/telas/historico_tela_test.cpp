@@ -4,6 +4,7 @@
 // servidor) não se veem.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "telas/tela_entrar.hpp"
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
+#include "telas/barra_linhas.hpp"
 
 using teste::esperar;
 using namespace teste_historico;
@@ -130,6 +132,15 @@ TEST(TelaHistorico, DetalhesComMetricas300DasLinhasComErroLogEExportacao) {
     EXPECT_TRUE(d->reabrirErros->isVisible());
     EXPECT_TRUE(d->desfazer->isVisible());  // formandos tem a rota de exclusão
     EXPECT_FALSE(d->semExclusao->isVisible());
+    // Cada botão do diálogo tem nome acessível (o rótulo, ou a dica nos só de ícone).
+    for (auto* b : d->painel()->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QAbstractItemView*>(b->parentWidget())) continue;  // o canto das tabelas, do Qt
+        SCOPED_TRACE(b->text().toStdString());
+        auto* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d->barra)->text(QAccessible::Name), "Andamento");
     // Log: mais novas primeiro, nível na sua cor.
     ASSERT_EQ(d->modeloLog->rowCount(), 2);
     EXPECT_EQ(d->modeloLog->index(0, 1).data().toString(), "erro");

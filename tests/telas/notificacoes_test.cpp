@@ -80,3 +80,12 @@ TEST(Notificacoes, TextoLongoApareceInteiroLogoAoChegar) {
     for (auto* f : j.avisos->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) soma += f->height();
     EXPECT_GE(j.avisos->height(), soma);
 }
+
+TEST(Notificacoes, FicamPorCimaDeUmaCamadaAbertaDepoisDelas) {
+    Janela j;
+    j.avisos->notificar("Relatório salvo", TipoAviso::success);
+    Sobreposicao camada(&j.janela, 400);
+    camada.abrir();
+    const auto irmaos = j.janela.children();
+    EXPECT_GT(irmaos.indexOf(j.avisos), irmaos.indexOf(&camada));  // o último filho fica por cima
+}
