@@ -367,3 +367,50 @@ TEST(ContinuacaoTela, LinhasComErroViramUmAvisoPorRajada) {
     EXPECT_LE(resumos, 3) << j.avisos->join("|").toStdString();
     EXPECT_LE(j.janela->avisos()->textos().size(), Notificacoes::kMaximoVisiveis);
 }
+
+// A sessão que vence no meio da continuação pausa o envio com um aviso só e
+// leva à entrada; entrando de novo, " Retomar" no início termina o envio, cada
+// linha no servidor uma vez.
+TEST(ContinuacaoTela, SessaoVencidaPausaEORetomarDepoisDeEntrarTermina) {
+    constexpr int kLinhas = 20;
+    teste::ServidorLocal servidor({"--roteiro", "ok,ok,expirar"});
+    limparBanco();
+    Janela j(servidor, teste::emailDemo);
+    const auto job = novoJob(j.tenant(), {{"status", "pausado"}, {"total_linhas", kLinhas}, {"modo", "criar"},
+                                          {"arquivo_hash", "0a0b0c0d0e0f0a0b"},
+                                          {"config_json", R"({"regras": {"usarLote": false, "paralelismo": 1}})"}});
+    std::vector<LinhaPreparada> ls(kLinhas);
+    for (int i = 0; i < kLinhas; ++i) {
+        auto& l = ls[static_cast<std::size_t>(i)];
+        l.linha = i + 2;
+        l.chaveDedupe = teste_executor::chaveDe(i);
+        l.payload = teste_executor::formando(i);
+    }
+    ASSERT_TRUE(inserirLinhasJob(abrirBanco(), job, ls));
+
+    j.abrirHistorico();
+    auto* d = j.detalhes(job);
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->continuar, Qt::LeftButton);
+    // A janela volta à entrada, com um aviso só da sessão.
+    ASSERT_TRUE(esperar([&] { return j.janela->quadro() == nullptr; })) << j.avisos->join("|").toStdString();
+    EXPECT_EQ(j.avisos->count(QString::fromUtf8(kMensagemSessaoExpirada)), 1) << j.avisos->join("|").toStdString();
+    const auto pausado = resumo(job);
+    EXPECT_GT(pausado.pendente, 0);
+    EXPECT_EQ(statusDoJob(job), "pausado");
+
+    ASSERT_TRUE(teste::entrarPelaSenha(*j.janela));
+    auto* inicio = j.janela->quadro()->inicio;
+    ASSERT_TRUE(esperar([&] { return inicio->carregado(); }));
+    ASSERT_EQ(inicio->interrompidas->model()->rowCount(), 1);
+    auto* retomar = qobject_cast<QPushButton*>(inicio->interrompidas->indexWidget(inicio->interrompidas->model()->index(0, 4)));
+    ASSERT_NE(retomar, nullptr);
+    QTest::mouseClick(retomar, Qt::LeftButton);
+    auto* execucao = j.janela->quadro()->adaptadorExecucao;
+    ASSERT_TRUE(esperar([&] { return execucao->jobEmCurso() == job; }));
+    ASSERT_TRUE(esperar([&] { return !execucao->ocupado(); }));
+    EXPECT_EQ(resumo(job).ok, kLinhas);
+    const auto cpfs = cpfsNoServidor(servidor);
+    EXPECT_EQ(cpfs.size(), static_cast<std::size_t>(kLinhas));
+    EXPECT_EQ(std::set<std::string>(cpfs.begin(), cpfs.end()).size(), static_cast<std::size_t>(kLinhas));
+}
