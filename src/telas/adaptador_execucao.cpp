@@ -140,6 +140,7 @@ std::shared_ptr<AdaptadorExecucao::Andamento> AdaptadorExecucao::comecar(Operaca
         faseAnterior_.reset();
     }
     estado_ = std::move(novo);
+    estado_.faseAntes = faseAnterior_;
     estado_.jobId = jobId;
     estado_.fase = fase;
     estado_.operacao = op;

@@ -86,6 +86,8 @@ struct EstadoExecucaoTela {
     std::optional<ResultadoCorrecao> correcao;  // do último reenvio da planilha corrigida
     std::optional<ResultadoPreparacao> preparacao;  // contagens da preparação do início
     std::optional<std::string> conciliacaoNome;     // a área que recebeu a carga ("adicionada")
+    // A fase do mesmo job antes da operação em curso (o rollback de um job concluído segue "concluído").
+    std::optional<FaseExecucao> faseAntes;
     bool pausaPedida = false;                       // vale ao fim do bloco em curso
     bool cancelamentoPedido = false;
 };

@@ -47,9 +47,10 @@ struct JanelaExecucao {
     DialogosExecucao* dialogos = nullptr;
     QTemporaryDir pasta;
 
-    explicit JanelaExecucao(ServidorLocal& s) {
+    explicit JanelaExecucao(ServidorLocal& s) : JanelaExecucao(servicos(s, std::make_shared<CofreEmMemoria>())) {}
+    explicit JanelaExecucao(ServicosAplicativo sv) {
         temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(servicos(s, std::make_shared<CofreEmMemoria>()));
+        janela = std::make_unique<JanelaPrincipal>(std::move(sv));
         janela->resize(1280, 860);
         janela->show();
         janela->iniciar();

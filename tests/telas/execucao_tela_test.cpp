@@ -16,6 +16,7 @@
 #include <set>
 
 #include "apoio/registros_servidor.hpp"
+#include "importacao/apoio_servidor.hpp"
 #include "apoio_execucao.hpp"
 #include "nativo/arquivos.hpp"
 #include "origem/planilha_escrita.hpp"
@@ -55,6 +56,24 @@ std::string repetir(const std::string& passo, int n) {
     for (int i = 0; i < n; ++i) r += (i ? "," : "") + passo;
     return r;
 }
+
+// O transporte de verdade, com a consulta dos registros existentes falhando
+// (503) enquanto `falharExistentes` valer.
+class TransporteExistentesFalhando : public TransporteHttp {
+public:
+    std::atomic<bool> falharExistentes{false};
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        if (falharExistentes && r.url.find("/existentes") != std::string::npos) {
+            RespostaHttp f;
+            f.status = 503;
+            return f;
+        }
+        return real_.enviar(r, std::move(parar));
+    }
+
+private:
+    TransporteCurl real_;
+};
 
 void clicar(QAbstractButton* b) {
     ASSERT_TRUE(b->isVisible()) << b->text().toStdString();
@@ -190,9 +209,8 @@ TEST(ExecucaoTela, PausarRetomarECancelar) {
 }
 
 TEST(ExecucaoTela, QuarentaECincoErrosMostramOsQuarentaMaisNovosEReprocessar) {
-    // As 45 primeiras linhas são recusadas; as seguintes passam. (Cada recusa
-    // gasta dois passos do roteiro: o cliente refaz a requisição quando o
-    // servidor fecha a conexão depois de responder sem ler o corpo.)
+    // As 45 primeiras linhas são recusadas; as seguintes passam. (Cada linha
+    // recusada gasta dois passos do roteiro do servidor.)
     teste::ServidorLocal servidor({"--roteiro", repetir("422", 90)});
     teste::JanelaExecucao j(servidor);
     ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(60))));
@@ -267,6 +285,8 @@ TEST(ExecucaoTela, RelatorioERollbackExclusivo) {
     QSignalSpy avisos(j.execucao(), &AdaptadorExecucao::avisar);
     clicar(p->confirmarDesfazer->sim);
     ASSERT_TRUE(esperar([&] { return p->desfazendo->isVisible(); }));
+    EXPECT_EQ(p->titulo->text(), "Importação concluída");  // o job segue concluído enquanto é desfeito
+    EXPECT_EQ(p->tituloProgresso->text(), "Concluído");
     for (auto* b : {p->desfazer, p->reprocessar, p->exportarRelatorio, p->novaImportacao, p->retomar})
         EXPECT_FALSE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
     ASSERT_TRUE(esperar([&] { return j.execucao()->estado().desfeitos > 0; }));
@@ -438,4 +458,68 @@ TEST(ExecucaoTela, SoComOTeclado) {
     QTest::keyClick(p->novaImportacao, Qt::Key_Space);
     EXPECT_EQ(j.estado().passo, PassoAssistente::destino);
     EXPECT_FALSE(j.estado().jobId);
+}
+
+TEST(ExecucaoTela, InicioQueFalhaDepoisDePrepararContinuaOMesmoJob) {
+    teste::ServidorLocal servidor;
+    auto transporte = std::make_shared<TransporteExistentesFalhando>();
+    ServicosAplicativo sv = teste::servicos(servidor, std::make_shared<CofreEmMemoria>());
+    sv.cliente = std::make_shared<ClienteApi>(transporte, servidor.url(),
+                                              EscopoHttp({{"http", "127.0.0.1", servidor.porta()}}));
+    teste::JanelaExecucao j(std::move(sv));
+    ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(50))));
+    auto* p = j.passo();
+    const auto jobsAntes = jobsLocais();
+    QSignalSpy avisos(j.execucao(), &AdaptadorExecucao::avisar);
+    transporte->falharExistentes = true;  // o job é preparado; a consulta antes do envio falha
+    clicar(p->iniciar);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado(); }));
+    EXPECT_EQ(p->fase(), FaseExecucao::pronto);
+    ASSERT_TRUE(j.estado().jobId);
+    const auto job = *j.estado().jobId;
+    EXPECT_TRUE(j.execucao()->estado().envioPendente);
+    EXPECT_TRUE(p->continuarEnvio->isVisible());
+    EXPECT_FALSE(p->iniciar->isVisible());  // nada de preparar outro job com outras chaves
+    bool avisouFalha = false;
+    for (const auto& a : avisos) avisouFalha |= a[1].value<TipoAviso>() == TipoAviso::error;
+    EXPECT_TRUE(avisouFalha);
+    EXPECT_TRUE(teste::registrosNoServidor(servidor, "formandos").empty());
+
+    transporte->falharExistentes = false;
+    clicar(p->continuarEnvio);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado(); }));
+    EXPECT_EQ(p->titulo->text(), "Importação concluída");
+    EXPECT_EQ(j.execucao()->estado().jobId, job);
+    EXPECT_EQ(jobsLocais(), jobsAntes + 1);
+    EXPECT_EQ(cpfsNoServidor(servidor), cpfsEsperados(50));
+}
+
+TEST(ExecucaoTela, ReprocessarConsultaOsExistentesDeNovo) {
+    // A linha 3 é recusada (cada linha recusada gasta dois passos do roteiro).
+    teste::ServidorLocal servidor({"--roteiro", "ok,422,422"});
+    teste::JanelaExecucao j(servidor);
+    ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(5))));
+    j.umaPorVez();
+    auto* p = j.passo();
+    clicar(p->iniciar);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado() && p->fase() == FaseExecucao::concluido; }));
+    ASSERT_EQ(j.execucao()->estado().resumo->erro, 1);
+    ASSERT_EQ(teste::registrosNoServidor(servidor, "formandos").size(), 4u);
+    // Enquanto isso, alguém cadastrou no sistema o formando da linha que falhou.
+    {
+        auto falhou = obterLinhaJob(abrirBanco(), *j.estado().jobId, 3);
+        ASSERT_TRUE(falhou && *falhou && (*falhou)->payloadJson);
+        ASSERT_EQ((*falhou)->status, StatusLinha::erro);
+        teste::Conectado c(servidor);
+        auto r = c.cliente.chamar("/api/admin/rozidurevo/formandos",
+                                  {.method = "POST", .body = Json::parse(*(*falhou)->payloadJson)});
+        ASSERT_TRUE(r.ok) << r.dados.dump();
+    }
+    clicar(p->reprocessar);
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado(); }));
+    const auto& r = *j.execucao()->estado().resumo;
+    EXPECT_EQ(r.erro, 0);
+    EXPECT_EQ(r.duplicado, 1);  // achado na consulta de agora: não cria outro
+    EXPECT_EQ(teste::registrosNoServidor(servidor, "formandos").size(), 5u);
+    EXPECT_EQ(cpfsNoServidor(servidor), cpfsEsperados(5));
 }

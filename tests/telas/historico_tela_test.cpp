@@ -303,7 +303,8 @@ TEST(TelaInicio, InterrompidasSemAsVivasRetomarAbreOHistoricoETemplates) {
     EXPECT_TRUE(linhasTemplates.contains("Planilha da secretaria · usado 0x"));
     EXPECT_TRUE(linhasTemplates.contains("formandos · usado 0x"));
 
-    // " Retomar": o histórico com os detalhes daquele job.
+    // " Retomar": o histórico com os detalhes daquele job, continuando o envio
+    // (aqui recusado: o job tem 2 das 12.345 linhas; ele segue interrompido).
     auto* retomar = qobject_cast<QPushButton*>(tabela->indexWidget(tabela->model()->index(0, 4)));
     ASSERT_NE(retomar, nullptr);
     EXPECT_EQ(retomar->text(), " Retomar");
@@ -313,6 +314,7 @@ TEST(TelaInicio, InterrompidasSemAsVivasRetomarAbreOHistoricoETemplates) {
         auto* d = j.historico()->dialogo;
         return d && d->aberta() && d->carregado() && d->jobAberto() == pausado;
     }));
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado() && !j.historico()->dialogo->recusa->texto().isEmpty(); }));
     j.historico()->dialogo->fechar();
 
     // Só o teclado: Enter na linha das interrompidas faz o mesmo que " Retomar".

@@ -252,8 +252,9 @@ PassoExecucao::PassoExecucao(AdaptadorAssistente* assistente, AdaptadorExecucao*
     tabelaErros->setTextElideMode(Qt::ElideRight);
     tabelaErros->setColumnWidth(0, 80);
     tabelaErros->setMinimumHeight(alturaTabelaMax);
-    l->addWidget(tabelaErros);
-    l->addStretch(1);
+    // A lista de erros ocupa o resto da página; sem ela, o espaço sobra embaixo.
+    l->addWidget(tabelaErros, 1);
+    l->addStretch(0);
 
     confirmarDesfazer = new Confirmacao(
         window(), QStringLiteral("Desfazer importação"),
@@ -329,7 +330,9 @@ void PassoExecucao::atualizar() {
     const bool naConciliacao = a.conciliacaoId.has_value();
     const bool ocupada = execucao_->ocupado();
 
-    titulo->setText(QString::fromStdString(tituloExecucao(f, naConciliacao)));
+    // Durante o rollback, os títulos seguem os da fase de antes (um job concluído continua "concluído").
+    const FaseExecucao fv = f == FaseExecucao::desfazendo && e.faseAntes ? *e.faseAntes : f;
+    titulo->setText(QString::fromStdString(tituloExecucao(fv, naConciliacao)));
     subtitulo->setText(QString::fromStdString(
         subtituloExecucao(a.destino ? a.destino->nome : std::string(), a.turmaNome)));
 
@@ -384,8 +387,7 @@ void PassoExecucao::atualizar() {
     const ResumoJob r = !ocupada && e.resumo ? *e.resumo : contas.value_or(ResumoJob{});
     progresso->setVisible(nossa && emEnvio && contas.has_value());
     if (progresso->isVisibleTo(this) || (nossa && emEnvio && contas)) {
-        const FaseExecucao fp = f == FaseExecucao::desfazendo ? FaseExecucao::concluido : f;
-        tituloProgresso->setText(qvista(::tituloProgresso(fp)));
+        tituloProgresso->setText(qvista(::tituloProgresso(fv)));
         percentual->setText(QStringLiteral("%1%").arg(percentualFeito(r)));
         barra->definir(r);
         contagens->setText(QStringLiteral("Importados: %1 · Duplicados: %2 · Erros: %3 · Pendentes: %4")

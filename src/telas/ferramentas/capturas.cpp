@@ -11,9 +11,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
@@ -25,6 +28,11 @@
 #include "telas/assistente/editor_campo.hpp"
 #include "telas/assistente/passo_mapeamento.hpp"
 #include "telas/assistente/tela_assistente.hpp"
+#include "telas/assistente/passo_execucao.hpp"
+#include "telas/adaptador_execucao.hpp"
+#include "telas/confirmacao.hpp"
+#include "importacao/preparo_importacao.hpp"
+#include "importacao/simulacao.hpp"
 #include "catalogo/consulta.hpp"
 #include "telas/controle_atualizacao.hpp"
 #include "telas/dialogo_configuracoes.hpp"
@@ -33,7 +41,6 @@
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
 #include "telas/adaptador_historico.hpp"
-#include "telas/adaptador_execucao.hpp"
 #include "telas/barra_linhas.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
@@ -64,6 +71,53 @@ public:
 };
 
 bool esperar(const std::function<bool()>& condicao, int ms = 15000) { return QTest::qWaitFor(condicao, ms); }
+
+// O transporte de verdade, com as gravações de formandos um pouco mais lentas
+// (para desenhar o envio em andamento) e recusando as linhas de e-mail
+// "@recusado.test", como o sistema recusaria: a lista de erros aparece.
+class TransporteDeVitrine : public TransporteHttp {
+public:
+    std::atomic<int> atrasoMs{0};
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        const bool gravacao = r.metodo != "GET" && r.url.find("/api/admin/rozidurevo/formandos") != std::string::npos &&
+                              r.url.find("/existentes") == std::string::npos;
+        if (gravacao && atrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atrasoMs.load()));
+        if (gravacao && r.metodo == "POST" && r.corpo && r.corpo->find("@recusado.test") != std::string::npos) {
+            RespostaHttp recusa;
+            recusa.status = 422;
+            recusa.cabecalhos = {{"Content-Type", "application/json"}};
+            recusa.corpo = R"({"message":"E-mail recusado pelo cadastro da instituição","code":"validacao"})";
+            return recusa;
+        }
+        return real_.enviar(r, std::move(parar));
+    }
+
+private:
+    TransporteCurl real_;
+};
+
+// CSV de formandos com CPFs válidos e nunca repetidos entre arquivos (nem
+// entre as execuções das capturas no mesmo servidor, pelo `inicio`); as
+// `recusadas` primeiras linhas com e-mail recusado.
+std::string formandosDeVitrine(int linhas, int recusadas, long& inicio) {
+    std::string s = "CPF;Nome completo;E-mail pessoal\n";
+    const long primeiro = inicio;
+    inicio += linhas;
+    for (long i = primeiro + 1; i <= primeiro + linhas; ++i) {
+        int d[11];
+        long base = 100000000L + i * 7919L;
+        for (int k = 8; k >= 0; --k, base /= 10) d[k] = static_cast<int>(base % 10);
+        for (int k = 9; k <= 10; ++k) {
+            int soma = 0;
+            for (int j = 0; j < k; ++j) soma += d[j] * (k + 1 - j);
+            d[k] = soma * 10 % 11 % 10;
+        }
+        for (int k : d) s += static_cast<char>('0' + k);
+        s += ";Formando " + std::to_string(i - primeiro) + ";f" + std::to_string(i) +
+             (i - primeiro <= recusadas ? "@recusado.test\n" : "@exemplo.com\n");
+    }
+    return s;
+}
 
 // Diálogo de arquivo que devolve o arquivo de exemplo da vez.
 class DialogosDeVitrine : public DialogosArquivo {
@@ -118,8 +172,8 @@ int main(int argc, char** argv) {
         tema->escolher(aparencia);
         auto vitrine = std::make_shared<AtualizadorDeVitrine>();
         ServicosAplicativo s;
-        s.cliente = std::make_shared<ClienteApi>(std::make_shared<TransporteCurl>(), enderecoBaseApi(), escopoPadrao(),
-                                             proxyExplicito());
+        auto transporte = std::make_shared<TransporteDeVitrine>();
+        s.cliente = std::make_shared<ClienteApi>(transporte, enderecoBaseApi(), escopoPadrao(), proxyExplicito());
         s.cofre = std::make_shared<CofreEmMemoria>();
         s.atualizador = vitrine;
         s.catalogo = &catalogoEmbutido();
@@ -403,6 +457,109 @@ int main(int argc, char** argv) {
                     d->fechar();
                 }
             }
+        }
+        // O passo Execução em cada estado.
+        {
+            auto* q = janela.quadro();
+            auto* ad = q->adaptadorAssistente;
+            auto* ex = q->adaptadorExecucao;
+            auto* passo = q->assistente->execucao;
+            auto* vitrineArquivos = static_cast<DialogosDeVitrine*>(&ad->dialogos());
+            QTemporaryDir exemplos;
+            // Cada aparência e cada escala (outra execução, mesmo servidor) com CPFs próprios.
+            static long proximoCpf = 0;
+            if (proximoCpf == 0) proximoCpf = sufixo.isEmpty() ? 1 : 50000;
+            q->irPara(QStringLiteral("importar"));
+            // Do destino à Execução com o arquivo dado, simulado como o passo Simulação faz.
+            auto ateAExecucao = [&](const QString& arquivo, bool umaPorVez) {
+                ad->novaImportacao();
+                ad->escolherDestino(acharDestino(catalogoEmbutido(), "formandos"));
+                esperar([&] { return ad->estadoTurmas() != EstadoTurmas::carregando; });
+                if (!ad->turmas().empty()) ad->escolherTurma(&ad->turmas().front());
+                ad->avancar();
+                vitrineArquivos->proximo = arquivo;
+                const auto g = ad->geracaoOrigem();
+                q->assistente->arquivo->escolherArquivo();
+                esperar([&] { return ad->geracaoOrigem() != g && !ad->abrindo(); });
+                ad->avancar();
+                esperar([&] { return !ad->propondo() && !ad->estado().mapeamentos.empty(); });
+                if (umaPorVez)
+                    ad->estado().alterarRegras([](RegrasImportacao& r) {
+                        r.usarLote = false;
+                        r.paralelismo = 1;
+                    });
+                for (int i = 0; i < 3; ++i) ad->avancar();
+                auto& e = ad->estado();
+                std::optional<Json> turma;
+                if (e.turmaId) turma = idTurmaDeTexto(*e.turmaId);
+                if (auto sim = simularImportacao(*e.origem, contextoDoAssistente(e, turma)))
+                    e.setSimulacao(SimulacaoAssistente{sim->validas, std::make_shared<const Simulacao>(std::move(*sim))});
+                ad->avancar();
+            };
+            const QString comErros = exemplo(exemplos, "formandos-abril.csv", formandosDeVitrine(1500, 45, proximoCpf));
+            ateAExecucao(comErros, true);
+            auto simulacao = ad->estado().simulacao;
+            ad->estado().setSimulacao(std::nullopt);
+            ad->irPara(PassoAssistente::execucao);
+            gravar(&janela, "execucao-sem-simulacao-" + nome);
+            ad->estado().setSimulacao(simulacao);
+            ad->irPara(PassoAssistente::execucao);
+            gravar(&janela, "execucao-pronto-" + nome);
+            transporte->atrasoMs = 4;
+            passo->iniciar->click();
+            if (esperar([&] { return ex->estado().fase == FaseExecucao::preparando; }))
+                janela.grab().save(pasta + "/execucao-preparando-" + nome + sufixo + ".png");
+            esperar([&] { return ex->estado().fase == FaseExecucao::executando && ex->estado().errosVistos >= 30; });
+            gravar(&janela, "execucao-executando-" + nome);
+            passo->pausar->click();
+            esperar([&] { return !ex->ocupado(); });
+            gravar(&janela, "execucao-pausado-" + nome);
+            transporte->atrasoMs = 0;
+            passo->retomar->click();
+            esperar([&] { return !ex->ocupado(); }, 60000);
+            gravar(&janela, "execucao-concluido-erros-" + nome);
+            transporte->atrasoMs = 3;
+            passo->desfazer->click();
+            gravar(&janela, "execucao-desfazer-confirmacao-" + nome);
+            passo->confirmarDesfazer->sim->click();
+            esperar([&] { return ex->estado().desfeitos > 100; });
+            gravar(&janela, "execucao-desfazendo-" + nome);
+            esperar([&] { return !ex->ocupado(); }, 60000);
+            transporte->atrasoMs = 0;
+            // Sem erros, até o fim.
+            ateAExecucao(exemplo(exemplos, "formandos-maio.csv", formandosDeVitrine(80, 0, proximoCpf)), false);
+            passo->iniciar->click();
+            esperar([&] { return !ex->ocupado(); }, 60000);
+            gravar(&janela, "execucao-concluido-" + nome);
+            // Cancelado no meio; a pergunta de recomeçar e a de fechar durante um envio.
+            transporte->atrasoMs = 4;
+            ateAExecucao(exemplo(exemplos, "formandos-junho.csv", formandosDeVitrine(1500, 0, proximoCpf)), true);
+            passo->iniciar->click();
+            esperar([&] { return ex->estado().fase == FaseExecucao::executando && ex->estado().progresso; });
+            q->pedirNovaImportacao();
+            gravar(&janela, "execucao-nova-importacao-pergunta-" + nome);
+            q->confirmarOutra->fechar();
+            janela.close();
+            if (janela.confirmarFechar()) {
+                gravar(&janela, "execucao-fechar-pergunta-" + nome);
+                janela.confirmarFechar()->fechar();
+            }
+            passo->cancelar->click();
+            esperar([&] { return !ex->ocupado(); });
+            gravar(&janela, "execucao-cancelado-" + nome);
+            transporte->atrasoMs = 0;
+            // Numa área de conciliação: só prepara e adiciona como carga.
+            ateAExecucao(exemplo(exemplos, "formandos-carga.csv", formandosDeVitrine(40, 0, proximoCpf)), false);
+            if (auto area = criarConciliacao(abrirBanco(), {.nome = "Formatura Direito 2027",
+                                                            .tenantId = q->adaptadorHistorico->tenantId()})) {
+                ad->estado().definirConciliacao(*area, "Formatura Direito 2027");
+                ad->irPara(PassoAssistente::execucao);
+                gravar(&janela, "execucao-conciliacao-pronto-" + nome);
+                passo->iniciar->click();
+                esperar([&] { return !ex->ocupado(); });
+                gravar(&janela, "execucao-adicionada-" + nome);
+            }
+            ad->novaImportacao();
         }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
