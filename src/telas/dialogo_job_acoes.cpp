@@ -40,9 +40,10 @@ void DialogoJob::atualizarAcoes() {
     std::int64_t pendentes = j.linhas.pendente;
     if (aqui && execucao_->estado().progresso) pendentes = execucao_->estado().progresso->resumo.pendente;
     continuar->setText(QStringLiteral("Continuar envio (%1)").arg(qtexto(formatarInteiroBr(pendentes))));
-    continuar->setVisible(j.linhas.pendente > 0 && !carga && !aqui);
+    // Rodando agora (aqui ou fora), o job não é oferecido para continuar.
+    continuar->setVisible(j.linhas.pendente > 0 && !carga && !aqui && !fora);
     // Recusado, tentar de novo daria a mesma recusa: ela fica como dica.
-    continuar->setEnabled(!ocupada && !fora && recusa->texto().isEmpty());
+    continuar->setEnabled(!ocupada && recusa->texto().isEmpty());
     continuar->setToolTip(recusa->texto().isEmpty() ? dica : recusa->texto());
     pausar->setVisible(aqui && !desfazendo);
     if (!pausar->isVisible()) pausar->setEnabled(true);

@@ -191,6 +191,14 @@ TEST(TelaHistorico, RemoverPedeConfirmacaoEFicaDesligadoComEnvioVivo) {
     t->tabela->setFocus();
     QTest::keyClick(t->tabela, Qt::Key_Delete);
     EXPECT_TRUE(t->confirmacao == nullptr || !t->confirmacao->aberta());
+    // Nos detalhes, o job que outro processo envia não é oferecido para continuar.
+    {
+        auto* d = j.detalhes(vivo);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->pendentes->text(), "2");
+        EXPECT_FALSE(d->continuar->isVisible());
+        d->fechar();
+    }
 
     // Só o teclado: Delete abre a confirmação, Esc cancela sem apagar.
     selecionar(parado);
