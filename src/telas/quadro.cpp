@@ -122,6 +122,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     adaptadorExecucao = new AdaptadorExecucao(sessao_, catalogo, this);
     connect(adaptadorExecucao, &AdaptadorExecucao::avisar, this, &Quadro::avisoPedido);
     connect(adaptadorExecucao, &AdaptadorExecucao::mudou, this, &Quadro::mostrarExecucao);
+    // Um envio que terminou (ou pausou) muda as interrompidas do selo.
+    connect(adaptadorExecucao, &AdaptadorExecucao::terminou, this, [this] { contarInterrompidas(); });
     // A sessão vencida no meio do envio: o job ficou pausado; a entrada leva de volta a ele.
     connect(adaptadorExecucao, &AdaptadorExecucao::sessaoPerdida, sessao_, &AdaptadorSessao::sair,
             Qt::QueuedConnection);
@@ -238,16 +240,20 @@ void Quadro::irPara(const QString& secao) {
     if (secao == QLatin1String("diagnostico") && mudou) diagnostico->verificar();
     if (secao == QLatin1String("historico") && mudou) historico->abrir();
     if (secao == QLatin1String("inicio") && mudou) inicio->carregar();
+    if (mudou) contarInterrompidas();
+}
+
+void Quadro::contarInterrompidas() {
     const auto& sessao = sessao_->sessao();
-    if (mudou && sessao)
-        armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
-            selo->setText(QString::number(n));
-            selo->adjustSize();
-            selo->setMinimumWidth(16);
-            selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
-            selo->setVisible(n > 0);
-            emit contagemAtualizada(n);
-        });
+    if (!sessao) return;
+    armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
+        selo->setText(QString::number(n));
+        selo->adjustSize();
+        selo->setMinimumWidth(16);
+        selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
+        selo->setVisible(n > 0);
+        emit contagemAtualizada(n);
+    });
 }
 
 void Quadro::pedirNovaImportacao(std::function<void()> depois) {

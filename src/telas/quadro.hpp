@@ -86,6 +86,8 @@ protected:
 private:
     void executar(const ItemPaleta& item);
     void ajustarBarra();
+    // Conta as execuções interrompidas do tenant para o selo do histórico.
+    void contarInterrompidas();
     void mostrarExecucao();
     void recolorir();
     QWidget* marcador(const QString& titulo, const QString& texto);

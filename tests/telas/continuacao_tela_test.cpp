@@ -86,6 +86,7 @@ TEST(ContinuacaoTela, MortaNoMeioDoEnvioRetomadaDoInicioAteOFim) {
     ASSERT_TRUE(esperar([&] { return j.inicio()->carregado(); }));
     auto* tabela = j.inicio()->interrompidas;
     ASSERT_EQ(tabela->model()->rowCount(), 1);
+    ASSERT_TRUE(esperar([&] { return j.quadro()->selo->isVisible() && j.quadro()->selo->text() == "1"; }));
     auto* retomar = qobject_cast<QPushButton*>(tabela->indexWidget(tabela->model()->index(0, 4)));
     ASSERT_NE(retomar, nullptr);
     QTest::mouseClick(retomar, Qt::LeftButton);
@@ -139,6 +140,9 @@ TEST(ContinuacaoTela, MortaNoMeioDoEnvioRetomadaDoInicioAteOFim) {
     EXPECT_EQ(std::set<std::string>(cpfs.begin(), cpfs.end()).size(), static_cast<std::size_t>(kLinhas));
     ASSERT_TRUE(esperar([&] { return d->carregado() && !d->continuar->isVisible(); }));
     EXPECT_EQ(d->importados->text().toStdString(), formatarInteiroBr(kLinhas));
+    // Terminado, o selo das interrompidas some sem trocar de seção.
+    EXPECT_TRUE(esperar([&] { return !j.quadro()->selo->isVisible(); }));
+    EXPECT_EQ(j.quadro()->secao(), "historico");
 }
 
 // Com "parar_primeiro", a continuação pausa no primeiro erro do envio e avisa
