@@ -1,6 +1,6 @@
 // A importação pela janela ao lado da CLI, no mesmo CSV de formandos e contra
 // o servidor local de verdade (um servidor novo para cada lado):
-// - BM_ImportarJanelaEContraCli: 100.000 linhas; linhas/s da janela (simular
+// - BM_ImportarJanelaEContraCli: 100.000 e 1.000.000 de linhas; linhas/s da janela (simular
 //   e depois iniciar no AdaptadorExecucao até o fim) e do `rozidurevo-cli
 //   importar` (ler, simular, preparar, enviar), a razão entre os dois (meta
 //   ≥ 0,9) e o pico de memória de cada processo (o da janela inclui o Qt).
@@ -175,7 +175,7 @@ void BM_ImportarJanelaEContraCli(benchmark::State& estado) {
                      static_cast<long long>(bloqueio));
     }
 }
-BENCHMARK(BM_ImportarJanelaEContraCli)->Arg(100'000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportarJanelaEContraCli)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_ExecucaoSemBloquearATela(benchmark::State& estado) {
     const std::int64_t linhas = 20'000;

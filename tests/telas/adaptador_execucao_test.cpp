@@ -12,14 +12,7 @@
 
 using teste::esperar;
 
-namespace {
-
-std::int64_t jobsLocais() {
-    auto r = abrirBanco().consultarSql("SELECT COUNT(*) AS n FROM jobs");
-    return r && !r->empty() ? (*r)[0].value("n", std::int64_t{0}) : -1;
-}
-
-}  // namespace
+using teste_execucao::jobsLocais;
 
 TEST(AdaptadorExecucao, ImportaDoAssistenteAteOsRegistrosNoServidor) {
     teste::ServidorLocal servidor;

@@ -2,13 +2,23 @@
 // Apoio dos testes da execução na janela: a janela ligada ao servidor local,
 // já com sessão, o assistente levado até o Mapeamento com um arquivo dado e a
 // simulação feita pelo motor, como o passo Simulação a guarda no estado.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "apoio/registros_servidor.hpp"
 #include "apoio_telas.hpp"
+#include "importacao/apoio_servidor.hpp"
 #include "catalogo/consulta.hpp"
 #include "importacao/apoio_executor.hpp"
 #include "importacao/preparo_importacao.hpp"
@@ -131,3 +141,65 @@ struct JanelaExecucao {
 };
 
 }  // namespace teste
+
+namespace teste_execucao {
+
+inline QString nomeAcessivel(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+inline std::int64_t jobsLocais() {
+    auto r = abrirBanco().consultarSql("SELECT COUNT(*) AS n FROM jobs");
+    return r && !r->empty() ? (*r)[0].value("n", std::int64_t{0}) : -1;
+}
+
+inline std::set<std::string> cpfsNoServidor(const teste::ServidorLocal& s) {
+    std::set<std::string> r;
+    for (const auto& [id, dados] : teste::registrosNoServidor(s, "formandos")) r.insert(dados.value("cpf", ""));
+    return r;
+}
+
+inline std::set<std::string> cpfsEsperados(int n) {
+    std::set<std::string> r;
+    for (int i = 1; i <= n; ++i) r.insert(teste_executor::cpfValido(i));
+    return r;
+}
+
+// O passo do roteiro do servidor repetido `n` vezes, separado por vírgula.
+inline std::string repetir(const std::string& passo, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += (i ? "," : "") + passo;
+    return r;
+}
+
+// O transporte de verdade com um desvio: a resposta que `desvio` der vai no
+// lugar da do servidor; nullopt deixa a requisição seguir.
+class TransporteDesviado : public TransporteHttp {
+public:
+    std::function<std::optional<RespostaHttp>(const RequisicaoHttp&)> desvio;
+    RespostaHttp enviar(const RequisicaoHttp& r, std::stop_token parar) override {
+        if (auto d = desvio ? desvio(r) : std::nullopt) return *d;
+        return real_.enviar(r, std::move(parar));
+    }
+
+private:
+    TransporteCurl real_;
+};
+
+inline void clicar(QAbstractButton* b) {
+    ASSERT_TRUE(b->isVisible()) << b->text().toStdString();
+    ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Leva o assistente à Execução com `linhas` formandos, uma linha por
+// requisição, e inicia; volta quando o envio já está rodando.
+inline void comecarEnvio(teste::JanelaExecucao& j, int linhas) {
+    ASSERT_NO_FATAL_FAILURE(j.ateAExecucao(j.escrever("formandos.csv", teste::csvFormandos(linhas))));
+    j.umaPorVez();
+    ASSERT_NO_FATAL_FAILURE(clicar(j.passo()->iniciar));
+    ASSERT_TRUE(teste::esperar([&] { return j.passo()->fase() == FaseExecucao::executando; }));
+}
+
+}  // namespace teste_execucao
