@@ -24,7 +24,7 @@
 #include "armazenamento/jobs.hpp"
 #include "telas/adaptador_historico.hpp"
 #include "telas/adaptador_execucao.hpp"
-#include "telas/barra_linhas.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/tela_historico.hpp"
@@ -473,7 +473,7 @@ void BM_ContinuacaoPeloDialogoSemBloquear(benchmark::State& estado) {
         QElapsedTimer t;
         t.start();
         d->continuar->click();
-        esperar(estado, [&] { return d->barra->ok() > kLinhas / 10; });
+        esperar(estado, [&] { return d->barra->resumo().ok > kLinhas / 10; });
         d->fechar();
         QTest::qWait(100);
         q->historico->abrirDetalhes(*id);

@@ -13,7 +13,7 @@
 #include "importacao/relatorio.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/adaptador_execucao.hpp"
-#include "telas/barra_linhas.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/componentes.hpp"
 #include "telas/tema.hpp"
@@ -141,7 +141,7 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, Adaptador
     auto* la = new QVBoxLayout(andamento);
     la->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
     la->setSpacing(medidas::esp8);
-    barra = new BarraLinhas(andamento);
+    barra = new BarraEnvio(andamento);
     la->addWidget(barra);
     textoAndamento = rotulo(QString(), "secundario", andamento);
     textoAndamento->setAccessibleName(QStringLiteral("Andamento do envio"));

@@ -25,7 +25,7 @@
 #include "telas/componentes.hpp"
 
 class AdaptadorExecucao;
-class BarraLinhas;
+class BarraEnvio;
 class DialogosArquivo;
 class ModeloRegistros;
 
@@ -58,7 +58,7 @@ public:
     QPushButton* reenviar;    // "Reenviar planilha corrigida"
     QLabel* semExclusao;      // o destino não permite desfazer
     QFrame* andamento;        // enquanto uma execução desta janela roda o job
-    BarraLinhas* barra;
+    BarraEnvio* barra;
     QLabel* textoAndamento;
     Alerta* recusa;           // a recusa da última ação sobre o job
     Sobreposicao* confirmacaoDesfazer = nullptr;

@@ -9,7 +9,7 @@
 #include "comum/numero_texto.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/adaptador_execucao.hpp"
-#include "telas/barra_linhas.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/desfechos_historico.hpp"
 
 namespace {
@@ -73,7 +73,10 @@ void DialogoJob::mostrarAndamento() {
     andamento->setVisible(aqui);
     if (!aqui) return;
     if (e.operacao == OperacaoExecucao::desfazer) {
-        barra->definir(e.desfeitos, 0, e.totalDesfazer);
+        ResumoJob desfeitos;
+        desfeitos.total = e.totalDesfazer;
+        desfeitos.ok = e.desfeitos;
+        barra->definir(desfeitos);
         textoAndamento->setText(QStringLiteral("Desfazendo: %1 de %2 registros")
                                     .arg(qtexto(formatarInteiroBr(e.desfeitos)), qtexto(formatarInteiroBr(e.totalDesfazer))));
         return;
@@ -83,7 +86,7 @@ void DialogoJob::mostrarAndamento() {
         return;
     }
     const ResumoJob& r = e.progresso->resumo;
-    barra->definir(r.ok, r.erro, r.total);
+    barra->definir(r);
     QString texto = QStringLiteral("Importados: %1   Pendentes: %2")
                         .arg(qtexto(formatarInteiroBr(r.ok)), qtexto(formatarInteiroBr(r.pendente)));
     if (e.progresso->linhasPorSegundo > 0)

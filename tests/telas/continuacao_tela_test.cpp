@@ -19,7 +19,7 @@
 #include "importacao/planilha_corrigir.hpp"
 #include "origem/planilha.hpp"
 #include "origem/planilha_escrita.hpp"
-#include "telas/barra_linhas.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/modelos_historico.hpp"
 
 using teste::esperar;
@@ -114,7 +114,7 @@ TEST(ContinuacaoTela, MortaNoMeioDoEnvioRetomadaDoInicioAteOFim) {
     EXPECT_TRUE(d->andamento->isVisible());
     ASSERT_TRUE(esperar([&] { return d->textoAndamento->text().startsWith("Importados: "); }));
     EXPECT_TRUE(d->textoAndamento->text().contains("Pendentes: "));
-    EXPECT_GT(d->barra->total(), 0);
+    EXPECT_GT(d->barra->resumo().total, 0);
 
     // Pausar vale ao fim do bloco: o aviso diz quantas ficaram.
     QTest::mouseClick(d->pausar, Qt::LeftButton);

@@ -41,7 +41,7 @@
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
 #include "telas/adaptador_historico.hpp"
-#include "telas/barra_linhas.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/tela_historico.hpp"
@@ -444,7 +444,7 @@ int main(int argc, char** argv) {
                     (void)inserirLinhasJob(banco, *enviar, ls);
                     abrirJob(*enviar);
                     d->continuar->click();
-                    esperar([&] { return d->textoAndamento->text().startsWith("Importados: ") && d->barra->ok() > 0; });
+                    esperar([&] { return d->textoAndamento->text().startsWith("Importados: ") && d->barra->resumo().ok > 0; });
                     gravar(&janela, "historico-enviando-" + nome);
                     d->fechar();
                     esperar([&] { return !q->historico->modelo->carregando() && q->historico->modelo->emExecucao(*enviar); });
