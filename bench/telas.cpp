@@ -23,6 +23,8 @@
 #include "telas/tela_entrar.hpp"
 #include "armazenamento/jobs.hpp"
 #include "telas/adaptador_historico.hpp"
+#include "telas/adaptador_execucao.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/tela_historico.hpp"
@@ -713,6 +715,70 @@ void BM_ConciliacaoCemMilFormandos(benchmark::State& estado) {
     delete tema;
 }
 BENCHMARK(BM_ConciliacaoCemMilFormandos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Continuação de 20.000 linhas pelos detalhes do histórico: do clique ao fim
+// (tempo e linhas/s), com o diálogo aberto mostrando o andamento, fechado e
+// reaberto no meio; o maior bloqueio da interface em todo o percurso.
+void BM_ContinuacaoPeloDialogoSemBloquear(benchmark::State& estado) {
+    constexpr int kLinhas = 20000;
+    auto* tema = prepararTema(nullptr);
+    auto janela = janelaComSessao(estado);
+    auto* q = janela->quadro();
+    Banco& banco = abrirBanco();
+    q->irPara(QStringLiteral("historico"));
+    qint64 bloqueio = 0;
+    double linhasPorSegundo = 0;
+    static long long primeiro = 30000000000LL;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        auto id = criarJob(banco, {{"destino", "formandos"}, {"destino_nome", "Formandos"},
+                                   {"tenant_id", q->adaptadorHistorico->tenantId()}, {"status", "pausado"},
+                                   {"modo", "criar"}, {"total_linhas", kLinhas},
+                                   {"arquivo_hash", fmt::format("bench{}", primeiro)}});
+        if (!id) {
+            estado.SkipWithError("não criou o job");
+            break;
+        }
+        std::vector<LinhaPreparada> ls(kLinhas);
+        for (int i = 0; i < kLinhas; ++i) {
+            auto& l = ls[static_cast<std::size_t>(i)];
+            const std::string cpf = fmt::format("{:011}", primeiro++);
+            l.linha = i + 2;
+            l.chaveDedupe = "cpf:" + cpf;
+            l.payload = Json{{"codigo_turma_id", 1}, {"nome_completo", fmt::format("Formando {}", i)},
+                             {"email_pessoal", fmt::format("b{}@exemplo.test", cpf)}, {"cpf", cpf}};
+        }
+        (void)inserirLinhasJob(banco, *id, ls);
+        q->historico->abrirDetalhes(*id);
+        esperar(estado, [&] {
+            auto* d = q->historico->dialogo;
+            return d && d->aberta() && d->carregado() && d->jobAberto() == *id;
+        });
+        auto* d = q->historico->dialogo;
+        estado.ResumeTiming();
+        VigiaBloqueio vigia;
+        QElapsedTimer t;
+        t.start();
+        d->continuar->click();
+        esperar(estado, [&] { return d->barra->resumo().ok > kLinhas / 10; });
+        d->fechar();
+        QTest::qWait(100);
+        q->historico->abrirDetalhes(*id);
+        esperar(estado, [&] { return !q->adaptadorExecucao->ocupado(); });
+        esperar(estado, [&] { return d->carregado() && !d->continuar->isVisible(); });
+        const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        linhasPorSegundo = kLinhas / s;
+        bloqueio = std::max(bloqueio, vigia.maiorMs());
+        estado.PauseTiming();
+        d->fechar();
+        QTest::qWait(10);
+        estado.ResumeTiming();
+    }
+    estado.counters["bloqueio_max_ms"] = static_cast<double>(bloqueio);
+    estado.counters["linhas_por_s"] = linhasPorSegundo;
+    delete tema;
+}
+BENCHMARK(BM_ContinuacaoPeloDialogoSemBloquear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

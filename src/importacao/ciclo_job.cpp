@@ -94,11 +94,14 @@ bool consultarExistentesAntes(ModoImportacao modo, const RegrasImportacao& regra
 std::string mensagemReabertura(const ReaberturaErros& r) {
     std::string texto = r.reabertas > 0 ? fmt::format("{} linha(s) com erro reaberta(s).", r.reabertas)
                                         : std::string("Nenhuma linha com erro de envio para reabrir.");
-    if (r.paraCorrigir > 0)
-        texto += fmt::format(" {} linha(s) com erro de preparação (mapeamento, validação ou vínculo) continuam com "
-                             "erro: corrija o arquivo e importe de novo.",
-                             r.paraCorrigir);
+    if (r.paraCorrigir > 0) texto += " " + mensagemParaCorrigir(r.paraCorrigir);
     return texto;
+}
+
+std::string mensagemParaCorrigir(std::int64_t n) {
+    return fmt::format("{} linha(s) com erro de preparação (mapeamento, validação ou vínculo) continuam com erro: "
+                       "corrija o arquivo e importe de novo.",
+                       n);
 }
 
 Resultado<Registro> lerJob(Banco& banco, std::int64_t jobId) {

@@ -40,6 +40,8 @@ bool consultarExistentesAntes(ModoImportacao modo, const RegrasImportacao& regra
 // O que reabrirErros fez, em uma ou duas frases para o usuário: quantas
 // linhas voltaram para a fila e quantas só se resolvem corrigindo o arquivo.
 std::string mensagemReabertura(const ReaberturaErros& r);
+// A frase das linhas que falharam na preparação e continuam com erro.
+std::string mensagemParaCorrigir(std::int64_t n);
 
 struct OpcoesConfigJob {
     // A importação de uma conciliação roda suas próprias cargas.

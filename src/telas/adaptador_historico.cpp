@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "armazenamento/execucoes_job.hpp"
+#include "importacao/reserva_execucao.hpp"
 #include "importacao/relatorio.hpp"
 #include "nativo/arquivos.hpp"
 
@@ -90,5 +91,21 @@ void AdaptadorHistorico::exportar(QObject* ctx, std::int64_t id, bool soErros, c
         auto bytes = soErros ? gerarErrosExecucao(banco, id) : gerarRelatorioExecucao(banco, id);
         if (!bytes) return std::unexpected(bytes.error());
         return arquivoSalvarBytes(c, *bytes);
+    }, std::move(pronto));
+}
+
+void AdaptadorHistorico::reabrirErros(QObject* ctx, std::int64_t id,
+                                      std::function<void(Resultado<ReaberturaErros>)> pronto) {
+    const auto tenant = tenantId();
+    trabalho_.rodar(ctx, [tenant, id]() -> Resultado<ReaberturaErros> {
+        Banco& banco = abrirBanco();
+        auto job = jobDoTenant(banco, tenant, id);
+        if (!job) return std::unexpected(job.error());
+        if (job->conciliacaoId)
+            return falha("Esta carga é enviada pela conciliação, na ordem das dependências: reabra os erros por lá.");
+        // Reservado enquanto reabre: um envio não começa com as linhas mudando.
+        auto reserva = reservarExecucao(banco, id);
+        if (!reserva) return std::unexpected(reserva.error());
+        return ::reabrirErros(banco, id);
     }, std::move(pronto));
 }

@@ -53,6 +53,10 @@ public:
     // As execuções interrompidas do tenant (sem as que rodam agora), mais novas primeiro.
     void interrompidos(QObject* ctx, std::function<void(Resultado<std::vector<JobHistorico>>)> pronto);
     void excluir(QObject* ctx, std::int64_t id, std::function<void(Resultado<void>)> pronto);
+    // As linhas que falharam no envio voltam à fila (reabrirErros); as da
+    // preparação ficam. Recusado, sem mudar nada, com o job de outro tenant,
+    // o que tem execução viva ou a carga de uma conciliação.
+    void reabrirErros(QObject* ctx, std::int64_t id, std::function<void(Resultado<ReaberturaErros>)> pronto);
     // Grava o relatório do job (todas as abas, ou só erros e correção) em `caminho`.
     void exportar(QObject* ctx, std::int64_t id, bool soErros, const QString& caminho,
                   std::function<void(Resultado<void>)> pronto);

@@ -217,6 +217,9 @@ void Sobreposicao::abrir() {
     }
     setGeometry(parentWidget()->rect());
     raise();
+    // Os avisos ficam por cima de qualquer camada.
+    if (auto* avisos = parentWidget()->findChild<Notificacoes*>(QString(), Qt::FindDirectChildrenOnly))
+        if (avisos->isVisible()) avisos->raise();
     show();
     painel_->adjustSize();
     painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
@@ -265,52 +268,104 @@ Notificacoes::Notificacoes(QWidget* janela) : QWidget(janela) {
 }
 
 void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
+    const char* papel = tipo == TipoAviso::success ? "aviso-success"
+                        : tipo == TipoAviso::error ? "aviso-error" : "aviso-info";
+    for (int i = 0; i < pilha_->count(); ++i) {
+        QFrame* igual = avisoNaPilha(i);
+        if (!igual || igual->property("papel").toString() != QLatin1String(papel) ||
+            igual->findChild<QLabel*>("texto")->text() != texto)
+            continue;
+        const int vezes = igual->property("vezes").toInt() + 1;
+        igual->setProperty("vezes", vezes);
+        auto* contagem = igual->findChild<QLabel*>("contagem");
+        contagem->setText(QStringLiteral("%1x").arg(vezes));
+        contagem->setAccessibleName(QStringLiteral("Repetido %1 vezes").arg(vezes));
+        contagem->show();
+        igual->findChild<QTimer*>()->start();
+        pilha_->removeWidget(igual);  // vai para o fim, com o mais novo
+        pilha_->addWidget(igual);
+        igual->show();
+        raise();
+        reposicionar();
+        return;
+    }
+    while (pilha_->count() >= kMaximoVisiveis) tirar(avisoNaPilha(0));
+
     auto* aviso = new QFrame(this);
-    aviso->setProperty("papel", tipo == TipoAviso::success ? "aviso-success"
-                                : tipo == TipoAviso::error ? "aviso-error" : "aviso-info");
+    aviso->setProperty("papel", papel);
+    aviso->setProperty("vezes", 1);
     aviso->setFixedWidth(340);
     aviso->setCursor(Qt::PointingHandCursor);
     auto* l = new QHBoxLayout(aviso);
     l->setContentsMargins(12, 10, 12, 10);
     auto* t = new QLabel(aviso);
+    t->setObjectName("texto");
     t->setTextFormat(Qt::PlainText);  // o texto pode vir de arquivos e do servidor
     t->setText(texto);
     t->setWordWrap(true);
-    l->addWidget(t);
+    l->addWidget(t, 1);
+    auto* contagem = rotulo(QString(), "secundario", aviso);
+    contagem->setObjectName("contagem");
+    contagem->hide();
+    l->addWidget(contagem, 0, Qt::AlignTop);
     aviso->installEventFilter(this);
     pilha_->addWidget(aviso);
-    QTimer::singleShot(4200, aviso, [this, aviso] {
-        aviso->deleteLater();
-        QTimer::singleShot(0, this, &Notificacoes::reposicionar);
-    });
+    aviso->show();  // já agora, para a altura da pilha contar com ele
+    auto* prazo = new QTimer(aviso);
+    prazo->setSingleShot(true);
+    prazo->setInterval(kDuracaoMs);
+    connect(prazo, &QTimer::timeout, this, [this, aviso] { tirar(aviso); });
+    prazo->start();
     show();
     raise();
     reposicionar();
 }
 
+QFrame* Notificacoes::avisoNaPilha(int i) const {
+    auto* item = pilha_->itemAt(i);
+    return item ? qobject_cast<QFrame*>(item->widget()) : nullptr;
+}
+
+void Notificacoes::tirar(QFrame* aviso) {
+    if (!aviso) return;
+    pilha_->removeWidget(aviso);
+    aviso->hide();
+    aviso->deleteLater();
+    QTimer::singleShot(0, this, &Notificacoes::reposicionar);
+}
+
 QStringList Notificacoes::textos() const {
     QStringList r;
-    for (auto* f : findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
-        if (auto* l = f->findChild<QLabel*>()) r << l->text();
+    for (int i = 0; i < pilha_->count(); ++i)
+        if (QFrame* f = avisoNaPilha(i)) r << f->findChild<QLabel*>("texto")->text();
     return r;
+}
+
+int Notificacoes::repeticoes(const QString& texto) const {
+    for (int i = 0; i < pilha_->count(); ++i)
+        if (QFrame* f = avisoNaPilha(i); f && f->findChild<QLabel*>("texto")->text() == texto)
+            return f->property("vezes").toInt();
+    return 0;
 }
 
 bool Notificacoes::eventFilter(QObject* o, QEvent* e) {
     if (o == parentWidget() && e->type() == QEvent::Resize) reposicionar();
     if (o != parentWidget() && e->type() == QEvent::MouseButtonPress) {
-        static_cast<QWidget*>(o)->deleteLater();
-        QTimer::singleShot(0, this, &Notificacoes::reposicionar);
+        tirar(qobject_cast<QFrame*>(o));
         return true;
     }
     return false;
 }
 
 void Notificacoes::reposicionar() {
-    adjustSize();
     if (pilha_->count() == 0) {
         hide();
         return;
     }
+    // Os textos quebram em linhas: a altura vem da largura fixa dos avisos.
+    pilha_->activate();
+    const int largura = pilha_->sizeHint().width();
+    resize(largura, pilha_->hasHeightForWidth() ? pilha_->totalHeightForWidth(largura) : pilha_->sizeHint().height());
     QWidget* j = parentWidget();
     move(j->width() - width() - 16, j->height() - height() - 16);
     raise();

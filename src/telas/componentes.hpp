@@ -117,18 +117,29 @@ private:
 enum class TipoAviso { info, success, error };
 
 // Avisos empilhados no canto inferior direito (o mais novo por último);
-// cada um some depois de 4.200 ms ou ao ser clicado.
+// cada um some depois de 4.200 ms ou ao ser clicado. A pilha tem teto: no
+// máximo kMaximoVisiveis avisos, e o mais antigo sai quando chega outro. Um
+// aviso igual (texto e tipo) a um que ainda está na tela não empilha: o que
+// está lá conta a repetição ("3x") e recomeça seus 4.200 ms.
 class Notificacoes : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaximoVisiveis = 4;
+    static constexpr int kDuracaoMs = 4200;
+
     explicit Notificacoes(QWidget* janela);
     void notificar(const QString& texto, TipoAviso tipo = TipoAviso::info);
+    // Os textos na tela, do mais antigo ao mais novo (sem a contagem).
     QStringList textos() const;
+    // Quantas vezes o aviso com este texto chegou enquanto estava na tela (0: não está).
+    int repeticoes(const QString& texto) const;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    QFrame* avisoNaPilha(int i) const;
+    void tirar(QFrame* aviso);
     void reposicionar();
     QVBoxLayout* pilha_;
 };

@@ -5,11 +5,15 @@
 #include <QHeaderView>
 #include <QLocale>
 
+#include <utility>
+
 #include "comum/numero_texto.hpp"
 
 #include "catalogo/consulta.hpp"
 #include "importacao/relatorio.hpp"
 #include "telas/adaptador_assistente.hpp"
+#include "telas/adaptador_execucao.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/componentes.hpp"
 #include "telas/tema.hpp"
@@ -21,8 +25,6 @@ QString textoDoRegistro(const Json& v) {
     if (v.is_string()) return qtexto(v.get<std::string>());
     return qtexto(v.dump());
 }
-
-const QString kDicaServico = QStringLiteral("Ainda não disponível nesta janela.");
 
 QTableView* tabelaSoLeitura(ModeloRegistros* modelo, const QString& nome, QWidget* pai) {
     auto* t = new QTableView(pai);
@@ -49,9 +51,13 @@ QColor corDoNivel(const std::string& nivel) {
 
 }  // namespace
 
-DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Catalogo& catalogo,
-                       std::function<DialogosArquivo*()> dialogos)
-    : Sobreposicao(janela, 820), adaptador_(adaptador), catalogo_(catalogo), dialogos_(std::move(dialogos)) {
+DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, AdaptadorExecucao* execucao,
+                       const Catalogo& catalogo, std::function<DialogosArquivo*()> dialogos)
+    : Sobreposicao(janela, 820),
+      adaptador_(adaptador),
+      execucao_(execucao),
+      catalogo_(catalogo),
+      dialogos_(std::move(dialogos)) {
     painel()->setAccessibleName(QStringLiteral("Detalhes da importação"));
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
@@ -113,15 +119,42 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     continuar = botao(QStringLiteral("Continuar envio"), "primario", painel());
     pausar = botao(QStringLiteral("Pausar"), "secundario", painel());
     reabrirErros = botao(QStringLiteral("Reabrir erros"), "secundario", painel());
+    reenviar = botao(QStringLiteral("Reenviar planilha corrigida"), "secundario", painel());
     desfazer = botao(QStringLiteral("Desfazer importação"), "secundario", painel());
-    for (auto* b : {continuar, pausar, reabrirErros, desfazer}) {
-        b->setEnabled(false);
-        b->setToolTip(kDicaServico);
+    for (auto* b : {continuar, pausar, reabrirErros, reenviar, desfazer}) {
+        b->setAccessibleName(b->text());
+        b->hide();
         acoes->addWidget(b);
     }
-    pausar->hide();  // só enquanto uma continuação roda
     acoes->addStretch(1);
     corpo()->addLayout(acoes);
+    connect(continuar, &QPushButton::clicked, this, &DialogoJob::continuarEnvio);
+    connect(pausar, &QPushButton::clicked, this, [this] {
+        if (rodandoAqui()) execucao_->pausar();
+        pausar->setEnabled(false);
+    });
+    connect(desfazer, &QPushButton::clicked, this, &DialogoJob::pedirDesfazer);
+    connect(reenviar, &QPushButton::clicked, this, &DialogoJob::escolherCorrigida);
+
+    andamento = new QFrame(painel());
+    andamento->setProperty("papel", "cartao");
+    auto* la = new QVBoxLayout(andamento);
+    la->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    la->setSpacing(medidas::esp8);
+    barra = new BarraEnvio(andamento);
+    la->addWidget(barra);
+    textoAndamento = rotulo(QString(), "secundario", andamento);
+    textoAndamento->setAccessibleName(QStringLiteral("Andamento do envio"));
+    la->addWidget(textoAndamento);
+    andamento->hide();
+    corpo()->addWidget(andamento);
+    recusa = new Alerta(painel());
+    corpo()->addWidget(recusa);
+    connect(execucao_, &AdaptadorExecucao::mudou, this, [this] {
+        mostrarAndamento();
+        atualizarAcoes();
+    });
+    connect(execucao_, &AdaptadorExecucao::terminou, this, &DialogoJob::terminouExecucao);
     semExclusao = rotulo(QStringLiteral("Este destino não permite exclusão automática, então não pode ser desfeito."),
                          "secundario", painel());
     semExclusao->hide();
@@ -134,6 +167,7 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     exportarErros = botao(QStringLiteral("Exportar erros"), "secundario", painel());
     faixaErros->addWidget(exportarRelatorio);
     faixaErros->addWidget(exportarErros);
+    connect(reabrirErros, &QPushButton::clicked, this, &DialogoJob::reabrir);
     connect(exportarRelatorio, &QPushButton::clicked, this, [this] { exportar(false); });
     connect(exportarErros, &QPushButton::clicked, this, [this] { exportar(true); });
     corpo()->addLayout(faixaErros);
@@ -176,8 +210,10 @@ DialogoJob::DialogoJob(QWidget* janela, AdaptadorHistorico* adaptador, const Cat
     corpo()->addWidget(tabelaLog);
 }
 
-void DialogoJob::abrirJob(std::int64_t id) {
+void DialogoJob::abrirJob(std::int64_t id, bool continuarAoAbrir) {
+    if (id_ != id) recusa->limpar();
     id_ = id;
+    continuarAoAbrir_ = continuarAoAbrir;
     dados_.reset();
     adaptador_->detalhar(this, id, [this, id](Resultado<DetalhesJob> r) {
         if (id_ != id) return;
@@ -188,6 +224,8 @@ void DialogoJob::abrirJob(std::int64_t id) {
         }
         mostrar(std::move(*r));
         if (!aberta()) abrir();
+        if (std::exchange(continuarAoAbrir_, false) && continuar->isVisible() && continuar->isEnabled())
+            continuarEnvio();
     });
 }
 
@@ -213,20 +251,18 @@ void DialogoJob::mostrar(DetalhesJob d) {
     erros->setText(qtexto(formatarInteiroBr(j.linhas.erro)));
     pendentes->setText(qtexto(formatarInteiroBr(j.linhas.pendente)));
 
-    continuar->setText(QStringLiteral("Continuar envio (%1)").arg(qtexto(formatarInteiroBr(j.linhas.pendente))));
-    continuar->setVisible(j.linhas.pendente > 0 && !d.emExecucao && !carga);
-    pausar->setVisible(d.emExecucao);
-    reabrirErros->setVisible(j.linhas.erro > 0 && !carga);
     const Destino* destino = acharDestino(catalogo_, j.destino);
-    const bool exclui = destino && destino->endpoints.excluir.has_value();
-    desfazer->setVisible(j.linhas.ok > 0 && exclui && !carga);
-    semExclusao->setVisible(!exclui);
+    semExclusao->setVisible(!(destino && destino->endpoints.excluir.has_value()));
     exportarErros->setEnabled(j.linhas.erro > 0);
 
     tituloErros->setText(QStringLiteral("Linhas com erro (%1)").arg(qtexto(formatarInteiroBr(j.linhas.erro))));
     modeloErros->definir(std::move(d.erros));
     modeloLog->definir(std::move(d.log));
+    // A reserva lida enquanto esta janela roda o job é a dela, não de outro processo.
+    vivoFora_ = d.emExecucao && !rodandoAqui();
     dados_ = std::move(d);
+    atualizarAcoes();
+    mostrarAndamento();
 }
 
 void DialogoJob::exportar(bool soErros) {
@@ -243,3 +279,4 @@ void DialogoJob::exportar(bool soErros) {
         else emit avisar(qtexto(r.error().mensagem), TipoAviso::error);
     });
 }
+

@@ -1,5 +1,7 @@
 #include "telas/modelos_historico.hpp"
 
+#include <utility>
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -136,4 +138,11 @@ QVariant ModeloRegistros::data(const QModelIndex& i, int papel) const {
 QVariant ModeloRegistros::headerData(int secao, Qt::Orientation o, int papel) const {
     if (o != Qt::Horizontal || papel != Qt::DisplayRole || secao < 0 || secao >= columnCount()) return {};
     return colunas_[static_cast<std::size_t>(secao)].titulo;
+}
+
+void ModeloHistorico::definirEmCursoAqui(std::optional<std::int64_t> id) {
+    if (emCursoAqui_ == id) return;
+    const auto antes = std::exchange(emCursoAqui_, id);
+    for (auto j : {antes, id})
+        if (j && linhaDo(*j) >= 0) emit dataChanged(index(linhaDo(*j), 0), index(linhaDo(*j), nColunas - 1));
 }

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -32,7 +33,11 @@ public:
     void recarregar(std::function<void()> pronto = {});
     const JobHistorico* job(int linha) const;
     int linhaDo(std::int64_t id) const;  // -1 quando não está carregado
-    bool emExecucao(std::int64_t id) const { return emExecucao_.contains(id); }
+    // Com execução viva: a reserva no banco (outro processo, outra janela) ou
+    // o job que esta janela roda agora.
+    bool emExecucao(std::int64_t id) const { return emExecucao_.contains(id) || emCursoAqui_ == id; }
+    // O job que esta janela roda agora (nenhum: nullopt); a linha dele se redesenha.
+    void definirEmCursoAqui(std::optional<std::int64_t> id);
     bool carregando() const { return carregando_; }
     bool carregado() const { return carregado_; }
 
@@ -53,6 +58,7 @@ private:
     AdaptadorHistorico* adaptador_;
     std::vector<JobHistorico> jobs_;
     std::unordered_set<std::int64_t> emExecucao_;
+    std::optional<std::int64_t> emCursoAqui_;
     bool fim_ = false, carregando_ = false, carregado_ = false;
     std::uint64_t geracao_ = 0;  // uma página de antes do recarregar não entra
 };

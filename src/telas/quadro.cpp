@@ -124,6 +124,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     adaptadorExecucao = new AdaptadorExecucao(sessao_, catalogo, this);
     connect(adaptadorExecucao, &AdaptadorExecucao::avisar, this, &Quadro::avisoPedido);
     connect(adaptadorExecucao, &AdaptadorExecucao::mudou, this, &Quadro::mostrarExecucao);
+    // Um envio que terminou (ou pausou) muda as interrompidas do selo.
+    connect(adaptadorExecucao, &AdaptadorExecucao::terminou, this, [this] { contarInterrompidas(); });
     // A sessão vencida no meio do envio: o job ficou pausado; a entrada leva de volta a ele.
     connect(adaptadorExecucao, &AdaptadorExecucao::sessaoPerdida, sessao_, &AdaptadorSessao::sair,
             Qt::QueuedConnection);
@@ -139,7 +141,8 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     connect(inicio, &TelaInicio::novaImportacao, this, [this] {
         pedirNovaImportacao([this] { irPara(QStringLiteral("importar")); });
     });
-    connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id); });
+    // " Retomar": os detalhes do job no histórico, continuando o envio.
+    connect(inicio, &TelaInicio::abrirHistorico, this, [this](std::int64_t id) { abrirHistorico(id, true); });
     connect(inicio, &TelaInicio::abrirHistoricoTodo, this, [this] { abrirHistorico(); });
     connect(inicio, &TelaInicio::usarTemplate, this, [this](const TemplateGuardado& t) {
         pedirNovaImportacao([this, t] {
@@ -166,7 +169,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
         irPara(QStringLiteral("importar"));
     });
     paginas_->addWidget(conciliacao);
-    historico = new TelaHistorico(adaptadorHistorico, catalogo,
+    historico = new TelaHistorico(adaptadorHistorico, adaptadorExecucao, catalogo,
                                   [this] { return &adaptadorAssistente->dialogos(); }, paginas_);
     connect(historico, &TelaHistorico::avisar, this, &Quadro::avisoPedido);
     connect(historico, &TelaHistorico::irParaConciliacao, this, [this] { irPara(QStringLiteral("conciliacao")); });
@@ -247,16 +250,20 @@ void Quadro::irPara(const QString& secao) {
     if (secao == QLatin1String("historico") && mudou) historico->abrir();
     if (secao == QLatin1String("inicio") && mudou) inicio->carregar();
     if (secao == QLatin1String("conciliacao") && mudou) conciliacao->abrir();
+    if (mudou) contarInterrompidas();
+}
+
+void Quadro::contarInterrompidas() {
     const auto& sessao = sessao_->sessao();
-    if (mudou && sessao)
-        armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
-            selo->setText(QString::number(n));
-            selo->adjustSize();
-            selo->setMinimumWidth(16);
-            selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
-            selo->setVisible(n > 0);
-            emit contagemAtualizada(n);
-        });
+    if (!sessao) return;
+    armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
+        selo->setText(QString::number(n));
+        selo->adjustSize();
+        selo->setMinimumWidth(16);
+        selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
+        selo->setVisible(n > 0);
+        emit contagemAtualizada(n);
+    });
 }
 
 void Quadro::pedirNovaImportacao(std::function<void()> depois) {
@@ -287,9 +294,9 @@ void Quadro::mostrarExecucao() {
     seloExecucao->setVisible(rodando);
 }
 
-void Quadro::abrirHistorico(std::optional<std::int64_t> jobId) {
+void Quadro::abrirHistorico(std::optional<std::int64_t> jobId, bool continuarEnvio) {
     irPara(QStringLiteral("historico"));
-    if (jobId) historico->abrir(jobId);
+    if (jobId) historico->abrir(jobId, continuarEnvio);
 }
 
 void Quadro::abrirPaleta() { paleta->abrirPaleta(); }

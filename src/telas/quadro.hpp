@@ -69,8 +69,9 @@ public:
     TelaInicio* inicio;                       // a seção "inicio"
     AdaptadorConciliacao* adaptadorConciliacao;
     TelaConciliacao* conciliacao;             // a seção "conciliacao"
-    // Abre o histórico; com um id, também os detalhes desse job.
-    void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt);
+    // Abre o histórico; com um id, também os detalhes desse job e, com
+    // `continuarEnvio`, a continuação do envio das pendentes.
+    void abrirHistorico(std::optional<std::int64_t> jobId = std::nullopt, bool continuarEnvio = false);
     // Recomeça o assistente e roda `depois`; com uma execução em andamento na
     // janela, pergunta antes ("pausar e começar outra?") e, aceitando, pede a pausa.
     void pedirNovaImportacao(std::function<void()> depois = {});
@@ -89,6 +90,8 @@ protected:
 private:
     void executar(const ItemPaleta& item);
     void ajustarBarra();
+    // Conta as execuções interrompidas do tenant para o selo do histórico.
+    void contarInterrompidas();
     void mostrarExecucao();
     void recolorir();
     QWidget* marcador(const QString& titulo, const QString& texto);

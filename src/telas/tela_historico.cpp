@@ -7,6 +7,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "telas/adaptador_execucao.hpp"
 #include "telas/adaptador_historico.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
@@ -52,9 +55,9 @@ public:
 
 }  // namespace
 
-TelaHistorico::TelaHistorico(AdaptadorHistorico* adaptador, const Catalogo& catalogo, std::function<DialogosArquivo*()> dialogos,
-                             QWidget* pai)
-    : QWidget(pai), adaptador_(adaptador), catalogo_(catalogo), dialogos_(std::move(dialogos)) {
+TelaHistorico::TelaHistorico(AdaptadorHistorico* adaptador, AdaptadorExecucao* execucao, const Catalogo& catalogo,
+                             std::function<DialogosArquivo*()> dialogos, QWidget* pai)
+    : QWidget(pai), adaptador_(adaptador), execucao_(execucao), catalogo_(catalogo), dialogos_(std::move(dialogos)) {
     setProperty("papel", "pagina");
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(medidas::esp32, medidas::esp24, medidas::esp32, medidas::esp24);
@@ -137,15 +140,26 @@ TelaHistorico::TelaHistorico(AdaptadorHistorico* adaptador, const Catalogo& cata
             const auto id = *entregue_;
             entregue_.reset();
             tabela->setCurrentIndex(modelo->index(modelo->linhaDo(id), 0));
-            abrirDetalhes(id);
+            abrirDetalhes(id, std::exchange(continuarEntregue_, false));
         }
         atualizarAcoes();
+    });
+    // O job que a janela começa ou termina de rodar muda de status na lista.
+    connect(execucao_, &AdaptadorExecucao::mudou, this, [this] {
+        if (execucao_->jobEmCurso() == emCursoVisto_) return;
+        emCursoVisto_ = execucao_->jobEmCurso();
+        modelo->definirEmCursoAqui(emCursoVisto_);
+        atualizarAcoes();
+        modelo->recarregar();
     });
     atualizarAcoes();
 }
 
-void TelaHistorico::abrir(std::optional<std::int64_t> jobId) {
-    if (jobId) entregue_ = jobId;
+void TelaHistorico::abrir(std::optional<std::int64_t> jobId, bool continuarEnvio) {
+    if (jobId) {
+        entregue_ = jobId;
+        continuarEntregue_ = continuarEnvio;
+    }
     modelo->recarregar();
 }
 
@@ -157,23 +171,24 @@ std::optional<std::int64_t> TelaHistorico::selecionado() const {
 void TelaHistorico::atualizarAcoes() {
     const auto id = selecionado();
     detalhes->setEnabled(id.has_value());
-    const bool vivo = id && modelo->emExecucao(*id);
+    const bool vivo = id && (modelo->emExecucao(*id) || execucao_->jobEmCurso() == id);
     removerBotao->setEnabled(id && !vivo);
     removerBotao->setToolTip(vivo ? QStringLiteral("Em andamento neste computador: pause o envio antes de remover.")
                                   : QString());
 }
 
-void TelaHistorico::abrirDetalhes(std::int64_t id) {
+void TelaHistorico::abrirDetalhes(std::int64_t id, bool continuarEnvio) {
     if (!dialogo) {
-        dialogo = new DialogoJob(window(), adaptador_, catalogo_, dialogos_);
+        dialogo = new DialogoJob(window(), adaptador_, execucao_, catalogo_, dialogos_);
         connect(dialogo, &DialogoJob::avisar, this, &TelaHistorico::avisar);
         connect(dialogo, &DialogoJob::irParaConciliacao, this, &TelaHistorico::irParaConciliacao);
+        connect(dialogo, &DialogoJob::jobMudou, this, [this] { modelo->recarregar(); });
     }
-    dialogo->abrirJob(id);
+    dialogo->abrirJob(id, continuarEnvio);
 }
 
 void TelaHistorico::remover(std::int64_t id) {
-    if (modelo->emExecucao(id)) return;
+    if (modelo->emExecucao(id) || execucao_->jobEmCurso() == id) return;
     aRemover_ = id;
     if (!confirmacao) {
         confirmacao = new Sobreposicao(window(), 440);

@@ -4,7 +4,8 @@
 // duplo clique ou "Detalhes") e a remoção do registro local (Delete ou
 // "Remover", com confirmação; desligada enquanto o job tem um envio vivo).
 // Aceita um job entregue pela tela inicial: abre os detalhes dele assim que a
-// lista o contém.
+// lista o contém. Relê a lista quando a janela começa ou termina de rodar um
+// job (ele aparece "executando", sem remoção) e depois de cada ação nos detalhes.
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "catalogo/modelo.hpp"
 #include "telas/componentes.hpp"
 
+class AdaptadorExecucao;
 class AdaptadorHistorico;
 class DialogoJob;
 class DialogosArquivo;
@@ -27,12 +29,14 @@ inline constexpr const char* kConfirmacaoRemoverJob =
 class TelaHistorico : public QWidget {
     Q_OBJECT
 public:
-    TelaHistorico(AdaptadorHistorico* adaptador, const Catalogo& catalogo, std::function<DialogosArquivo*()> dialogos,
-                  QWidget* pai = nullptr);
+    TelaHistorico(AdaptadorHistorico* adaptador, AdaptadorExecucao* execucao, const Catalogo& catalogo,
+                  std::function<DialogosArquivo*()> dialogos, QWidget* pai = nullptr);
 
-    // Recarrega a lista; com um id, abre os detalhes dele quando a lista o tiver.
-    void abrir(std::optional<std::int64_t> jobId = std::nullopt);
-    void abrirDetalhes(std::int64_t id);
+    // Recarrega a lista; com um id, abre os detalhes dele quando a lista o
+    // tiver e, com `continuarEnvio` (o " Retomar" da tela inicial), continua o
+    // envio das pendentes.
+    void abrir(std::optional<std::int64_t> jobId = std::nullopt, bool continuarEnvio = false);
+    void abrirDetalhes(std::int64_t id, bool continuarEnvio = false);
     // Pede a confirmação e remove o job selecionado (ou `id`).
     void remover(std::int64_t id);
 
@@ -58,8 +62,11 @@ private:
     void atualizarAcoes();
 
     AdaptadorHistorico* adaptador_;
+    AdaptadorExecucao* execucao_;
     const Catalogo& catalogo_;
     std::function<DialogosArquivo*()> dialogos_;
     std::optional<std::int64_t> entregue_;
+    bool continuarEntregue_ = false;
+    std::optional<std::int64_t> emCursoVisto_;  // o job que a janela rodava na última recarga
     std::optional<std::int64_t> aRemover_;
 };

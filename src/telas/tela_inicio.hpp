@@ -5,6 +5,7 @@
 // recentes" (só quando há algum: os 6 primeiros). Relê as interrompidas e os
 // templates a cada `carregar` (ao entrar na seção); uma falha dá a lista vazia.
 #include <QFrame>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>

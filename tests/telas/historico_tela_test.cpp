@@ -4,6 +4,7 @@
 // servidor) não se veem.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +12,7 @@
 
 #include <set>
 
-#include "apoio_telas.hpp"
+#include "apoio_historico.hpp"
 #include "armazenamento/conciliacoes.hpp"
 #include "armazenamento/execucoes_job.hpp"
 #include "armazenamento/jobs.hpp"
@@ -25,98 +26,10 @@
 #include "telas/tela_entrar.hpp"
 #include "telas/tela_historico.hpp"
 #include "telas/tela_inicio.hpp"
+#include "telas/assistente/barra_envio.hpp"
 
 using teste::esperar;
-
-namespace {
-
-class DialogosDoTeste : public DialogosArquivo {
-public:
-    QString salvar;
-    QString sugerido;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return {}; }
-    QString salvarArquivo(QWidget*, const QString&, const QString& s, const QString&) override {
-        sugerido = s;
-        return salvar;
-    }
-};
-
-struct Janela {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosDoTeste* dialogos = nullptr;
-    Janela(teste::ServidorLocal& s, const char* email) {
-        teste::temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(teste::servicos(s, std::make_shared<CofreEmMemoria>()));
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela, QString::fromLatin1(email)));
-        auto d = std::make_unique<DialogosDoTeste>();
-        dialogos = d.get();
-        quadro()->adaptadorAssistente->definirDialogos(std::move(d));
-    }
-    Quadro* quadro() const { return janela->quadro(); }
-    TelaHistorico* historico() const { return quadro()->historico; }
-    TelaInicio* inicio() const { return quadro()->inicio; }
-    std::int64_t tenant() const { return quadro()->adaptadorHistorico->tenantId(); }
-    // Vai ao histórico e espera a lista.
-    void abrirHistorico() {
-        quadro()->irPara("inicio");
-        quadro()->irPara("historico");
-        ASSERT_TRUE(esperar([&] { return historico()->modelo->carregado() && !historico()->modelo->carregando(); }));
-    }
-    std::vector<std::int64_t> idsListados() const {
-        std::vector<std::int64_t> r;
-        for (int i = 0; i < historico()->modelo->rowCount(); ++i) r.push_back(historico()->modelo->job(i)->id);
-        return r;
-    }
-    DialogoJob* detalhes(std::int64_t id) {
-        historico()->abrirDetalhes(id);
-        EXPECT_TRUE(esperar([&] {
-            auto* d = historico()->dialogo;
-            return d && d->carregado() && d->jobAberto() == id && d->aberta();
-        }));
-        return historico()->dialogo;
-    }
-    bool avisou(const QString& texto) const { return janela->avisos()->textos().contains(texto); }
-};
-
-// Banco local do processo sem jobs nem templates de outro teste.
-void limparBanco() {
-    Banco& b = abrirBanco();
-    for (const char* sql : {"DELETE FROM job_execucoes", "DELETE FROM conciliacoes", "DELETE FROM job_linhas",
-                            "DELETE FROM job_log", "DELETE FROM jobs", "DELETE FROM templates"})
-        ASSERT_TRUE(b.executarSql(sql)) << sql;
-}
-
-std::int64_t novoJob(std::int64_t tenant, Json extra = Json::object()) {
-    Json j = {{"destino", "formandos"}, {"destino_nome", "Formandos"}, {"tenant_id", tenant},
-              {"arquivo_nome", "formandos.csv"}, {"status", "concluido"}, {"total_linhas", 0}};
-    j.update(extra);
-    auto id = criarJob(abrirBanco(), j);
-    EXPECT_TRUE(id) << id.error().mensagem;
-    if (id && extra.contains("criado_em")) {
-        EXPECT_TRUE(atualizarJob(abrirBanco(), *id, {{"criado_em", extra["criado_em"]}}));
-    }
-    return id.value_or(0);
-}
-
-void linhas(std::int64_t job, const std::string& status, int n, int primeira = 1) {
-    std::vector<LinhaPreparada> ls;
-    for (int i = 0; i < n; ++i) {
-        LinhaPreparada l;
-        l.linha = primeira + i;
-        l.status = statusLinhaDeChave(status).value();
-        if (status == "erro") {
-            l.erro = "CPF inválido na linha " + std::to_string(primeira + i);
-            l.estagio = EstagioLinha::validacao;
-        }
-        ls.push_back(l);
-    }
-    ASSERT_TRUE(inserirLinhasJob(abrirBanco(), job, ls));
-}
-
-}  // namespace
+using namespace teste_historico;
 
 TEST(TelaHistorico, SoOsJobsDoTenantDaSessaoComAsTagsDeAmbienteEConciliacao) {
     teste::ServidorLocal servidor;
@@ -215,11 +128,19 @@ TEST(TelaHistorico, DetalhesComMetricas300DasLinhasComErroLogEExportacao) {
     // Um job cancelado com linhas pendentes mostra a continuação (a tela inicial não o lista).
     EXPECT_TRUE(d->continuar->isVisible());
     EXPECT_EQ(d->continuar->text(), "Continuar envio (4)");
-    EXPECT_FALSE(d->continuar->isEnabled());
-    EXPECT_FALSE(d->continuar->toolTip().isEmpty());
+    EXPECT_TRUE(d->continuar->isEnabled());
     EXPECT_TRUE(d->reabrirErros->isVisible());
     EXPECT_TRUE(d->desfazer->isVisible());  // formandos tem a rota de exclusão
     EXPECT_FALSE(d->semExclusao->isVisible());
+    // Cada botão do diálogo tem nome acessível (o rótulo, ou a dica nos só de ícone).
+    for (auto* b : d->painel()->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QAbstractItemView*>(b->parentWidget())) continue;  // o canto das tabelas, do Qt
+        SCOPED_TRACE(b->text().toStdString());
+        auto* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+    }
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(d->barra)->text(QAccessible::Name).isEmpty());
     // Log: mais novas primeiro, nível na sua cor.
     ASSERT_EQ(d->modeloLog->rowCount(), 2);
     EXPECT_EQ(d->modeloLog->index(0, 1).data().toString(), "erro");
@@ -270,6 +191,14 @@ TEST(TelaHistorico, RemoverPedeConfirmacaoEFicaDesligadoComEnvioVivo) {
     t->tabela->setFocus();
     QTest::keyClick(t->tabela, Qt::Key_Delete);
     EXPECT_TRUE(t->confirmacao == nullptr || !t->confirmacao->aberta());
+    // Nos detalhes, o job que outro processo envia não é oferecido para continuar.
+    {
+        auto* d = j.detalhes(vivo);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->pendentes->text(), "2");
+        EXPECT_FALSE(d->continuar->isVisible());
+        d->fechar();
+    }
 
     // Só o teclado: Delete abre a confirmação, Esc cancela sem apagar.
     selecionar(parado);
@@ -382,7 +311,8 @@ TEST(TelaInicio, InterrompidasSemAsVivasRetomarAbreOHistoricoETemplates) {
     EXPECT_TRUE(linhasTemplates.contains("Planilha da secretaria · usado 0x"));
     EXPECT_TRUE(linhasTemplates.contains("formandos · usado 0x"));
 
-    // " Retomar": o histórico com os detalhes daquele job.
+    // " Retomar": o histórico com os detalhes daquele job, continuando o envio
+    // (aqui recusado: o job tem 2 das 12.345 linhas; ele segue interrompido).
     auto* retomar = qobject_cast<QPushButton*>(tabela->indexWidget(tabela->model()->index(0, 4)));
     ASSERT_NE(retomar, nullptr);
     EXPECT_EQ(retomar->text(), " Retomar");
@@ -392,6 +322,7 @@ TEST(TelaInicio, InterrompidasSemAsVivasRetomarAbreOHistoricoETemplates) {
         auto* d = j.historico()->dialogo;
         return d && d->aberta() && d->carregado() && d->jobAberto() == pausado;
     }));
+    ASSERT_TRUE(esperar([&] { return !j.execucao()->ocupado() && !j.historico()->dialogo->recusa->texto().isEmpty(); }));
     j.historico()->dialogo->fechar();
 
     // Só o teclado: Enter na linha das interrompidas faz o mesmo que " Retomar".

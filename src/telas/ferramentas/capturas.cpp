@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -49,6 +51,7 @@
 #include "telas/tela_diagnostico.hpp"
 #include "telas/tela_entrar.hpp"
 #include "telas/adaptador_historico.hpp"
+#include "telas/assistente/barra_envio.hpp"
 #include "telas/dialogo_job.hpp"
 #include "telas/modelos_historico.hpp"
 #include "telas/tela_historico.hpp"
@@ -618,6 +621,64 @@ int main(int argc, char** argv) {
                 q->historico->remover(jobs[0]);
                 gravar(&janela, "historico-remover-" + nome);
                 q->historico->confirmacao->fechar();
+
+                // Ações dos detalhes: a confirmação de desfazer, a recusa de um job
+                // preparado pela metade e um envio ao vivo (diálogo, lista, pausa).
+                auto* d = q->historico->dialogo;
+                abrirJob(jobs[0]);
+                d->desfazer->click();
+                gravar(&janela, "historico-desfazer-" + nome);
+                d->confirmacaoDesfazer->fechar();
+                d->fechar();
+                Banco& banco = abrirBanco();
+                const auto tenant = q->adaptadorHistorico->tenantId();
+                const Json base = {{"destino", "formandos"}, {"destino_nome", "Formandos"}, {"tenant_id", tenant},
+                                   {"tenant_nome", "Formaturas Demo"}, {"modo", "criar"}};
+                Json meia = base;
+                meia.update({{"arquivo_nome", "formandos-interrompido.csv"}, {"status", "validando"}, {"total_linhas", 50}});
+                if (auto recusado = criarJob(banco, meia)) {
+                    std::vector<LinhaPreparada> ls(10);
+                    for (int i = 0; i < 10; ++i) ls[static_cast<std::size_t>(i)].linha = i + 2;
+                    (void)inserirLinhasJob(banco, *recusado, ls);
+                    abrirJob(*recusado);
+                    d->continuar->click();
+                    esperar([&] { return !q->adaptadorExecucao->ocupado() && !d->recusa->texto().isEmpty(); });
+                    gravar(&janela, "historico-recusa-" + nome);
+                    d->fechar();
+                }
+                static int rodada = 0;
+                const long long primeiro = 20000000000LL + (static_cast<long long>(QCoreApplication::applicationPid()) % 100000) * 100000 +
+                                           (rodada++) * 5000;
+                constexpr int kLinhasEnvio = 3000;
+                Json envio = base;
+                envio.update({{"arquivo_nome", "formandos-2027.csv"}, {"status", "pausado"}, {"total_linhas", kLinhasEnvio},
+                              {"arquivo_hash", fmt::format("capturas{}", primeiro)},
+                              {"config_json", R"({"regras": {"usarLote": false, "paralelismo": 1}})"}});
+                if (auto enviar = criarJob(banco, envio)) {
+                    std::vector<LinhaPreparada> ls(kLinhasEnvio);
+                    for (int i = 0; i < kLinhasEnvio; ++i) {
+                        auto& l = ls[static_cast<std::size_t>(i)];
+                        const std::string cpf = fmt::format("{:011}", primeiro + i);
+                        l.linha = i + 2;
+                        l.chaveDedupe = "cpf:" + cpf;
+                        l.payload = Json{{"codigo_turma_id", 1}, {"nome_completo", fmt::format("Formando {}", i)},
+                                         {"email_pessoal", fmt::format("f{}@exemplo.test", primeiro + i)}, {"cpf", cpf}};
+                    }
+                    (void)inserirLinhasJob(banco, *enviar, ls);
+                    abrirJob(*enviar);
+                    d->continuar->click();
+                    esperar([&] { return d->textoAndamento->text().startsWith("Importados: ") && d->barra->resumo().ok > 0; });
+                    gravar(&janela, "historico-enviando-" + nome);
+                    d->fechar();
+                    esperar([&] { return !q->historico->modelo->carregando() && q->historico->modelo->emExecucao(*enviar); });
+                    gravar(&janela, "historico-lista-enviando-" + nome);
+                    abrirJob(*enviar);
+                    d->pausar->click();
+                    esperar([&] { return !q->adaptadorExecucao->ocupado(); });
+                    esperar([&] { return d->carregado() && d->continuar->isVisible(); });
+                    gravar(&janela, "historico-pausado-" + nome);
+                    d->fechar();
+                }
             }
         }
         // Conciliação: um espaço bloqueado (CPF inválido e um payload ilegível),
