@@ -164,9 +164,12 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     conciliacao = new TelaConciliacao(adaptadorConciliacao, s ? qtexto(campoTexto(s->tenant, "name")) : QString(),
                                       paginas_);
     connect(conciliacao, &TelaConciliacao::avisar, this, &Quadro::avisoPedido);
+    // Uma carga nova recomeça o assistente: com um envio em andamento, pergunta antes.
     connect(conciliacao, &TelaConciliacao::adicionarCargaPedida, this, [this](std::int64_t id, const QString& nome) {
-        adaptadorAssistente->novaImportacaoNaConciliacao(id, nome.toStdString());
-        irPara(QStringLiteral("importar"));
+        pedirNovaImportacao([this, id, nome] {
+            adaptadorAssistente->novaImportacaoNaConciliacao(id, nome.toStdString());
+            irPara(QStringLiteral("importar"));
+        });
     });
     paginas_->addWidget(conciliacao);
     historico = new TelaHistorico(adaptadorHistorico, adaptadorExecucao, catalogo,
