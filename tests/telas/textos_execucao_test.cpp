@@ -3,6 +3,7 @@
 // os avisos do fim.
 #include <gtest/gtest.h>
 
+#include "catalogo/modelo.hpp"
 #include "telas/assistente/textos_execucao.hpp"
 
 TEST(TextosExecucao, LinhaDasRegras) {
@@ -38,6 +39,22 @@ TEST(TextosExecucao, LinhaDasRegras) {
         c.mudar(r);
         EXPECT_EQ(linhaRegrasExecucao(r), c.esperado);
     }
+}
+
+// Os campos desmarcados em "Grava" aparecem na linha pelo rótulo do destino.
+TEST(TextosExecucao, LinhaDasRegrasComCamposDesmarcados) {
+    Destino d;
+    d.campos = {campoOpcional("email_pessoal", "E-mail pessoal", TipoCampo::email, {}),
+                campoOpcional("telefone", "Telefone", TipoCampo::texto, {})};
+    RegrasImportacao r;
+    r.modo = ModoImportacao::upsert;
+    r.usarLote = false;
+    EXPECT_EQ(linhaRegrasExecucao(r, &d), "Modo: criar e atualizar · Duplicados: ignorar · 3 requisição(ões) "
+                                          "simultânea(s) · todos os campos preenchidos sobrescrevem · vazio preserva");
+    r.camposNaoAtualizaveis = {"email_pessoal"};
+    EXPECT_EQ(linhaRegrasExecucao(r, &d), "Modo: criar e atualizar · Duplicados: ignorar · 3 requisição(ões) "
+                                          "simultânea(s) · todos os campos preenchidos sobrescrevem, menos E-mail "
+                                          "pessoal · vazio preserva");
 }
 
 TEST(TextosExecucao, TitulosPorFase) {

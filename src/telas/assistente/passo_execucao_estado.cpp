@@ -69,7 +69,7 @@ void PassoExecucao::atualizar() {
         puladas->setText(numeroBr(s.comErro));
         repetidas->setText(numeroBr(s.duplicadasNoArquivo + s.ignoradas));
     }
-    linhaRegras->setText(QString::fromStdString(linhaRegrasExecucao(a.regras)));
+    linhaRegras->setText(QString::fromStdString(linhaRegrasExecucao(a.regras, a.destino)));
 
     iniciar->setText(naConciliacao ? QStringLiteral("Adicionar à conciliação") : QStringLiteral("Iniciar importação"));
     iniciar->setAccessibleName(iniciar->text());

@@ -6,6 +6,7 @@
 
 #include "comum/formatacao.hpp"
 #include "comum/numero_texto.hpp"
+#include "importacao/configuracao_regras.hpp"
 
 std::string_view chaveFase(FaseExecucao f) {
     switch (f) {
@@ -39,15 +40,20 @@ std::string_view textoAoDuplicar(AoDuplicar a) {
     return "";
 }
 
-std::string linhaRegrasExecucao(const RegrasImportacao& r) {
+std::string linhaRegrasExecucao(const RegrasImportacao& r, const Destino* destino) {
     std::string s = fmt::format("Modo: {} · Duplicados: {} · {} requisição(ões) simultânea(s)", textoModo(r.modo),
                                 textoAoDuplicar(r.aoDuplicar), r.paralelismo);
     if (r.usarLote) s += fmt::format(" · lotes de {}", r.tamanhoLote);
     if (r.modo != ModoImportacao::criar) {
         s += " · ";
-        s += r.camposAtualizaveis ? fmt::format("{} campo(s) autorizados a sobrescrever",
-                                                formatarInteiroBr(static_cast<std::int64_t>(r.camposAtualizaveis->size())))
-                                  : std::string("todos os campos preenchidos sobrescrevem");
+        // Os desmarcados em "Grava" aparecem pelo nome: a execução não os grava em nenhum registro.
+        if (r.camposAtualizaveis)
+            s += fmt::format("{} campo(s) autorizados a sobrescrever",
+                             formatarInteiroBr(static_cast<std::int64_t>(r.camposAtualizaveis->size())));
+        else if (destino)
+            s += textoCamposGravados(r, *destino);
+        else
+            s += "todos os campos preenchidos sobrescrevem";
         s += r.naoSobrescreverComVazio ? " · vazio preserva" : " · vazio apaga";
     }
     return s;

@@ -25,7 +25,8 @@ std::string_view textoAoDuplicar(AoDuplicar a);
 // " · lotes de {n}" com lote, e fora do modo criar " · {n} campo(s) autorizados
 // a sobrescrever" (ou "todos os campos preenchidos sobrescrevem") e " · vazio
 // preserva" / " · vazio apaga".
-std::string linhaRegrasExecucao(const RegrasImportacao& r);
+// Com o destino, os campos desmarcados em "Grava" saem pelo nome ("…, menos E-mail").
+std::string linhaRegrasExecucao(const RegrasImportacao& r, const Destino* destino = nullptr);
 
 // "Importação concluída" (concluido), "Carga temporária adicionada"
 // (adicionada), senão "Preparar carga para conciliação" numa área e
