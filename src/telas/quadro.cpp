@@ -85,9 +85,14 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     selo->setAlignment(Qt::AlignCenter);
     selo->setAccessibleName(QStringLiteral("Execuções interrompidas"));
     selo->hide();
-    // O envio segue fora do passo e da seção: o selo no "Importar dados" o mostra.
-    seloExecucao = rotulo(QString(), "selo", botoesSecao_[1]);
+    // O envio segue fora do passo e da seção: o selo ao lado do "Importar dados"
+    // o mostra. Fica no arranjo da barra (não por cima do rótulo, que ele
+    // cobriria) e com a largura de "100%", para a barra não mexer a cada passo.
+    seloExecucao = rotulo(QString(), "selo", barra);
     seloExecucao->setAlignment(Qt::AlignCenter);
+    seloExecucao->setText(QStringLiteral("100%"));
+    seloExecucao->setFixedWidth(seloExecucao->sizeHint().width());
+    lb->insertWidget(lb->indexOf(botoesSecao_[1]) + 1, seloExecucao);
     seloExecucao->setAccessibleName(QStringLiteral("Importação em andamento"));
     seloExecucao->hide();
     auto* meio = new QWidget(barra);
@@ -290,9 +295,6 @@ void Quadro::mostrarExecucao() {
         else texto = QStringLiteral("%1%").arg(e.progresso ? percentualFeito(e.progresso->resumo) : 0);
         seloExecucao->setText(texto);
         seloExecucao->setToolTip(QStringLiteral("Importação em andamento"));
-        seloExecucao->adjustSize();
-        seloExecucao->setMinimumWidth(16);
-        seloExecucao->move(botoesSecao_[1]->width() - seloExecucao->width() - 2, 2);
     }
     seloExecucao->setVisible(rodando);
 }
