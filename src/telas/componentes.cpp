@@ -197,6 +197,67 @@ void Alerta::mostrar(const QString& texto) {
 
 QString Alerta::texto() const { return texto_->text(); }
 
+namespace {
+
+// Quem perdeu o foco por ter sido desabilitado (o botão que fica ocupado ao
+// abrir um diálogo) e quem o recebeu no lugar: o Qt passa o foco ao próximo
+// da cadeia, e a sobreposição aberta em seguida deve voltar ao desabilitado.
+class RastroFoco : public QObject {
+public:
+    static RastroFoco& instancia() {
+        static auto* r = [] {
+            auto* novo = new RastroFoco(qApp);
+            qApp->installEventFilter(novo);
+            return novo;
+        }();
+        return *r;
+    }
+    // O desabilitado, se `agora` é quem ficou com o foco dele.
+    QWidget* desabilitadoAntes(QWidget* agora) const {
+        return desabilitado_ && substituto_ == agora ? desabilitado_.data() : nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!o->isWidgetType()) return false;  // o estilo também recebe os eventos de foco
+        switch (e->type()) {
+            case QEvent::FocusOut:
+                saiu_ = static_cast<QWidget*>(o);
+                entrou_ = nullptr;
+                desabilitado_ = nullptr;
+                break;
+            case QEvent::FocusIn:
+                if (!entrou_) entrou_ = static_cast<QWidget*>(o);
+                break;
+            case QEvent::EnabledChange:
+                if (o == saiu_ && !saiu_->isEnabled()) {
+                    desabilitado_ = saiu_;
+                    substituto_ = entrou_;
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPointer<QWidget> saiu_, entrou_, desabilitado_, substituto_;
+};
+
+Sobreposicao* sobreposicaoDe(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* s = qobject_cast<Sobreposicao*>(w)) return s;
+    return nullptr;
+}
+
+bool recebeFoco(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->isWindow() || w->focusPolicy() != Qt::NoFocus);
+}
+
+}  // namespace
+
 Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
     setAttribute(Qt::WA_StyledBackground, false);
     painel_ = new QFrame(this);
@@ -206,13 +267,17 @@ Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
     corpo_->setContentsMargins(20, 16, 20, 16);
     corpo_->setSpacing(12);
     janela->installEventFilter(this);
+    RastroFoco::instancia();
     hide();
 }
 
 void Sobreposicao::abrir() {
     if (!isVisible()) {
         QWidget* f = QApplication::focusWidget();
+        if (QWidget* d = RastroFoco::instancia().desabilitadoAntes(f)) f = d;
         focoAntes_ = f && !isAncestorOf(f) ? f : parentWidget();
+        if (focoPendente_) focoPendente_->removeEventFilter(this);
+        focoPendente_ = nullptr;
     }
     setGeometry(parentWidget()->rect());
     raise();
@@ -221,12 +286,36 @@ void Sobreposicao::abrir() {
     painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
 }
 
+
 void Sobreposicao::fechar() {
     if (!isVisible()) return;
+    // O foco só volta se estava aqui: outra sobreposição aberta por cima fica com ele.
+    QWidget* antes = QApplication::focusWidget();
+    const bool focoAqui = !antes || antes == this || isAncestorOf(antes) || antes == parentWidget();
     hide();
-    // Sem isto o foco iria para o próximo da cadeia (o primeiro botão da barra).
-    if (focoAntes_ && focoAntes_->isVisible()) focoAntes_->setFocus(Qt::OtherFocusReason);
+    // O hide levou o foco ao próximo da cadeia (o primeiro botão da barra).
+    if (focoAqui) devolverFoco();
     emit fechada();
+}
+
+void Sobreposicao::devolverFoco() {
+    QWidget* alvo = focoAntes_;
+    // Aberta de dentro de outra sobreposição que já fechou (a paleta, um
+    // diálogo que passou a vez): o foco vai para quem abriu aquela.
+    for (Sobreposicao* s = alvo ? sobreposicaoDe(alvo) : nullptr; s && s != this && !s->isVisible();
+         s = alvo ? sobreposicaoDe(alvo) : nullptr)
+        alvo = s->focoAntes_;
+    if (alvo && recebeFoco(alvo)) {
+        alvo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Sem ninguém para receber agora, a janela fica com o foco (sem anel em
+    // controle nenhum); quem abriu, se só estava ocupado, o recebe ao voltar.
+    parentWidget()->setFocus(Qt::OtherFocusReason);
+    if (alvo && alvo != parentWidget()) {
+        focoPendente_ = alvo;
+        alvo->installEventFilter(this);
+    }
 }
 
 void Sobreposicao::mousePressEvent(QMouseEvent* e) {
@@ -247,6 +336,16 @@ void Sobreposicao::paintEvent(QPaintEvent*) {
 }
 
 bool Sobreposicao::eventFilter(QObject* o, QEvent* e) {
+    if (focoPendente_ && o == focoPendente_ && (e->type() == QEvent::EnabledChange || e->type() == QEvent::Show)) {
+        QTimer::singleShot(0, this, [this] {
+            QWidget* alvo = focoPendente_;
+            if (!alvo || !recebeFoco(alvo)) return;
+            alvo->removeEventFilter(this);
+            focoPendente_ = nullptr;
+            QWidget* f = QApplication::focusWidget();
+            if (!isVisible() && (!f || f == parentWidget())) alvo->setFocus(Qt::OtherFocusReason);
+        });
+    }
     if (o == parentWidget() && e->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));

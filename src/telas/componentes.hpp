@@ -108,10 +108,15 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void devolverFoco();
+
     QFrame* painel_;
     QVBoxLayout* corpo_;
     bool fechavel_ = true;
     QPointer<QWidget> focoAntes_;  // quem tinha o foco ao abrir; volta a tê-lo ao fechar
+    // Quem abriu, desabilitado ou escondido na hora de fechar (um botão
+    // ocupado, por exemplo): recebe o foco quando voltar, se ninguém o levou.
+    QPointer<QWidget> focoPendente_;
 };
 
 enum class TipoAviso { info, success, error };
