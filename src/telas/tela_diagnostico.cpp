@@ -178,7 +178,9 @@ void TelaDiagnostico::mostrar() {
             tabela->insertRow(n);
             tabela->setItem(n, 0, new QTableWidgetItem(qtexto(d.chave)));
             tabela->setItem(n, 1, new QTableWidgetItem(qtexto(d.tabela)));
-            auto* tag = rotulo(qtexto(d.situacao), d.situacao == "ok" ? "tag-ok" : d.situacao == "tabela ausente" ? "tag-erro" : "tag-alerta");
+            auto* tag = rotulo(qtexto(d.situacao), papelTag(d.situacao == "ok"               ? TomStatus::ok
+                                                            : d.situacao == "tabela ausente" ? TomStatus::erro
+                                                                                              : TomStatus::alerta));
             auto* caixa = new QWidget;
             auto* lc = new QHBoxLayout(caixa);
             lc->setContentsMargins(8, 4, 8, 4);

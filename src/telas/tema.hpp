@@ -12,6 +12,10 @@
 #include <QPalette>
 #include <QString>
 
+#include "telas/tons_status.hpp"
+
+class QStyle;
+
 enum class Aparencia { sistema, claro, escuro };
 
 // "system" | "light" | "dark".
@@ -44,7 +48,21 @@ inline constexpr int alturaAreaSoltar = 160;
 inline constexpr int icone16 = 16, icone24 = 24, icone32 = 32;
 }  // namespace medidas
 
+// As cores de um tom de status (telas/tons_status): o texto sobre as
+// superfícies (colunas de status das tabelas) e a tag (texto sobre o fundo
+// próprio). A folha de estilo, as tabelas e as tags desenhadas à mão usam só isto.
+struct CoresDoTom {
+    QColor texto;
+    QColor textoTag, fundoTag;
+};
+CoresDoTom coresDoTom(const Tokens& t, TomStatus tom);
+// A cor do texto de um tom de status na aparência aplicada.
+QColor corDoTom(TomStatus tom);
+
 QPalette paletaDe(const Tokens& t);
+// O estilo de todas as telas: o Fusion, com as caixas de marcar (também as
+// das tabelas) desenhadas nas cores da aparência, legíveis nas duas.
+QStyle* criarEstiloDoTema();
 QString folhaDeEstilo(const Tokens& t);
 
 // Razão de contraste WCAG 2 entre duas cores opacas (1 a 21).
