@@ -110,7 +110,7 @@ void Carregando::paintEvent(QPaintEvent*) {
 void ocupar(QPushButton* b, bool ocupado) {
     auto* c = b->findChild<Carregando*>(QString(), Qt::FindDirectChildrenOnly);
     if (ocupado) {
-        if (!c) c = new Carregando(16, b);
+        if (!c) c = new Carregando(medidas::icone16, b);
         b->setProperty("rotuloGuardado", b->text());
         b->setText(QString());
         c->move((b->width() - c->width()) / 2, (b->height() - c->height()) / 2);
@@ -142,13 +142,13 @@ void encerrarAplicacao(QWidget* w) {
 BotoesJanela::BotoesJanela(bool comMaximizar, QWidget* pai) : QWidget(pai) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(2);
+    l->setSpacing(medidas::esp2);
     auto novo = [&](const QString& nome) {
         auto* b = new QToolButton(this);
         b->setAccessibleName(nome);
         b->setToolTip(nome);
-        b->setIconSize(QSize(16, 16));
-        b->setFixedSize(36, 30);
+        b->setIconSize(QSize(medidas::icone16, medidas::icone16));
+        b->setFixedSize(medidas::larguraBotaoJanela, medidas::alturaBotaoJanela);
         b->setFocusPolicy(Qt::TabFocus);
         l->addWidget(b);
         return b;
@@ -176,10 +176,10 @@ void BotoesJanela::recolorir() {
 Alerta::Alerta(QWidget* pai) : QFrame(pai) {
     setProperty("papel", "alerta");
     auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(12, 8, 12, 8);
-    l->setSpacing(8);
+    l->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    l->setSpacing(medidas::esp8);
     icone_ = new QLabel(this);
-    icone_->setFixedSize(18, 18);
+    icone_->setFixedSize(medidas::icone18, medidas::icone18);
     texto_ = new QLabel(this);
     texto_->setTextFormat(Qt::PlainText);  // mensagens trazem texto de arquivos e do servidor
     texto_->setWordWrap(true);
@@ -191,7 +191,7 @@ Alerta::Alerta(QWidget* pai) : QFrame(pai) {
 
 void Alerta::mostrar(const QString& texto) {
     texto_->setText(texto);
-    icone_->setPixmap(icone(Icone::alerta, tokensAtuais().erroCor).pixmap(QSize(18, 18), devicePixelRatioF()));
+    icone_->setPixmap(icone(Icone::alerta, tokensAtuais().erroCor).pixmap(QSize(medidas::icone18, medidas::icone18), devicePixelRatioF()));
     setVisible(!texto.isEmpty());
 }
 
@@ -264,8 +264,8 @@ Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
     painel_->setProperty("papel", "flutuante");
     painel_->setFixedWidth(largura);
     corpo_ = new QVBoxLayout(painel_);
-    corpo_->setContentsMargins(20, 16, 20, 16);
-    corpo_->setSpacing(12);
+    corpo_->setContentsMargins(medidas::esp20, medidas::esp16, medidas::esp20, medidas::esp16);
+    corpo_->setSpacing(medidas::esp12);
     janela->installEventFilter(this);
     RastroFoco::instancia();
     hide();
@@ -357,7 +357,7 @@ Notificacoes::Notificacoes(QWidget* janela) : QWidget(janela) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     pilha_ = new QVBoxLayout(this);
     pilha_->setContentsMargins(0, 0, 0, 0);
-    pilha_->setSpacing(8);
+    pilha_->setSpacing(medidas::esp8);
     janela->installEventFilter(this);
     hide();
 }
@@ -366,10 +366,10 @@ void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
     auto* aviso = new QFrame(this);
     aviso->setProperty("papel", tipo == TipoAviso::success ? "aviso-success"
                                 : tipo == TipoAviso::error ? "aviso-error" : "aviso-info");
-    aviso->setFixedWidth(340);
+    aviso->setFixedWidth(medidas::larguraAviso);
     aviso->setCursor(Qt::PointingHandCursor);
     auto* l = new QHBoxLayout(aviso);
-    l->setContentsMargins(12, 10, 12, 10);
+    l->setContentsMargins(medidas::esp12, medidas::esp10, medidas::esp12, medidas::esp10);
     auto* t = new QLabel(aviso);
     t->setTextFormat(Qt::PlainText);  // o texto pode vir de arquivos e do servidor
     t->setText(texto);

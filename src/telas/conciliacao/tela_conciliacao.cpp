@@ -82,7 +82,7 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     l->setSpacing(esp16);
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
-    titulos->setSpacing(4);
+    titulos->setSpacing(medidas::esp4);
     titulos->addWidget(rotulo(QStringLiteral("Conciliação de dados"), "titulo", this));
     auto* sub = rotulo(
         QStringLiteral(
