@@ -386,6 +386,11 @@ void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
     reposicionar();
 }
 
+void Notificacoes::limpar() {
+    for (auto* f : findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) delete f;
+    reposicionar();
+}
+
 QStringList Notificacoes::textos() const {
     QStringList r;
     for (auto* f : findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))

@@ -128,6 +128,8 @@ class Notificacoes : public QWidget {
 public:
     explicit Notificacoes(QWidget* janela);
     void notificar(const QString& texto, TipoAviso tipo = TipoAviso::info);
+    // Tira todos os avisos na hora (trocas de conta, capturas de tela).
+    void limpar();
     QStringList textos() const;
 
 protected:

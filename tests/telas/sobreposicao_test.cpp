@@ -154,3 +154,19 @@ TEST(Sobreposicao, OutraAbertaPorCimaFicaComOFoco) {
     QTest::keyClick(sim, Qt::Key_Escape);
     EXPECT_EQ(nomeComFoco(), "Abrir");
 }
+
+TEST(Notificacoes, LimparTiraTodosNaHora) {
+    QWidget janela;
+    janela.resize(800, 600);
+    auto* avisos = new Notificacoes(&janela);
+    janela.show();
+    avisos->notificar(QStringLiteral("Template salvo"), TipoAviso::success);
+    avisos->notificar(QStringLiteral("Falhou"), TipoAviso::error);
+    ASSERT_EQ(avisos->textos().size(), 2);
+    avisos->limpar();
+    EXPECT_TRUE(avisos->textos().isEmpty());
+    EXPECT_FALSE(avisos->isVisible());
+    // Os tempos dos avisos tirados não derrubam nada depois.
+    avisos->notificar(QStringLiteral("Outro"));
+    EXPECT_EQ(avisos->textos(), QStringList{QStringLiteral("Outro")});
+}

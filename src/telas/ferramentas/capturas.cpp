@@ -610,6 +610,7 @@ int main(int argc, char** argv) {
                 tc->abrir(id);
                 esperar([&] { return !tc->carregando() && !pa->carregando() && pa->estado() && pa->estado()->area.id == id; });
             };
+            janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
             q->irPara(QStringLiteral("conciliacao"));
             abrirArea(bloqueada);
             gravar(&janela, "conciliacao-bloqueada-" + nome);
@@ -643,6 +644,7 @@ int main(int argc, char** argv) {
         }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
+        janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
         janela.quadro()->irPara(QStringLiteral("diagnostico"));
         esperar([&] { return pronto; });
         janela.quadro()->diagnostico->definirModo(ModoDiagnostico::todos);
