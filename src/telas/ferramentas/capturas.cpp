@@ -518,6 +518,7 @@ int main(int argc, char** argv) {
                     if (auto area = criarConciliacao(banco, {.nome = "Formatura Medicina 2027", .tenantId = tenant}))
                         (void)adicionarCarga(banco, *area, jobs[4]);
             }
+            janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
             q->irPara(QStringLiteral("historico"));
             q->irPara(QStringLiteral("inicio"));
             esperar([&] { return q->inicio->carregado(); });
