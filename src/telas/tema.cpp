@@ -256,6 +256,7 @@ QListWidget, QTableWidget, QTreeWidget {
 }
 QListWidget::item { padding: %8px; border-radius: %r5px; }
 QListWidget::item:selected, QTableWidget::item:selected { background: %acentoSuave; color: %tx1; }
+QHeaderView { background: %sup2; border: none; }
 QHeaderView::section { background: %sup2; color: %tx2; border: none; border-bottom: 1px solid %traco; padding: %8px; font-weight: 600; }
 QProgressBar { background: %sup3; border: none; border-radius: %r5px; height: 8px; text-align: center; color: transparent; }
 QProgressBar::chunk { background: %acento; border-radius: %r5px; }
