@@ -13,7 +13,7 @@ QWidget* pagina(QWidget* pai, QVBoxLayout*& l) {
     auto* w = new QWidget(pai);
     l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
+    l->setSpacing(medidas::esp8);
     return w;
 }
 
@@ -37,7 +37,7 @@ AbaCodigo::AbaCodigo(AdaptadorSessao* sessao, Alerta* alerta, QWidget* pai)
     l->addWidget(email);
     l->addSpacing(8);
     botaoContinuar = botao(QStringLiteral("Continuar"), "primario", p1);
-    botaoContinuar->setMinimumHeight(38);
+    botaoContinuar->setMinimumHeight(medidas::alturaControle);
     l->addWidget(botaoContinuar);
     auto* dicaPedido = rotulo(QStringLiteral("Enviaremos um código de acesso de 9 dígitos."), "secundario", p1);
     dicaPedido->setAlignment(Qt::AlignHCenter);
@@ -50,7 +50,7 @@ AbaCodigo::AbaCodigo(AdaptadorSessao* sessao, Alerta* alerta, QWidget* pai)
     canais = new QWidget(p2);
     auto* lc = new QVBoxLayout(canais);
     lc->setContentsMargins(0, 0, 0, 0);
-    lc->setSpacing(8);
+    lc->setSpacing(medidas::esp8);
     l->addWidget(canais);
     auto* voltar = botao(QStringLiteral(" Voltar"), "link", p2);
     voltar->setIcon(icone(Icone::voltar, corIconeCodigo()));
@@ -76,7 +76,7 @@ AbaCodigo::AbaCodigo(AdaptadorSessao* sessao, Alerta* alerta, QWidget* pai)
     l->addWidget(dica);
     l->addSpacing(8);
     botaoEntrar = botao(QStringLiteral("Entrar"), "primario", p3);
-    botaoEntrar->setMinimumHeight(38);
+    botaoEntrar->setMinimumHeight(medidas::alturaControle);
     l->addWidget(botaoEntrar);
     auto* links = new QHBoxLayout;
     trocarEmail = botao(QStringLiteral(" Trocar e-mail"), "link", p3);
@@ -157,7 +157,7 @@ void AbaCodigo::montarCanais(const std::vector<OpcaoCanal>& opcoes) {
         auto* b = botao(texto, nullptr, canais);
         b->setObjectName(QStringLiteral("canal-") + tipo);
         b->setIcon(icone(iconeCanal(tipo), corIconeCodigo()));
-        b->setIconSize(QSize(18, 18));
+        b->setIconSize(QSize(medidas::icone18, medidas::icone18));
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 14px;"));
         connect(b, &QPushButton::clicked, this, [this, tipo] { escolherCanal(tipo); });
         canais->layout()->addWidget(b);

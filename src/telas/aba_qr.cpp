@@ -12,12 +12,12 @@ constexpr int ladoQr = 164;
 AbaQr::AbaQr(AdaptadorSessao* sessao, QWidget* pai) : QWidget(pai), sessao_(sessao) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(12);
+    l->setSpacing(medidas::esp12);
     auto* moldura = new QFrame(this);
     moldura->setProperty("papel", "cartao");
     moldura->setFixedSize(ladoQr + 24, ladoQr + 24);
     auto* lm = new QVBoxLayout(moldura);
-    lm->setContentsMargins(12, 12, 12, 12);
+    lm->setContentsMargins(medidas::esp12, medidas::esp12, medidas::esp12, medidas::esp12);
     desenho = new QLabel(moldura);
     desenho->setFixedSize(ladoQr, ladoQr);
     desenho->setAccessibleName(QStringLiteral("QR Code de entrada"));

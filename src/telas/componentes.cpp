@@ -110,7 +110,7 @@ void Carregando::paintEvent(QPaintEvent*) {
 void ocupar(QPushButton* b, bool ocupado) {
     auto* c = b->findChild<Carregando*>(QString(), Qt::FindDirectChildrenOnly);
     if (ocupado) {
-        if (!c) c = new Carregando(16, b);
+        if (!c) c = new Carregando(medidas::icone16, b);
         b->setProperty("rotuloGuardado", b->text());
         b->setText(QString());
         c->move((b->width() - c->width()) / 2, (b->height() - c->height()) / 2);
@@ -143,13 +143,13 @@ void encerrarAplicacao(QWidget* w) {
 BotoesJanela::BotoesJanela(bool comMaximizar, QWidget* pai) : QWidget(pai) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(2);
+    l->setSpacing(medidas::esp2);
     auto novo = [&](const QString& nome) {
         auto* b = new QToolButton(this);
         b->setAccessibleName(nome);
         b->setToolTip(nome);
-        b->setIconSize(QSize(16, 16));
-        b->setFixedSize(36, 30);
+        b->setIconSize(QSize(medidas::icone16, medidas::icone16));
+        b->setFixedSize(medidas::larguraBotaoJanela, medidas::alturaBotaoJanela);
         b->setFocusPolicy(Qt::TabFocus);
         l->addWidget(b);
         return b;
@@ -177,10 +177,10 @@ void BotoesJanela::recolorir() {
 Alerta::Alerta(QWidget* pai) : QFrame(pai) {
     setProperty("papel", "alerta");
     auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(12, 8, 12, 8);
-    l->setSpacing(8);
+    l->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    l->setSpacing(medidas::esp8);
     icone_ = new QLabel(this);
-    icone_->setFixedSize(18, 18);
+    icone_->setFixedSize(medidas::icone18, medidas::icone18);
     texto_ = new QLabel(this);
     texto_->setTextFormat(Qt::PlainText);  // mensagens trazem texto de arquivos e do servidor
     texto_->setWordWrap(true);
@@ -192,11 +192,72 @@ Alerta::Alerta(QWidget* pai) : QFrame(pai) {
 
 void Alerta::mostrar(const QString& texto) {
     texto_->setText(texto);
-    icone_->setPixmap(icone(Icone::alerta, tokensAtuais().erroCor).pixmap(QSize(18, 18), devicePixelRatioF()));
+    icone_->setPixmap(icone(Icone::alerta, tokensAtuais().erroCor).pixmap(QSize(medidas::icone18, medidas::icone18), devicePixelRatioF()));
     setVisible(!texto.isEmpty());
 }
 
 QString Alerta::texto() const { return texto_->text(); }
+
+namespace {
+
+// Quem perdeu o foco por ter sido desabilitado (o botão que fica ocupado ao
+// abrir um diálogo) e quem o recebeu no lugar: o Qt passa o foco ao próximo
+// da cadeia, e a sobreposição aberta em seguida deve voltar ao desabilitado.
+class RastroFoco : public QObject {
+public:
+    static RastroFoco& instancia() {
+        static auto* r = [] {
+            auto* novo = new RastroFoco(qApp);
+            qApp->installEventFilter(novo);
+            return novo;
+        }();
+        return *r;
+    }
+    // O desabilitado, se `agora` é quem ficou com o foco dele.
+    QWidget* desabilitadoAntes(QWidget* agora) const {
+        return desabilitado_ && substituto_ == agora ? desabilitado_.data() : nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!o->isWidgetType()) return false;  // o estilo também recebe os eventos de foco
+        switch (e->type()) {
+            case QEvent::FocusOut:
+                saiu_ = static_cast<QWidget*>(o);
+                entrou_ = nullptr;
+                desabilitado_ = nullptr;
+                break;
+            case QEvent::FocusIn:
+                if (!entrou_) entrou_ = static_cast<QWidget*>(o);
+                break;
+            case QEvent::EnabledChange:
+                if (o == saiu_ && !saiu_->isEnabled()) {
+                    desabilitado_ = saiu_;
+                    substituto_ = entrou_;
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPointer<QWidget> saiu_, entrou_, desabilitado_, substituto_;
+};
+
+Sobreposicao* sobreposicaoDe(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* s = qobject_cast<Sobreposicao*>(w)) return s;
+    return nullptr;
+}
+
+bool recebeFoco(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->isWindow() || w->focusPolicy() != Qt::NoFocus);
+}
+
+}  // namespace
 
 Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
     setAttribute(Qt::WA_StyledBackground, false);
@@ -204,16 +265,20 @@ Sobreposicao::Sobreposicao(QWidget* janela, int largura) : QWidget(janela) {
     painel_->setProperty("papel", "flutuante");
     painel_->setFixedWidth(largura);
     corpo_ = new QVBoxLayout(painel_);
-    corpo_->setContentsMargins(20, 16, 20, 16);
-    corpo_->setSpacing(12);
+    corpo_->setContentsMargins(medidas::esp20, medidas::esp16, medidas::esp20, medidas::esp16);
+    corpo_->setSpacing(medidas::esp12);
     janela->installEventFilter(this);
+    RastroFoco::instancia();
     hide();
 }
 
 void Sobreposicao::abrir() {
     if (!isVisible()) {
         QWidget* f = QApplication::focusWidget();
+        if (QWidget* d = RastroFoco::instancia().desabilitadoAntes(f)) f = d;
         focoAntes_ = f && !isAncestorOf(f) ? f : parentWidget();
+        if (focoPendente_) focoPendente_->removeEventFilter(this);
+        focoPendente_ = nullptr;
     }
     setGeometry(parentWidget()->rect());
     raise();
@@ -225,12 +290,36 @@ void Sobreposicao::abrir() {
     painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
 }
 
+
 void Sobreposicao::fechar() {
     if (!isVisible()) return;
+    // O foco só volta se estava aqui: outra sobreposição aberta por cima fica com ele.
+    QWidget* antes = QApplication::focusWidget();
+    const bool focoAqui = !antes || antes == this || isAncestorOf(antes) || antes == parentWidget();
     hide();
-    // Sem isto o foco iria para o próximo da cadeia (o primeiro botão da barra).
-    if (focoAntes_ && focoAntes_->isVisible()) focoAntes_->setFocus(Qt::OtherFocusReason);
+    // O hide levou o foco ao próximo da cadeia (o primeiro botão da barra).
+    if (focoAqui) devolverFoco();
     emit fechada();
+}
+
+void Sobreposicao::devolverFoco() {
+    QWidget* alvo = focoAntes_;
+    // Aberta de dentro de outra sobreposição que já fechou (a paleta, um
+    // diálogo que passou a vez): o foco vai para quem abriu aquela.
+    for (Sobreposicao* s = alvo ? sobreposicaoDe(alvo) : nullptr; s && s != this && !s->isVisible();
+         s = alvo ? sobreposicaoDe(alvo) : nullptr)
+        alvo = s->focoAntes_;
+    if (alvo && recebeFoco(alvo)) {
+        alvo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Sem ninguém para receber agora, a janela fica com o foco (sem anel em
+    // controle nenhum); quem abriu, se só estava ocupado, o recebe ao voltar.
+    parentWidget()->setFocus(Qt::OtherFocusReason);
+    if (alvo && alvo != parentWidget()) {
+        focoPendente_ = alvo;
+        alvo->installEventFilter(this);
+    }
 }
 
 void Sobreposicao::mousePressEvent(QMouseEvent* e) {
@@ -251,6 +340,16 @@ void Sobreposicao::paintEvent(QPaintEvent*) {
 }
 
 bool Sobreposicao::eventFilter(QObject* o, QEvent* e) {
+    if (focoPendente_ && o == focoPendente_ && (e->type() == QEvent::EnabledChange || e->type() == QEvent::Show)) {
+        QTimer::singleShot(0, this, [this] {
+            QWidget* alvo = focoPendente_;
+            if (!alvo || !recebeFoco(alvo)) return;
+            alvo->removeEventFilter(this);
+            focoPendente_ = nullptr;
+            QWidget* f = QApplication::focusWidget();
+            if (!isVisible() && (!f || f == parentWidget())) alvo->setFocus(Qt::OtherFocusReason);
+        });
+    }
     if (o == parentWidget() && e->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         painel_->move((width() - painel_->width()) / 2, std::max(48, (height() - painel_->height()) / 4));
@@ -262,7 +361,7 @@ Notificacoes::Notificacoes(QWidget* janela) : QWidget(janela) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     pilha_ = new QVBoxLayout(this);
     pilha_->setContentsMargins(0, 0, 0, 0);
-    pilha_->setSpacing(8);
+    pilha_->setSpacing(medidas::esp8);
     janela->installEventFilter(this);
     hide();
 }
@@ -294,10 +393,10 @@ void Notificacoes::notificar(const QString& texto, TipoAviso tipo) {
     auto* aviso = new QFrame(this);
     aviso->setProperty("papel", papel);
     aviso->setProperty("vezes", 1);
-    aviso->setFixedWidth(340);
+    aviso->setFixedWidth(medidas::larguraAviso);
     aviso->setCursor(Qt::PointingHandCursor);
     auto* l = new QHBoxLayout(aviso);
-    l->setContentsMargins(12, 10, 12, 10);
+    l->setContentsMargins(medidas::esp12, medidas::esp10, medidas::esp12, medidas::esp10);
     auto* t = new QLabel(aviso);
     t->setObjectName("texto");
     t->setTextFormat(Qt::PlainText);  // o texto pode vir de arquivos e do servidor
@@ -332,6 +431,15 @@ void Notificacoes::tirar(QFrame* aviso) {
     aviso->hide();
     aviso->deleteLater();
     QTimer::singleShot(0, this, &Notificacoes::reposicionar);
+}
+
+void Notificacoes::limpar() {
+    while (pilha_->count() > 0) {
+        QLayoutItem* item = pilha_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    reposicionar();
 }
 
 QStringList Notificacoes::textos() const {

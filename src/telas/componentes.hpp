@@ -108,10 +108,15 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void devolverFoco();
+
     QFrame* painel_;
     QVBoxLayout* corpo_;
     bool fechavel_ = true;
     QPointer<QWidget> focoAntes_;  // quem tinha o foco ao abrir; volta a tê-lo ao fechar
+    // Quem abriu, desabilitado ou escondido na hora de fechar (um botão
+    // ocupado, por exemplo): recebe o foco quando voltar, se ninguém o levou.
+    QPointer<QWidget> focoPendente_;
 };
 
 enum class TipoAviso { info, success, error };
@@ -129,6 +134,8 @@ public:
 
     explicit Notificacoes(QWidget* janela);
     void notificar(const QString& texto, TipoAviso tipo = TipoAviso::info);
+    // Tira todos os avisos na hora (trocas de conta, capturas de tela).
+    void limpar();
     // Os textos na tela, do mais antigo ao mais novo (sem a contagem).
     QStringList textos() const;
     // Quantas vezes o aviso com este texto chegou enquanto estava na tela (0: não está).

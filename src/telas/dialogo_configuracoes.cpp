@@ -29,11 +29,11 @@ DialogoConfiguracoes::DialogoConfiguracoes(QWidget* janela, ControleAtualizacao*
     corpo()->addLayout(cabeca);
 
     auto* conta = new QHBoxLayout;
-    conta->setSpacing(12);
+    conta->setSpacing(medidas::esp12);
     avatar_ = new Avatar(44, painel());
     conta->addWidget(avatar_);
     auto* nomes = new QVBoxLayout;
-    nomes->setSpacing(2);
+    nomes->setSpacing(medidas::esp2);
     nome = rotulo(QString(), "secao", painel());
     usuario = rotulo(QString(), "secundario", painel());
     nomes->addWidget(nome);

@@ -13,18 +13,6 @@
 #include "telas/tema.hpp"
 #include "telas/tons_status.hpp"
 
-QColor corDoTom(TomStatus t) {
-    const Tokens& k = tokensAtuais();
-    switch (t) {
-        case TomStatus::ok: return k.okCor;
-        case TomStatus::alerta: return k.alertaCor;
-        case TomStatus::erro: return k.erroCor;
-        case TomStatus::info: return k.infoCor;
-        case TomStatus::neutro: break;
-    }
-    return k.tx2;
-}
-
 QString dataHoraBr(const QString& iso) {
     QDateTime d = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!d.isValid()) return iso;

@@ -89,8 +89,5 @@ private:
     Registros linhas_;
 };
 
-// A cor do texto de um tom de status na aparência aplicada.
-QColor corDoTom(TomStatus t);
-
 // Data e hora locais à brasileira ("04/01/2027 22:15:03") de um instante ISO; o texto como veio se não é um.
 QString dataHoraBr(const QString& iso);

@@ -28,7 +28,7 @@ PaletaComandos::PaletaComandos(const Catalogo& catalogo, QWidget* janela)
     corpo()->setSpacing(0);
     auto* topo = new QWidget(painel());
     auto* lt = new QHBoxLayout(topo);
-    lt->setContentsMargins(12, 12, 12, 12);
+    lt->setContentsMargins(medidas::esp12, medidas::esp12, medidas::esp12, medidas::esp12);
     consulta = new QLineEdit(topo);
     consulta->setPlaceholderText(QStringLiteral("Buscar destino, seção ou ação…"));
     consulta->setAccessibleName(QStringLiteral("Buscar destino, seção ou ação"));
@@ -39,30 +39,30 @@ PaletaComandos::PaletaComandos(const Catalogo& catalogo, QWidget* janela)
 
     lista = new QListWidget(painel());
     lista->setMouseTracking(true);
-    lista->setFixedHeight(360);
+    lista->setFixedHeight(medidas::alturaListaPaleta);
     lista->setFocusPolicy(Qt::NoFocus);
-    lista->setIconSize(QSize(18, 18));
+    lista->setIconSize(QSize(medidas::icone18, medidas::icone18));
     lista->setStyleSheet(QStringLiteral("QListWidget { border: none; border-radius: 0; }"));
     corpo()->addWidget(lista);
 
     vazio_ = new QWidget(painel());
     auto* lv = new QVBoxLayout(vazio_);
-    lv->setContentsMargins(24, 48, 24, 48);
+    lv->setContentsMargins(medidas::esp24, medidas::esp48, medidas::esp24, medidas::esp48);
     auto* nada = rotulo(QStringLiteral("Nada encontrado"), "secao", vazio_);
     nada->setAlignment(Qt::AlignHCenter);
     auto* tente = rotulo(QStringLiteral("Tente \"formando\", \"parcela\", \"produto\" ou \"histórico\"."), "secundario", vazio_);
     tente->setAlignment(Qt::AlignHCenter);
     lv->addWidget(nada);
     lv->addWidget(tente);
-    vazio_->setFixedHeight(360);
+    vazio_->setFixedHeight(medidas::alturaListaPaleta);
     corpo()->addWidget(vazio_);
 
     auto* rodape = new QFrame(painel());
     rodape->setObjectName("rodapePaleta");
     rodape->setStyleSheet(QStringLiteral("QFrame#rodapePaleta { border-top: 1px solid palette(mid); }"));
     auto* lr = new QHBoxLayout(rodape);
-    lr->setContentsMargins(12, 8, 12, 8);
-    lr->setSpacing(6);
+    lr->setContentsMargins(medidas::esp12, medidas::esp8, medidas::esp12, medidas::esp8);
+    lr->setSpacing(medidas::esp6);
     lr->addWidget(rotulo(QStringLiteral("↑"), "tecla", rodape));
     lr->addWidget(rotulo(QStringLiteral("↓"), "tecla", rodape));
     lr->addWidget(rotulo(QStringLiteral(" navegar"), "apagado", rodape));

@@ -14,7 +14,7 @@ QFrame* metrica(QWidget* pai, const QString& titulo, QLabel*& valor) {
     auto* f = new QFrame(pai);
     f->setProperty("papel", "cartao");
     auto* l = new QVBoxLayout(f);
-    l->setContentsMargins(16, 12, 16, 12);
+    l->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp12);
     l->addWidget(rotulo(titulo, "secundario", f));
     valor = rotulo(QStringLiteral("-"), "metrica", f);
     l->addWidget(valor);
@@ -26,12 +26,12 @@ QFrame* metrica(QWidget* pai, const QString& titulo, QLabel*& valor) {
 TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) : QWidget(pai), adaptador_(adaptador) {
     setProperty("papel", "pagina");
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(32, 24, 32, 24);
-    l->setSpacing(16);
+    l->setContentsMargins(medidas::esp32, medidas::esp24, medidas::esp32, medidas::esp24);
+    l->setSpacing(medidas::esp16);
 
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
-    titulos->setSpacing(4);
+    titulos->setSpacing(medidas::esp4);
     titulos->addWidget(rotulo(QStringLiteral("Diagnóstico"), "titulo", this));
     titulos->addWidget(rotulo(QStringLiteral("Confere o catálogo do app contra as tabelas que existem nesta base"), "secundario", this));
     cabeca->addLayout(titulos, 1);
@@ -43,7 +43,7 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     falha = new QFrame(this);
     falha->setProperty("papel", "alerta");
     auto* lf = new QVBoxLayout(falha);
-    lf->setContentsMargins(16, 12, 16, 12);
+    lf->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp12);
     lf->addWidget(rotulo(QStringLiteral("<b>Não foi possível diagnosticar.</b>"), nullptr, falha));
     falhaTexto = rotulo(qtexto(std::string(mensagemSemDiagnostico)), nullptr, falha);
     falhaTexto->setWordWrap(true);
@@ -57,7 +57,7 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     l->addWidget(falha);
 
     auto* metricas = new QHBoxLayout;
-    metricas->setSpacing(12);
+    metricas->setSpacing(medidas::esp12);
     metricas->addWidget(metrica(this, QStringLiteral("Em ordem"), emOrdem));
     metricas->addWidget(metrica(this, QStringLiteral("Com pendência"), comPendencia));
     metricas->addWidget(metrica(this, QStringLiteral("Destinos"), destinos));
@@ -66,8 +66,8 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
     auto* painel = new QFrame(this);
     painel->setProperty("papel", "cartao");
     auto* lp = new QVBoxLayout(painel);
-    lp->setContentsMargins(16, 12, 16, 16);
-    lp->setSpacing(12);
+    lp->setContentsMargins(medidas::esp16, medidas::esp12, medidas::esp16, medidas::esp16);
+    lp->setSpacing(medidas::esp12);
     auto* barra = new QHBoxLayout;
     tituloLista = rotulo(QStringLiteral("Pendências"), "secao", painel);
     barra->addWidget(tituloLista);
@@ -105,7 +105,7 @@ TelaDiagnostico::TelaDiagnostico(AdaptadorDiagnostico* adaptador, QWidget* pai) 
 
     vazio = new QWidget(painel);
     auto* lv = new QVBoxLayout(vazio);
-    lv->setContentsMargins(0, 32, 0, 32);
+    lv->setContentsMargins(0, medidas::esp32, 0, medidas::esp32);
     vazioTitulo = rotulo(QString(), "secao", vazio);
     vazioTexto = rotulo(QString(), "secundario", vazio);
     vazioTitulo->setAlignment(Qt::AlignHCenter);
@@ -178,10 +178,12 @@ void TelaDiagnostico::mostrar() {
             tabela->insertRow(n);
             tabela->setItem(n, 0, new QTableWidgetItem(qtexto(d.chave)));
             tabela->setItem(n, 1, new QTableWidgetItem(qtexto(d.tabela)));
-            auto* tag = rotulo(qtexto(d.situacao), d.situacao == "ok" ? "tag-ok" : d.situacao == "tabela ausente" ? "tag-erro" : "tag-alerta");
+            auto* tag = rotulo(qtexto(d.situacao), papelTag(d.situacao == "ok"               ? TomStatus::ok
+                                                            : d.situacao == "tabela ausente" ? TomStatus::erro
+                                                                                              : TomStatus::alerta));
             auto* caixa = new QWidget;
             auto* lc = new QHBoxLayout(caixa);
-            lc->setContentsMargins(8, 4, 8, 4);
+            lc->setContentsMargins(medidas::esp8, medidas::esp4, medidas::esp8, medidas::esp4);
             lc->addWidget(tag);
             lc->addStretch(1);
             tabela->setCellWidget(n, 2, caixa);

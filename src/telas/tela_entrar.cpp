@@ -29,7 +29,7 @@ AbaSenha::AbaSenha(AdaptadorSessao* sessao, Alerta* alerta, QWidget* pai)
     : QWidget(pai), sessao_(sessao), alerta_(alerta) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
+    l->setSpacing(medidas::esp8);
     l->addWidget(rotulo(QStringLiteral("E-mail"), "rotulo"));
     email = new QLineEdit(this);
     email->setObjectName("email");
@@ -60,7 +60,7 @@ AbaSenha::AbaSenha(AdaptadorSessao* sessao, Alerta* alerta, QWidget* pai)
     l->addWidget(lembrar);
     l->addSpacing(8);
     botaoEntrar = botao(QStringLiteral("Entrar"), "primario", this);
-    botaoEntrar->setMinimumHeight(38);
+    botaoEntrar->setMinimumHeight(medidas::alturaControle);
     l->addWidget(botaoEntrar);
     l->addStretch(1);
     connect(botaoEntrar, &QPushButton::clicked, this, &AbaSenha::entrar);
@@ -107,9 +107,9 @@ TelaEntrar::TelaEntrar(AdaptadorSessao* sessao, QWidget* pai) : QWidget(pai) {
     raiz->setSpacing(0);
 
     auto* faixa = new QWidget(this);
-    faixa->setFixedHeight(38);
+    faixa->setFixedHeight(medidas::alturaControle);
     auto* lf = new QHBoxLayout(faixa);
-    lf->setContentsMargins(8, 4, 4, 0);
+    lf->setContentsMargins(medidas::esp8, medidas::esp4, medidas::esp4, 0);
     lf->addStretch(1);
     lf->addWidget(new BotoesJanela(false, faixa));
     arrastarJanela(faixa);
@@ -117,7 +117,7 @@ TelaEntrar::TelaEntrar(AdaptadorSessao* sessao, QWidget* pai) : QWidget(pai) {
 
     auto* conteudo = new QWidget(this);
     auto* l = new QVBoxLayout(conteudo);
-    l->setContentsMargins(40, 8, 40, 16);
+    l->setContentsMargins(medidas::esp40, medidas::esp8, medidas::esp40, medidas::esp16);
     l->setSpacing(0);
     marca_ = new MarcaNominativa(66, conteudo);
     l->addWidget(marca_, 0, Qt::AlignHCenter);

@@ -1,11 +1,14 @@
 #include "telas/tema.hpp"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,6 +86,73 @@ double contraste(const QColor& a, const QColor& b) {
     return (la + 0.05) / (lb + 0.05);
 }
 
+CoresDoTom coresDoTom(const Tokens& t, TomStatus tom) {
+    switch (tom) {
+        case TomStatus::ok: return {t.okCor, t.okCor, t.okSuave};
+        case TomStatus::alerta: return {t.alertaCor, t.alertaCor, t.alertaSuave};
+        // No escuro o vermelho sobre o fundo vermelho apagado não se lê: a tag usa o texto principal.
+        case TomStatus::erro: return {t.erroCor, t.escuro ? t.tx1 : t.erroCor, t.erroSuave};
+        case TomStatus::info: return {t.infoCor, t.infoCor, t.infoSuave};
+        case TomStatus::neutro: break;
+    }
+    return {t.tx2, t.tx2, t.sup3};
+}
+
+QColor corDoTom(TomStatus tom) { return coresDoTom(tokensAtuais(), tom).texto; }
+
+namespace {
+
+// O Fusion desenha a borda da caixa de marcar com a cor da janela escurecida:
+// no escuro ela some no fundo. Aqui a caixa vem dos tokens: borda no texto
+// apagado (contraste de 3:1 com as superfícies), marcada no acento.
+class EstiloDoTema : public QProxyStyle {
+public:
+    EstiloDoTema() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+        if (pe != PE_IndicatorCheckBox && pe != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(pe, o, p, w);
+            return;
+        }
+        const Tokens& t = tokensAtuais();
+        const bool ativa = o->state & State_Enabled;
+        const bool marcada = o->state & State_On;
+        const bool parcial = o->state & State_NoChange;
+        // Em pixels inteiros, com o traço de 1 px no meio deles: nítido.
+        const int lado = std::min(o->rect.width(), o->rect.height());
+        const QRectF caixa(o->rect.x() + (o->rect.width() - lado) / 2, o->rect.y() + (o->rect.height() - lado) / 2,
+                           lado, lado);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QColor cheia = ativa ? t.acento : t.tx3;
+        const QColor borda = (marcada || parcial) ? cheia
+                             : !ativa ? t.tracoForte
+                             : (o->state & (State_MouseOver | State_HasFocus)) ? t.acento : t.tx3;
+        p->setPen(QPen(borda, 1));
+        p->setBrush(marcada || parcial ? cheia : (ativa ? t.sup1 : t.sup2));
+        p->drawRoundedRect(caixa.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        if (marcada || parcial) {
+            QPen traco(t.textoSobreAcento, std::max(1.5, lado / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p->setPen(traco);
+            p->setBrush(Qt::NoBrush);
+            const auto ponto = [&](qreal x, qreal y) {
+                return QPointF(caixa.x() + x * caixa.width(), caixa.y() + y * caixa.height());
+            };
+            if (parcial) {
+                p->drawLine(ponto(0.27, 0.5), ponto(0.73, 0.5));
+            } else {
+                const QPointF marca[] = {ponto(0.25, 0.52), ponto(0.43, 0.70), ponto(0.76, 0.32)};
+                p->drawPolyline(marca, 3);
+            }
+        }
+        p->restore();
+    }
+};
+
+}  // namespace
+
+QStyle* criarEstiloDoTema() { return new EstiloDoTema; }
+
 QPalette paletaDe(const Tokens& t) {
     QPalette p;
     for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -134,11 +204,7 @@ QLabel[papel="ok"] { color: %okCor; }
 QLabel[papel="metrica"][tom="ok"] { color: %okCor; }
 QLabel[papel="metrica"][tom="erro"] { color: %erroTexto; }
 QLabel[papel="alertaTexto"] { color: %alertaCor; }
-QLabel[papel="tag-ok"] { color: %okCor; background: %okSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
-QLabel[papel="tag-alerta"] { color: %alertaCor; background: %alertaSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
-QLabel[papel="tag-erro"] { color: %tagErro; background: %erroSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
-QLabel[papel="tag-info"] { color: %infoCor; background: %infoSuave; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
-QLabel[papel="tag-neutro"] { color: %tx2; background: %sup3; border-radius: %r5px; padding: 2px %8px; font-size: %12px; font-weight: 600; }
+%tags
 QLabel[papel="selo"] { color: %textoAcento; background: %acento; border-radius: 8px; padding: 0px 5px; font-size: %11px; font-weight: 700; }
 QLabel[papel="tecla"] { color: %tx2; background: %sup3; border: 1px solid %tracoForte; border-radius: %r5px; padding: 0px %4px; font-size: %11px; }
 QFrame[papel="alerta"] { background: %erroSuave; border: 1px solid %erroCor; border-radius: %r7px; }
@@ -190,6 +256,7 @@ QListWidget, QTableWidget, QTreeWidget {
 }
 QListWidget::item { padding: %8px; border-radius: %r5px; }
 QListWidget::item:selected, QTableWidget::item:selected { background: %acentoSuave; color: %tx1; }
+QHeaderView { background: %sup2; border: none; }
 QHeaderView::section { background: %sup2; color: %tx2; border: none; border-bottom: 1px solid %traco; padding: %8px; font-weight: 600; }
 QProgressBar { background: %sup3; border: none; border-radius: %r5px; height: 8px; text-align: center; color: transparent; }
 QProgressBar::chunk { background: %acento; border-radius: %r5px; }
@@ -227,6 +294,7 @@ QListView, QTableView {
   alternate-background-color: %sup2; gridline-color: %traco;
 }
 QTableView::item:selected { background: %acentoSuave; color: %tx1; }
+QTableView[papel="acoes"]::item:focus { border: 2px solid %acento; border-radius: %r5px; }
 QTableView QLineEdit { padding: 0px %4px; border-radius: 0; }
 QComboBox QAbstractItemView { background: %sup1; border: 1px solid %tracoForte; selection-background-color: %acentoSuave; selection-color: %tx1; }
 QPushButton[tipo="cartao-inicio"] { background: %sup1; border: 1px solid %traco; border-radius: %r10px; text-align: left; }
@@ -234,6 +302,14 @@ QPushButton[tipo="cartao-inicio"]:hover, QPushButton[tipo="cartao-inicio"]:focus
 QPushButton[tipo="item-menu"] { background: transparent; border: 1px solid transparent; text-align: left; padding: 7px %12px; }
 QPushButton[tipo="item-menu"]:hover, QPushButton[tipo="item-menu"]:focus { background: %sup3; border-color: %sup3; }
 )");
+    QString tags;
+    for (TomStatus tom : {TomStatus::ok, TomStatus::alerta, TomStatus::erro, TomStatus::info, TomStatus::neutro}) {
+        const CoresDoTom c = coresDoTom(t, tom);
+        tags += QStringLiteral("QLabel[papel=\"%1\"] { color: %2; background: %3; border-radius: %r5px; "
+                               "padding: 2px %8px; font-size: %12px; font-weight: 600; }\n")
+                    .arg(QLatin1String(papelTag(tom)), n(c.textoTag), n(c.fundoTag));
+    }
+    s.replace(QLatin1String("%tags\n"), tags);
     // Substitui os nomes mais longos antes dos que são prefixo deles.
     const std::pair<const char*, QString> trocas[] = {
         {"%acentoForteFundo", n(t.escuro ? t.acento.lighter(115) : t.acentoForte)},
@@ -286,8 +362,10 @@ void GerenciadorTema::aplicar() {
                   (escolhida_ == Aparencia::sistema && esquema_ && esquema_->escuro());
     tokens_ = escuro ? &tokensEscuro() : &tokensClaro();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (!app->style() || app->style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
-            app->setStyle(QStyleFactory::create("Fusion"));
+        if (!app->property("estiloDoTema").toBool()) {
+            app->setStyle(criarEstiloDoTema());
+            app->setProperty("estiloDoTema", true);
+        }
         app->setPalette(paletaDe(*tokens_));
         app->setStyleSheet(folhaDeEstilo(*tokens_));
     }

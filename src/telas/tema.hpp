@@ -12,6 +12,10 @@
 #include <QPalette>
 #include <QString>
 
+#include "telas/tons_status.hpp"
+
+class QStyle;
+
 enum class Aparencia { sistema, claro, escuro };
 
 // "system" | "light" | "dark".
@@ -35,16 +39,36 @@ const Tokens& tokensEscuro();
 namespace medidas {
 inline constexpr int letra11 = 11, letra12 = 12, letra13 = 13, letra15 = 15, letra19 = 19, letra25 = 25;
 inline constexpr int esp4 = 4, esp8 = 8, esp12 = 12, esp16 = 16, esp20 = 20, esp24 = 24, esp32 = 32, esp40 = 40;
+// Ajustes finos entre peças (listas, grupos de botões, respiros de página).
+inline constexpr int esp2 = 2, esp6 = 6, esp10 = 10, esp28 = 28, esp48 = 48;
 inline constexpr int raio5 = 5, raio7 = 7, raio10 = 10;
 // Peças com tamanho próprio.
 inline constexpr int alturaBarra = 56, alturaMarca = 42;
 inline constexpr int larguraCartaoMin = 300;   // cartões de destino
 inline constexpr int alturaTabelaMax = 260;    // prévia e layout posicional
 inline constexpr int alturaAreaSoltar = 160;
-inline constexpr int icone16 = 16, icone24 = 24, icone32 = 32;
+inline constexpr int icone16 = 16, icone18 = 18, icone24 = 24, icone32 = 32;
+inline constexpr int alturaControle = 38;      // botões e faixas da tela de entrar
+inline constexpr int larguraBotaoJanela = 36, alturaBotaoJanela = 30;  // minimizar, maximizar, fechar
+inline constexpr int larguraAviso = 340;       // avisos do canto inferior direito
+inline constexpr int alturaListaPaleta = 360;  // lista da paleta de comandos
 }  // namespace medidas
 
+// As cores de um tom de status (telas/tons_status): o texto sobre as
+// superfícies (colunas de status das tabelas) e a tag (texto sobre o fundo
+// próprio). A folha de estilo, as tabelas e as tags desenhadas à mão usam só isto.
+struct CoresDoTom {
+    QColor texto;
+    QColor textoTag, fundoTag;
+};
+CoresDoTom coresDoTom(const Tokens& t, TomStatus tom);
+// A cor do texto de um tom de status na aparência aplicada.
+QColor corDoTom(TomStatus tom);
+
 QPalette paletaDe(const Tokens& t);
+// O estilo de todas as telas: o Fusion, com as caixas de marcar (também as
+// das tabelas) desenhadas nas cores da aparência, legíveis nas duas.
+QStyle* criarEstiloDoTema();
 QString folhaDeEstilo(const Tokens& t);
 
 // Razão de contraste WCAG 2 entre duas cores opacas (1 a 21).

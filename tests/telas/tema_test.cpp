@@ -2,6 +2,16 @@
 // esquema do sistema seguido ao vivo só em "system".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
+
 #include "apoio_telas.hpp"
 
 TEST(Tema, ContrasteDoTextoSobreAsSuperficies) {
@@ -73,4 +83,83 @@ TEST(Tema, EscolhaSobreviveAReinicioESistemaSegueAoVivo) {
     GerenciadorTema tema(&esquema);
     EXPECT_EQ(tema.escolhida(), Aparencia::escuro);
     QSettings().remove("velaro_rozidurevo_theme");
+}
+
+namespace {
+
+// A maior razão de contraste entre o fundo e algum pixel do desenho.
+double maiorContraste(const QImage& img, const QColor& fundo) {
+    double maior = 1.0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) maior = std::max(maior, contraste(img.pixelColor(x, y), fundo));
+    return maior;
+}
+
+}  // namespace
+
+TEST(Tema, CaixaDeMarcarLegivelNasDuasAparencias) {
+    // A caixa desmarcada das tabelas (a coluna "Grava" da simulação) e a das
+    // caixas soltas: a borda tem de se ver sobre a superfície (3:1), nas duas.
+    const QVariant guardada = QSettings().value("velaro_rozidurevo_theme");
+    teste::EsquemaFalso esquema;
+    GerenciadorTema tema(&esquema);  // o que as telas seguem durante o teste
+    QTableView vista;
+    QCheckBox solta;
+    for (Aparencia a : {Aparencia::escuro, Aparencia::claro}) {
+        tema.escolher(a);
+        const Tokens& t = tema.tokens();
+        SCOPED_TRACE(t.escuro ? "escuro" : "claro");
+        struct Caso {
+            QStyle::PrimitiveElement pe;
+            const QWidget* w;
+            QStyle::State estado;
+            const char* nome;
+        };
+        for (const Caso& c : {Caso{QStyle::PE_IndicatorItemViewItemCheck, &vista, QStyle::State_Off, "tabela desmarcada"},
+                              Caso{QStyle::PE_IndicatorCheckBox, &solta, QStyle::State_Off, "caixa desmarcada"},
+                              Caso{QStyle::PE_IndicatorItemViewItemCheck, &vista, QStyle::State_On, "tabela marcada"}}) {
+            SCOPED_TRACE(c.nome);
+            QImage img(32, 32, QImage::Format_ARGB32);
+            img.fill(t.sup1);
+            QStyleOptionViewItem o;
+            o.rect = QRect(8, 8, 16, 16);
+            o.state = QStyle::State_Enabled | c.estado;
+            o.palette = QApplication::palette();
+            {
+                QPainter p(&img);
+                QApplication::style()->drawPrimitive(c.pe, &o, &p, c.w);
+            }
+            EXPECT_GE(maiorContraste(img, t.sup1), 3.0);
+            if (c.estado == QStyle::State_On) {
+                EXPECT_EQ(img.pixelColor(16, 10), t.acento);
+            }
+        }
+    }
+    if (guardada.isValid()) QSettings().setValue("velaro_rozidurevo_theme", guardada);
+    else QSettings().remove("velaro_rozidurevo_theme");
+}
+
+TEST(Tema, UmaSoCorPorTomDeStatus) {
+    // As tags da folha de estilo, as desenhadas à mão e as colunas de status
+    // pegam a cor do mesmo lugar, e cada par se lê.
+    const QVariant guardada = QSettings().value("velaro_rozidurevo_theme");
+    teste::EsquemaFalso esquema;
+    GerenciadorTema tema(&esquema);  // o que as telas seguem durante o teste
+    for (Aparencia a : {Aparencia::escuro, Aparencia::claro}) {
+        tema.escolher(a);
+        const Tokens& t = tema.tokens();
+        for (TomStatus tom : {TomStatus::neutro, TomStatus::info, TomStatus::ok, TomStatus::alerta, TomStatus::erro}) {
+            SCOPED_TRACE(std::string(t.escuro ? "escuro " : "claro ") + papelTag(tom));
+            const CoresDoTom c = coresDoTom(t, tom);
+            EXPECT_GE(contraste(c.textoTag, c.fundoTag), 4.5);
+            EXPECT_GE(contraste(c.texto, t.sup1), 4.5);
+            EXPECT_EQ(corDoTom(tom), c.texto);
+            QLabel tag(QStringLiteral("Erro"));
+            tag.setProperty("papel", papelTag(tom));
+            tag.ensurePolished();
+            EXPECT_EQ(tag.palette().color(QPalette::WindowText), c.textoTag);
+        }
+    }
+    if (guardada.isValid()) QSettings().setValue("velaro_rozidurevo_theme", guardada);
+    else QSettings().remove("velaro_rozidurevo_theme");
 }

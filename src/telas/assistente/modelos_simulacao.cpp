@@ -55,7 +55,7 @@ QVariant ModeloGruposProblema::data(const QModelIndex& i, int papel) const {
         case ocorrencias: {
             QStringList tags{qtexto(textoOcorrencias(g.ocorrencias))};
             if (g.corrigiveis > 0) tags << qtexto(textoCorrigiveis(g.corrigiveis));
-            if (papel == Qt::ForegroundRole) return erro ? tokensAtuais().erroCor : tokensAtuais().alertaCor;
+            if (papel == Qt::ForegroundRole) return corDoTom(erro ? TomStatus::erro : TomStatus::alerta);
             if (papel == Qt::UserRole) return erro;  // tom da tag
             return chips(tags, papel);
         }
@@ -201,8 +201,9 @@ void DelegadoChips::paint(QPainter* p, const QStyleOptionViewItem& o, const QMod
     o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &fundo, p, o.widget);
     // A cor do texto dá o tom: sem ela, chip neutro.
     const QVariant cor = i.data(Qt::ForegroundRole);
-    const QColor texto = cor.isValid() ? cor.value<QColor>() : t.tx1;
-    const QColor chip = !cor.isValid() ? t.sup3 : i.data(Qt::UserRole).toBool() ? t.erroSuave : t.alertaSuave;
+    const CoresDoTom tom = coresDoTom(t, i.data(Qt::UserRole).toBool() ? TomStatus::erro : TomStatus::alerta);
+    const QColor texto = cor.isValid() ? tom.textoTag : t.tx1;
+    const QColor chip = cor.isValid() ? tom.fundoTag : t.sup3;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QFont f = o.font;

@@ -37,7 +37,7 @@ PainelVinculo::PainelVinculo(AdaptadorAssistente* assistente, const std::string&
     auto* topo = new QHBoxLayout;
     topo->setSpacing(esp8);
     auto* textos = new QVBoxLayout;
-    textos->setSpacing(2);
+    textos->setSpacing(medidas::esp2);
     auto* linhaNome = new QHBoxLayout;
     linhaNome->setSpacing(0);
     nome = rotulo(QString(), "secao", this);

@@ -160,7 +160,7 @@ PassoArquivo::PassoArquivo(AdaptadorAssistente* assistente, QWidget* pai) : QWid
     iconeArquivo->setPixmap(icone(Icone::arquivo, tokensAtuais().acento).pixmap(medidas::icone24, medidas::icone24));
     la->addWidget(iconeArquivo);
     auto* textos = new QVBoxLayout;
-    textos->setSpacing(2);
+    textos->setSpacing(medidas::esp2);
     nomeArquivo = rotulo(QString(), "secao", linhaArquivo);
     nomeArquivo->setTextFormat(Qt::PlainText);
     detalhesArquivo = rotulo(QString(), "secundario", linhaArquivo);

@@ -232,7 +232,7 @@ QVariant ModeloRevisao::data(const QModelIndex& i, int papel) const {
     if (papel == Qt::ToolTipRole && i.column() == dados) return dica(it.json);
     if (papel == Qt::ToolTipRole && i.column() == problema && !it.linha.erro.empty())
         return dica(qtexto(it.linha.erro));
-    if (papel == Qt::ForegroundRole && i.column() == problema) return tokensAtuais().erroCor;
+    if (papel == Qt::ForegroundRole && i.column() == problema) return corDoTom(TomStatus::erro);
     if (papel != Qt::DisplayRole && papel != Qt::AccessibleTextRole) return {};
     switch (i.column()) {
         case linha:
@@ -304,7 +304,7 @@ QVariant ModeloVinculosArea::data(const QModelIndex& i, int papel) const {
         return celulaDeAcao(QStringLiteral("Excluir"), QStringLiteral("Excluir vínculo"),
                             alteravel_, papel);
     if (papel == Qt::ForegroundRole && i.column() == resultado && it.analisado)
-        return it.resultado.pendente ? tokensAtuais().erroCor : tokensAtuais().okCor;
+        return corDoTom(it.resultado.pendente ? TomStatus::erro : TomStatus::ok);
     if (papel == Qt::ToolTipRole) {
         const QVariant texto = data(i, Qt::DisplayRole);
         return texto.isValid() ? QVariant(dica(texto.toString())) : texto;

@@ -20,6 +20,7 @@ class TabelaConciliacao : public QTableView {
     void ajustarAltura(int maximo);
 
   protected:
+    void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
   private:

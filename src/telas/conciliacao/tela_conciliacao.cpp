@@ -48,12 +48,11 @@ class DelegadoArea : public QStyledItemDelegate {
             r.adjusted(medidas::esp12, medidas::esp8, -medidas::esp12, -medidas::esp8);
         const QRect caixaTag(dentro.right() - larguraTag, dentro.top(), larguraTag,
                              fm.height() + 2);
-        QColor fundo = corDoTom(tom);
-        fundo.setAlpha(40);
+        const CoresDoTom cores = coresDoTom(t, tom);
         p->setPen(Qt::NoPen);
-        p->setBrush(fundo);
+        p->setBrush(cores.fundoTag);
         p->drawRoundedRect(caixaTag, medidas::raio5, medidas::raio5);
-        p->setPen(corDoTom(tom));
+        p->setPen(cores.textoTag);
         p->drawText(caixaTag, Qt::AlignCenter, tag);
         QFont negrito = o.font;
         negrito.setWeight(QFont::DemiBold);
@@ -83,7 +82,7 @@ TelaConciliacao::TelaConciliacao(AdaptadorConciliacao* adaptador, QString tenant
     l->setSpacing(esp16);
     auto* cabeca = new QHBoxLayout;
     auto* titulos = new QVBoxLayout;
-    titulos->setSpacing(4);
+    titulos->setSpacing(medidas::esp4);
     titulos->addWidget(rotulo(QStringLiteral("Conciliação de dados"), "titulo", this));
     auto* sub = rotulo(
         QStringLiteral(

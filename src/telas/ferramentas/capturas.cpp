@@ -597,6 +597,7 @@ int main(int argc, char** argv) {
                     if (auto area = criarConciliacao(banco, {.nome = "Formatura Medicina 2027", .tenantId = tenant}))
                         (void)adicionarCarga(banco, *area, jobs[4]);
             }
+            janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
             q->irPara(QStringLiteral("historico"));
             q->irPara(QStringLiteral("inicio"));
             esperar([&] { return q->inicio->carregado(); });
@@ -747,6 +748,7 @@ int main(int argc, char** argv) {
                 tc->abrir(id);
                 esperar([&] { return !tc->carregando() && !pa->carregando() && pa->estado() && pa->estado()->area.id == id; });
             };
+            janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
             q->irPara(QStringLiteral("conciliacao"));
             abrirArea(bloqueada);
             gravar(&janela, "conciliacao-bloqueada-" + nome);
@@ -883,6 +885,7 @@ int main(int argc, char** argv) {
         }
         bool pronto = false;
         QObject::connect(janela.quadro()->diagnostico, &TelaDiagnostico::atualizado, [&] { pronto = true; });
+        janela.avisos()->limpar();  // os avisos de telas anteriores não cobrem esta
         janela.quadro()->irPara(QStringLiteral("diagnostico"));
         esperar([&] { return pronto; });
         janela.quadro()->diagnostico->definirModo(ModoDiagnostico::todos);
