@@ -81,7 +81,9 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
         lb->addWidget(b);
         botoesSecao_.push_back(b);
     }
-    selo = rotulo(QString(), "selo", botoesSecao_[3]);
+    // As interrompidas, ao lado do "Histórico" (por cima, o número cobria o rótulo).
+    selo = rotulo(QString(), "selo", barra);
+    lb->insertWidget(lb->indexOf(botoesSecao_[3]) + 1, selo);
     selo->setAlignment(Qt::AlignCenter);
     selo->setAccessibleName(QStringLiteral("Execuções interrompidas"));
     selo->hide();
@@ -266,9 +268,7 @@ void Quadro::contarInterrompidas() {
     if (!sessao) return;
     armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
         selo->setText(QString::number(n));
-        selo->adjustSize();
-        selo->setMinimumWidth(16);
-        selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
+        selo->setMinimumWidth(medidas::icone16);
         selo->setVisible(n > 0);
         emit contagemAtualizada(n);
     });
@@ -410,5 +410,4 @@ void Quadro::ajustarBarra() {
         aplicar(ultimo);
     }
     tenant->setToolTip(nomeTenant);
-    if (selo->isVisible()) selo->move(botoesSecao_[3]->width() - selo->width() - 2, 2);
 }
