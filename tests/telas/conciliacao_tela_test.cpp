@@ -774,3 +774,32 @@ TEST(ConciliacaoTela, CorrecaoSemODestinoNoCatalogo) {
     ASSERT_TRUE(esperar([&] { return j.painel()->editor->caixaErro->isVisible(); }));
     EXPECT_EQ(j.painel()->editor->erro->text(), "Destino da carga não está disponível no catálogo");
 }
+
+// Uma carga que entra pelo assistente com a seção à vista: relida quando é o
+// espaço aberto; com outro espaço aberto, a seção não troca o que o usuário vê.
+TEST(ConciliacaoTela, CargaAdicionadaComASecaoAVista) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto a = criarConciliacao(abrirBanco(), {.nome = "Recebe", .tenantId = j.tenant()});
+    auto b = criarConciliacao(abrirBanco(), {.nome = "Outra", .tenantId = j.tenant()});
+    ASSERT_TRUE(a && b);
+    j.abrirSecao(*a);
+    ASSERT_TRUE(j.painel()->cargas->vazio->isVisible());
+
+    cargaNoBanco(*a, j.tenant(), "turmas", {{"pendente", R"({"codigo":"T1"})"}});
+    j.tela()->cargaAdicionada(*a);
+    ASSERT_TRUE(esperar([&] {
+        return !j.tela()->carregando() && !j.painel()->carregando() && j.estado().cargas.size() == 1;
+    }));
+    EXPECT_FALSE(j.painel()->cargas->vazio->isVisible());
+
+    j.tela()->abrir(*b);
+    j.esperarPainel();
+    ASSERT_EQ(j.estado().area.id, *b);
+    cargaNoBanco(*a, j.tenant(), "turmas", {{"pendente", R"({"codigo":"T2"})"}});
+    j.tela()->cargaAdicionada(*a);
+    QTest::qWait(50);
+    j.esperarPainel();
+    EXPECT_EQ(j.estado().area.id, *b);
+    EXPECT_EQ(j.painel()->areaAberta(), *b);
+}
