@@ -245,6 +245,7 @@ void AdaptadorExecucao::terminar(Desfecho d) {
     emit mudou();
     if (estado_.jobId) {
         if (semSessao) emit sessaoPerdida(*estado_.jobId);
+        if (d.adicionada) emit cargaAdicionada(d.conciliacaoId, *estado_.jobId);
         emit terminou(*estado_.jobId);
     }
 }

@@ -131,6 +131,8 @@ signals:
     void avisar(const QString& texto, TipoAviso tipo);
     // A sessão venceu durante o envio: o job ficou pausado; entrar de novo e retomar.
     void sessaoPerdida(std::int64_t jobId);
+    // O job do assistente virou a próxima carga da área de conciliação `conciliacaoId`.
+    void cargaAdicionada(std::int64_t conciliacaoId, std::int64_t jobId);
 
 private:
     struct Andamento;

@@ -33,6 +33,7 @@ struct AdaptadorExecucao::Desfecho {
     std::optional<std::string> falha;
     bool envioPendente = false;  // job preparado e completo, mas não enviado por inteiro por falha
     bool adicionada = false;
+    std::int64_t conciliacaoId = 0;  // a área que recebeu a carga, com `adicionada`
     bool preparacaoInterrompida = false;
     std::optional<ResultadoExecucaoJob> execucao;
     std::optional<ResultadoRollback> rollback;

@@ -108,6 +108,7 @@ void AdaptadorExecucao::iniciarDoAssistente(const EstadoAssistente& assistente) 
             }
             if (conciliacao) {
                 d.adicionada = true;
+                d.conciliacaoId = *conciliacao;
                 avisarFim();
                 return d;
             }

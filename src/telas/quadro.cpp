@@ -178,6 +178,9 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
             irPara(QStringLiteral("importar"));
         });
     });
+    // A carga que o assistente acabou de pôr num espaço aparece na seção sem o usuário pedir.
+    connect(adaptadorExecucao, &AdaptadorExecucao::cargaAdicionada, conciliacao,
+            [this](std::int64_t area, std::int64_t) { conciliacao->cargaAdicionada(area); });
     paginas_->addWidget(conciliacao);
     historico = new TelaHistorico(adaptadorHistorico, adaptadorExecucao, catalogo,
                                   [this] { return &adaptadorAssistente->dialogos(); }, paginas_);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "importacao/apoio_servidor.hpp"
 
 using teste::AmbienteCli;
@@ -30,6 +33,10 @@ void matarNoMeioDoEnvio(AmbienteCli& a, std::int64_t job, std::size_t registrosE
     const pid_t pid = teste::iniciarEmSegundoPlano(a.comando({"retomar", std::to_string(job)}), a.ambiente(),
                                                    std::string(teste::senhaDemo) + "\n");
     ASSERT_TRUE(aguardar([&] { return algumaMarcada(a.arquivoBanco, job); }));
+    // A marca é gravada antes de a requisição sair: morto logo depois dela, o
+    // processo às vezes nem chegava a enviá-la. Meio segundo basta para ela
+    // chegar e ainda a deixa presa no servidor (o roteiro trava 3 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ASSERT_TRUE(aguardar([&] { return a.noServidor() == registrosEsperados; }));

@@ -26,7 +26,10 @@
 #include "importacao/preparo_importacao.hpp"
 #include "telas/adaptador_assistente.hpp"
 #include "telas/adaptador_conciliacao.hpp"
+#include "telas/adaptador_execucao.hpp"
 #include "telas/assistente/passo_arquivo.hpp"
+#include "telas/assistente/passo_execucao.hpp"
+#include "telas/assistente/passo_simulacao.hpp"
 #include "telas/assistente/tela_assistente.hpp"
 #include "telas/conciliacao/dialogo_confirmacao.hpp"
 #include "telas/conciliacao/dialogo_nova_conciliacao.hpp"
@@ -96,13 +99,35 @@ struct Janela {
         esperarPainel();
     }
 
-    // O que o passo de execução faz dentro de um espaço: prepara o job do
-    // assistente e o põe como a próxima carga, sem enviar.
-    void prepararCarga(const char* destino, const char* arquivo, const std::string& conteudo) {
+    // Clica como o usuário: o botão precisa estar à vista e habilitado.
+    static void clicar(QAbstractButton* b) {
+        ASSERT_TRUE(b->isVisible()) << b->text().toStdString();
+        ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void clicarContinuar() {
+        auto* c = quadro()->assistente->continuar;
+        ASSERT_TRUE(c->isEnabled()) << assistente()->estado().mensagemBloqueio().value_or("");
+        ASSERT_NO_FATAL_FAILURE(clicar(c));
+    }
+    // O botão da barra lateral da seção com o nome dado.
+    QPushButton* botaoSecao(const QString& nome) const {
+        for (auto* b : quadro()->findChildren<QPushButton*>())
+            if (b->property("tipo") == "secao" && b->accessibleName() == nome) return b;
+        return nullptr;
+    }
+
+    // A carga pelo caminho da janela, depois de "Adicionar carga": destino,
+    // arquivo, os passos até a Simulação (rodada pelo botão do passo) e
+    // "Adicionar à conciliação" no passo Execução, que prepara o job e o põe
+    // como a próxima carga sem enviar nada ao servidor.
+    void adicionarCarga(const char* destino, const char* arquivo, const std::string& conteudo,
+                        std::int64_t linhasValidas) {
         ASSERT_EQ(quadro()->secao(), "importar");
         ASSERT_TRUE(assistente()->estado().conciliacaoId.has_value());
+        const std::string area = *assistente()->estado().conciliacaoNome;
         assistente()->escolherDestino(acharDestino(catalogoEmbutido(), destino));
-        assistente()->avancar();
+        ASSERT_NO_FATAL_FAILURE(clicarContinuar());
         ASSERT_EQ(assistente()->estado().passo, PassoAssistente::arquivo);
         const QString c = pasta.filePath(QString::fromLatin1(arquivo));
         std::ofstream(c.toStdString(), std::ios::binary) << conteudo;
@@ -111,24 +136,57 @@ struct Janela {
         quadro()->assistente->arquivo->escolherArquivo();
         ASSERT_TRUE(esperar(
             [&] { return assistente()->geracaoOrigem() != antes && !assistente()->abrindo(); }));
-        assistente()->avancar();
+        ASSERT_NO_FATAL_FAILURE(clicarContinuar());
         ASSERT_EQ(assistente()->estado().passo, PassoAssistente::mapeamento);
         ASSERT_TRUE(esperar([&] {
             return !assistente()->propondo() && !assistente()->estado().mapeamentos.empty();
         }));
-        const EstadoAssistente& e = assistente()->estado();
-        PreparoImportacao p;
-        p.destino = e.destino;
-        p.configOrigem = *e.configOrigem;
-        p.grade = e.origem;
-        if (e.turmaId) p.turmaId = idTurmaDeTexto(*e.turmaId);
-        p.turmaNome = e.turmaNome;
-        p.contexto = contextoDoAssistente(e, p.turmaId);
-        DadosJob dados = dadosJobDoPreparo(p, tenant());
-        auto r =
-            prepararCargaDeConciliacao(abrirBanco(), *e.conciliacaoId, *p.grade, p.contexto, dados);
-        ASSERT_TRUE(r) << r.error().mensagem;
-        ASSERT_TRUE(r->completa);
+        while (assistente()->estado().passo != PassoAssistente::simulacao)
+            ASSERT_NO_FATAL_FAILURE(clicarContinuar());
+
+        auto* simulacao = quadro()->assistente->simulacao;
+        ASSERT_TRUE(esperar([&] { return simulacao->simular->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(clicar(simulacao->simular));
+        ASSERT_TRUE(esperar([&] {
+            return !assistente()->simulando() && assistente()->estado().simulacao.has_value();
+        }));
+        ASSERT_EQ(assistente()->estado().simulacao->linhasValidas, linhasValidas);
+        ASSERT_NO_FATAL_FAILURE(clicarContinuar());
+        ASSERT_EQ(assistente()->estado().passo, PassoAssistente::execucao);
+
+        auto* execucao = quadro()->assistente->execucao;
+        EXPECT_EQ(execucao->titulo->text(), "Preparar carga para conciliação");
+        EXPECT_EQ(execucao->iniciar->text(), "Adicionar à conciliação");
+        EXPECT_EQ(nomeAcessivel(execucao->iniciar), "Adicionar à conciliação");
+        const auto jobsAntes = cargasNoBanco();
+        ASSERT_NO_FATAL_FAILURE(clicar(execucao->iniciar));
+        ASSERT_TRUE(esperar([&] { return execucao->fase() == FaseExecucao::adicionada; }));
+        const QString nome = QString::fromStdString(area);
+        EXPECT_TRUE(avisou(QStringLiteral("Carga adicionada à conciliação “%1”").arg(nome)));
+        EXPECT_EQ(execucao->titulo->text(), "Carga temporária adicionada");
+        EXPECT_TRUE(execucao->adicionada->isVisible());
+        EXPECT_EQ(execucao->textoAdicionada->text(),
+                  QStringLiteral("Os registros estão salvos localmente em <b>%1</b>. Nenhum dado foi "
+                                 "enviado ao servidor. Abra a seção Conciliação para conferir, "
+                                 "criar vínculos ou importar.")
+                      .arg(nome.toHtmlEscaped()));
+        EXPECT_FALSE(execucao->iniciar->isVisible());
+        EXPECT_TRUE(execucao->novaImportacao->isVisible());
+        EXPECT_EQ(cargasNoBanco(), jobsAntes + 1);
+    }
+    std::int64_t cargasNoBanco() const {
+        auto r = abrirBanco().consultarSql(
+            "SELECT COUNT(*) AS n FROM conciliacao_cargas WHERE conciliacao_id = ?",
+            {*assistente()->estado().conciliacaoId});
+        return r && !r->empty() ? (*r)[0].value("n", std::int64_t{0}) : -1;
+    }
+    // De volta à seção pelo botão da barra lateral.
+    void voltarParaConciliacao() {
+        QPushButton* b = botaoSecao("Conciliação");
+        ASSERT_NE(b, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clicar(b));
+        ASSERT_EQ(quadro()->secao(), "conciliacao");
+        esperarPainel();
     }
 
     void escolherNoCombo(QComboBox* c, const QString& texto) {
@@ -220,11 +278,21 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     j.painel()->adicionarCarga->click();
     EXPECT_EQ(j.assistente()->estado().conciliacaoId, area);
     EXPECT_EQ(j.assistente()->estado().conciliacaoNome, "Formatura 2027");
-    j.prepararCarga("turmas", "turmas.csv",
-                    "codigo;nome_turma;curso;instituicao;ano_formatura\n"
-                    "T1;Medicina 2027;Medicina;UFX;2027\n"
-                    "T2;Direito 2027;Direito;UFX;2027\n");
-    j.abrirSecao();
+    ASSERT_NO_FATAL_FAILURE(j.adicionarCarga("turmas", "turmas.csv",
+                                             "codigo;nome_turma;curso;instituicao;ano_formatura\n"
+                                             "T1;Medicina 2027;Medicina;UFX;2027\n"
+                                             "T2;Direito 2027;Direito;UFX;2027\n",
+                                             2));
+    // A seção já tem a carga nova, sem ninguém pedir para reler: o painel que
+    // ficou para trás com o espaço vazio é relido assim que a carga entra.
+    EXPECT_EQ(j.quadro()->secao(), "importar");
+    EXPECT_TRUE(esperar([&] {
+        return !j.tela()->carregando() && !j.painel()->carregando() && j.painel()->estado() &&
+               j.estado().cargas.size() == 1;
+    }));
+    EXPECT_FALSE(j.painel()->cargas->vazio->isVisibleTo(j.painel()));
+    ASSERT_NO_FATAL_FAILURE(j.voltarParaConciliacao());
+    EXPECT_EQ(j.estado().area.id, area);
     ASSERT_EQ(j.estado().cargas.size(), 1u);
     // Uma carga só: nada a vincular.
     EXPECT_FALSE(j.painel()->vinculos->novo->isEnabled());
@@ -236,12 +304,24 @@ TEST(ConciliacaoTela, DoEspacoNovoAteOsFormandosComAsTurmasNoServidor) {
     // Formandos: um CPF inválido; a turma de cada um é o código da turma nova
     // do arquivo (nenhuma turma escolhida no assistente: ela ainda não existe).
     j.painel()->adicionarCarga->click();
-    j.prepararCarga("formandos", "formandos.csv",
-                    "cpf;nome_completo;email_pessoal;codigo_turma\n"
-                    "529.982.247-25;Ana Souza;ana@x.com;T1\n"
-                    "111.444.777-00;Bia Lima;bia@x.com;T2\n"
-                    "390.533.447-05;Caio Reis;caio@x.com;t1\n");
-    j.abrirSecao();
+    ASSERT_NO_FATAL_FAILURE(j.adicionarCarga("formandos", "formandos.csv",
+                                             "cpf;nome_completo;email_pessoal;codigo_turma\n"
+                                             "529.982.247-25;Ana Souza;ana@x.com;T1\n"
+                                             "111.444.777-00;Bia Lima;bia@x.com;T2\n"
+                                             "390.533.447-05;Caio Reis;caio@x.com;t1\n",
+                                             2));
+    EXPECT_TRUE(esperar([&] {
+        return !j.tela()->carregando() && !j.painel()->carregando() && j.painel()->estado() &&
+               j.estado().cargas.size() == 2;
+    }));
+    // "Nova importação" depois da carga: o assistente volta ao começo e sai do espaço.
+    ASSERT_NO_FATAL_FAILURE(Janela::clicar(j.quadro()->assistente->execucao->novaImportacao));
+    EXPECT_EQ(j.assistente()->estado().passo, PassoAssistente::destino);
+    EXPECT_FALSE(j.assistente()->estado().conciliacaoId.has_value());
+    EXPECT_EQ(j.quadro()->assistente->execucao->titulo->text(), "Executar importação");
+    EXPECT_EQ(j.quadro()->assistente->execucao->iniciar->text(), "Iniciar importação");
+    ASSERT_NO_FATAL_FAILURE(j.voltarParaConciliacao());
+    EXPECT_EQ(j.estado().area.id, area);
     ASSERT_EQ(j.estado().cargas.size(), 2u);
     const std::int64_t formandos = j.estado().cargas[1].carga.jobId;
     EXPECT_TRUE(j.painel()->vinculos->novo->isEnabled());
@@ -693,4 +773,33 @@ TEST(ConciliacaoTela, CorrecaoSemODestinoNoCatalogo) {
     j.painel()->editor->salvar->click();
     ASSERT_TRUE(esperar([&] { return j.painel()->editor->caixaErro->isVisible(); }));
     EXPECT_EQ(j.painel()->editor->erro->text(), "Destino da carga não está disponível no catálogo");
+}
+
+// Uma carga que entra pelo assistente com a seção à vista: relida quando é o
+// espaço aberto; com outro espaço aberto, a seção não troca o que o usuário vê.
+TEST(ConciliacaoTela, CargaAdicionadaComASecaoAVista) {
+    teste::ServidorLocal servidor;
+    Janela j(servidor);
+    auto a = criarConciliacao(abrirBanco(), {.nome = "Recebe", .tenantId = j.tenant()});
+    auto b = criarConciliacao(abrirBanco(), {.nome = "Outra", .tenantId = j.tenant()});
+    ASSERT_TRUE(a && b);
+    j.abrirSecao(*a);
+    ASSERT_TRUE(j.painel()->cargas->vazio->isVisible());
+
+    cargaNoBanco(*a, j.tenant(), "turmas", {{"pendente", R"({"codigo":"T1"})"}});
+    j.tela()->cargaAdicionada(*a);
+    ASSERT_TRUE(esperar([&] {
+        return !j.tela()->carregando() && !j.painel()->carregando() && j.estado().cargas.size() == 1;
+    }));
+    EXPECT_FALSE(j.painel()->cargas->vazio->isVisible());
+
+    j.tela()->abrir(*b);
+    j.esperarPainel();
+    ASSERT_EQ(j.estado().area.id, *b);
+    cargaNoBanco(*a, j.tenant(), "turmas", {{"pendente", R"({"codigo":"T2"})"}});
+    j.tela()->cargaAdicionada(*a);
+    QTest::qWait(50);
+    j.esperarPainel();
+    EXPECT_EQ(j.estado().area.id, *b);
+    EXPECT_EQ(j.painel()->areaAberta(), *b);
 }

@@ -164,6 +164,10 @@ void TelaConciliacao::abrir(std::optional<std::int64_t> areaId) {
     listar(true);
 }
 
+void TelaConciliacao::cargaAdicionada(std::int64_t areaId) {
+    if (!isVisible() || painel->areaAberta() == areaId) abrir(areaId);
+}
+
 void TelaConciliacao::listar(bool conferirPainel) {
     carregando_ = true;
     const auto geracao = ++geracao_;

@@ -29,6 +29,9 @@ class TelaConciliacao : public QWidget {
     // Relê a lista; abre `areaId` quando dado (senão o escolhido, ou o primeiro).
     void abrir(std::optional<std::int64_t> areaId = std::nullopt);
     void abrirNova();
+    // Uma carga nova em `areaId` (do assistente): fora da vista, a seção passa
+    // a mostrar essa área já relida; à vista, relê só se é ela que está aberta.
+    void cargaAdicionada(std::int64_t areaId);
     bool carregando() const { return carregando_; }
 
     QPushButton* nova;

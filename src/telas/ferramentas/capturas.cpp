@@ -880,6 +880,15 @@ int main(int argc, char** argv) {
                 passo->iniciar->click();
                 esperar([&] { return !ex->ocupado(); });
                 gravar(&janela, "execucao-adicionada-" + nome);
+                // A seção já mostra a carga nova do espaço.
+                q->irPara(QStringLiteral("conciliacao"));
+                esperar([&] {
+                    auto* pa = q->conciliacao->painel;
+                    return !q->conciliacao->carregando() && !pa->carregando() && pa->estado() &&
+                           pa->estado()->area.id == *area && !pa->estado()->cargas.empty();
+                });
+                gravar(&janela, "conciliacao-carga-adicionada-" + nome);
+                q->irPara(QStringLiteral("importar"));
             }
             ad->novaImportacao();
         }
