@@ -9,7 +9,9 @@
 //   N:S       idem, com Retry-After: S (por exemplo 429:2);
 //   cair      grava e derruba a conexão sem resposta;
 //   500depois grava e responde 500;
-//   travar:MS espera MS milissegundos sem responder, depois atende normal;
+//   travar:MS espera MS milissegundos sem responder, depois atende normal
+//             (no console, "Gravação presa por MS ms: MÉTODO CAMINHO" quando a
+//             gravação chega);
 //   expirar   revoga o token da requisição (como a saída) e responde 401 sem
 //             gravar: toda requisição seguinte com ele também recebe 401;
 //   ok        atende normal.

@@ -55,6 +55,10 @@ void atenderComFalhas(EstadoServidor& e, const httplib::Request& req, httplib::R
                                             {"code", "nao_autenticado"}});
         }
         case PassoFalha::Tipo::travar:
+            // A linha no console diz que a gravação chegou e está presa (quem
+            // testa mata o cliente ou pausa a execução a partir dela).
+            e.escreverConsole("Gravação presa por " + std::to_string(passo.travarMs) + " ms: " + req.method + " " +
+                              req.path);
             std::this_thread::sleep_for(std::chrono::milliseconds(passo.travarMs));
             break;
         default: break;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,11 +124,22 @@ public:
         return l;
     }
 
+    // A próxima linha do console que começa com `prefixo`, esperando até
+    // `prazo` no total; as linhas antes dela são descartadas.
+    std::optional<std::string> linhaQueComeca(std::string_view prefixo, std::chrono::milliseconds prazo) {
+        const auto limite = std::chrono::steady_clock::now() + prazo;
+        for (auto agora = std::chrono::steady_clock::now(); agora < limite; agora = std::chrono::steady_clock::now()) {
+            auto l = linha(std::chrono::duration_cast<std::chrono::milliseconds>(limite - agora));
+            if (!l) return std::nullopt;
+            if (l->starts_with(prefixo)) return l;
+        }
+        return std::nullopt;
+    }
+
     // Os 9 dígitos da próxima linha "Código de acesso ...".
     std::string proximoCodigo() {
-        while (auto l = linha(std::chrono::seconds(10)))
-            if (l->rfind("Código de acesso", 0) == 0) return l->substr(l->size() - 9);
-        return {};
+        auto l = linhaQueComeca("Código de acesso", std::chrono::seconds(10));
+        return l ? l->substr(l->size() - 9) : std::string();
     }
 
     void parar() {

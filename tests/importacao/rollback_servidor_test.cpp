@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <thread>
 
 #include "importacao/apoio_servidor.hpp"
 
@@ -28,17 +27,17 @@ bool algumaMarcada(const std::filesystem::path& arquivo, std::int64_t job) {
 }
 
 // Roda `retomar` do job e o mata com kill -9 enquanto a primeira gravação
-// está presa no servidor; espera o servidor terminar de gravar o que recebeu.
+// está presa no servidor (o console do servidor diz quando ela chegou: a
+// marca local sozinha não basta, o pedido pode nem ter saído ainda); espera o
+// servidor terminar de gravar o que recebeu.
 void matarNoMeioDoEnvio(AmbienteCli& a, std::int64_t job, std::size_t registrosEsperados) {
     const pid_t pid = teste::iniciarEmSegundoPlano(a.comando({"retomar", std::to_string(job)}), a.ambiente(),
                                                    std::string(teste::senhaDemo) + "\n");
-    ASSERT_TRUE(aguardar([&] { return algumaMarcada(a.arquivoBanco, job); }));
-    // A marca é gravada antes de a requisição sair: morto logo depois dela, o
-    // processo às vezes nem chegava a enviá-la. Meio segundo basta para ela
-    // chegar e ainda a deixa presa no servidor (o roteiro trava 3 s).
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool chegou = a.servidor.linhaQueComeca("Gravação presa por", std::chrono::seconds(60)).has_value();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(chegou);
+    EXPECT_TRUE(algumaMarcada(a.arquivoBanco, job));
     ASSERT_TRUE(aguardar([&] { return a.noServidor() == registrosEsperados; }));
 }
 

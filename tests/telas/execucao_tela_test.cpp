@@ -138,8 +138,15 @@ TEST(ExecucaoTela, PausarRetomarECancelar) {
     EXPECT_GT(pendentes, 0);
     EXPECT_TRUE(p->contagens->text().endsWith("Pendentes: " + QString::fromStdString(formatarInteiroBr(pendentes))));
 
+    const auto feitosNaPausa = j.execucao()->estado().resumo->ok;
     clicar(p->retomar);
-    ASSERT_TRUE(esperar([&] { return p->fase() == FaseExecucao::executando && p->cancelar->isVisible(); }));
+    // Cancela no meio do envio retomado: depois de alguma linha enviada nele
+    // (sem isso, com a máquina carregada, o cancelamento chegava antes da primeira).
+    ASSERT_TRUE(esperar([&] {
+        const auto& e = j.execucao()->estado();
+        return p->fase() == FaseExecucao::executando && p->cancelar->isVisible() && e.progresso &&
+               e.progresso->resumo.ok > feitosNaPausa;
+    }));
     clicar(p->cancelar);
     ASSERT_TRUE(esperar([&] { return p->fase() == FaseExecucao::cancelado; }));
     EXPECT_EQ(p->tituloProgresso->text(), "Cancelado");

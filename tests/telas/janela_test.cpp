@@ -232,9 +232,8 @@ TEST(Janela, EntradaPorQrAprovadaENegada) {
         return celular.chamar(std::string("/api/membership/qr-login/") + acao, o).ok;
     };
     auto codigoDoConsole = [&] {
-        while (auto l = servidor.linha(std::chrono::seconds(10)))
-            if (l->rfind("QR Code de entrada gerado: ", 0) == 0) return l->substr(l->find(": ") + 2);
-        return std::string();
+        const auto l = servidor.linhaQueComeca("QR Code de entrada gerado: ", std::chrono::seconds(10));
+        return l ? l->substr(l->find(": ") + 2) : std::string();
     };
 
     m.entrar()->mostrarAba(2);

@@ -110,8 +110,14 @@ struct JanelaMapeamento {
         const int k = combo->findText(coluna);
         ASSERT_GE(k, 0) << coluna.toStdString();
         combo->setCurrentIndex(k);
+        const int escolhida = combo->itemData(k).toInt();  // -1: " não importar "
         QTest::keyClick(combo, Qt::Key_Return);
-        QTest::qWait(20);  // a escolha chega em fila
+        // A escolha chega em fila (o delegado confirma o seletor e só depois a
+        // passa ao adaptador): espera o mapeamento mudar, não um tempo fixo.
+        ASSERT_TRUE(esperar([&] {
+            const Mapeamento* m = acharMapeamento(estado().mapeamentos, campo);
+            return escolhida < 0 ? m == nullptr : m && m->origem.indice == escolhida;
+        })) << campo << " <- " << coluna.toStdString();
     }
 };
 

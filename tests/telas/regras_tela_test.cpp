@@ -273,7 +273,8 @@ TEST(RegrasTela, FiltrosAdicionadosEditadosERemovidos) {
         ASSERT_GE(k, 0) << texto.toStdString();
         combo->setCurrentIndex(k);
         QTest::keyClick(combo, Qt::Key_Return);
-        QTest::qWait(20);  // a lista confirma o editor em fila
+        // A lista confirma o editor em fila: espera a célula mostrar a escolha.
+        ASSERT_TRUE(esperar([&] { return m->index(0, coluna).data().toString() == texto; })) << texto.toStdString();
     };
     ASSERT_NO_FATAL_FAILURE(escolherNaCelula(ModeloFiltros::acao, "Importar só quando"));
     ASSERT_NO_FATAL_FAILURE(escolherNaCelula(ModeloFiltros::coluna, "instituicao"));
@@ -286,7 +287,7 @@ TEST(RegrasTela, FiltrosAdicionadosEditadosERemovidos) {
     EXPECT_EQ(valor->accessibleName(), "Valor do filtro 1");
     QTest::keyClicks(valor, "USP");
     QTest::keyClick(valor, Qt::Key_Return);
-    QTest::qWait(20);
+    ASSERT_TRUE(esperar([&] { return j.estado().filtros.size() == 1u && j.estado().filtros[0].valor == "USP"; }));
     EXPECT_EQ(j.estado().passo, PassoAssistente::regras);  // o Enter do valor não continuou
     ASSERT_EQ(j.estado().filtros.size(), 1u);
     const FiltroLinha& f = j.estado().filtros[0];
