@@ -72,6 +72,24 @@ QLabel* textoPuro(const QString& texto, const char* papel, QWidget* pai) {
     return l;
 }
 
+PaginaRolavel paginaRolavel(QWidget* pagina, int espacamento) {
+    using namespace medidas;
+    pagina->setProperty("papel", "pagina");
+    auto* fora = new QVBoxLayout(pagina);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea(pagina);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    fora->addWidget(rolagem);
+    auto* conteudo = new QWidget(rolagem);
+    conteudo->setProperty("papel", "pagina");
+    rolagem->setWidget(conteudo);
+    auto* l = new QVBoxLayout(conteudo);
+    l->setContentsMargins(esp32, esp24, esp32, esp16);
+    l->setSpacing(espacamento);
+    return {rolagem, conteudo, l};
+}
+
 QPushButton* botao(const QString& texto, const char* tipo, QWidget* pai) {
     auto* b = new QPushButton(texto, pai);
     if (tipo) b->setProperty("tipo", tipo);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,15 @@ inline QString qvista(std::string_view s) { return QString::fromUtf8(s.data(), s
 QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 // Rótulo de texto vindo de arquivo ou do servidor: sempre texto puro, com quebra de linha.
 QLabel* textoPuro(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+
+// A página de um passo que rola inteira: `pagina` ganha uma área de rolagem sem
+// moldura e, dentro dela, o conteúdo com as margens de página e o espaçamento dado.
+struct PaginaRolavel {
+    QScrollArea* rolagem;
+    QWidget* conteudo;
+    QVBoxLayout* layout;
+};
+PaginaRolavel paginaRolavel(QWidget* pagina, int espacamento);
 QPushButton* botao(const QString& texto, const char* tipo = nullptr, QWidget* pai = nullptr);
 // Reaplica a folha de estilo depois de trocar uma propriedade usada nela.
 void repolir(QWidget* w);

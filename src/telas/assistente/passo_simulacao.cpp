@@ -92,19 +92,7 @@ void ajustarAltura(QTableView* t) {
 
 PassoSimulacao::PassoSimulacao(AdaptadorAssistente* assistente, QWidget* pai) : QWidget(pai), assistente_(assistente) {
     using namespace medidas;
-    setProperty("papel", "pagina");
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    fora->addWidget(rolagem);
-    auto* conteudo = new QWidget(rolagem);
-    conteudo->setProperty("papel", "pagina");
-    rolagem->setWidget(conteudo);
-    auto* l = new QVBoxLayout(conteudo);
-    l->setContentsMargins(esp32, esp24, esp32, esp16);
-    l->setSpacing(esp16);
+    auto [rolagem, conteudo, l] = paginaRolavel(this, esp16);
 
     // Título e ações.
     auto* topo = new QHBoxLayout;
