@@ -83,7 +83,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     }
     // As interrompidas, ao lado do "Histórico" (por cima, o número cobria o rótulo).
     selo = rotulo(QString(), "selo", barra);
-    lb->insertWidget(lb->indexOf(botoesSecao_[3]) + 1, selo);
+    lb->insertWidget(lb->indexOf(botoesSecao_[3]) + 1, selo, 0, Qt::AlignVCenter);
     selo->setAlignment(Qt::AlignCenter);
     selo->setAccessibleName(QStringLiteral("Execuções interrompidas"));
     selo->hide();
@@ -94,7 +94,7 @@ Quadro::Quadro(AdaptadorSessao* sessao, AdaptadorDiagnostico* adaptadorDiagnosti
     seloExecucao->setAlignment(Qt::AlignCenter);
     seloExecucao->setText(QStringLiteral("100%"));
     seloExecucao->setFixedWidth(seloExecucao->sizeHint().width());
-    lb->insertWidget(lb->indexOf(botoesSecao_[1]) + 1, seloExecucao);
+    lb->insertWidget(lb->indexOf(botoesSecao_[1]) + 1, seloExecucao, 0, Qt::AlignVCenter);
     seloExecucao->setAccessibleName(QStringLiteral("Importação em andamento"));
     seloExecucao->hide();
     auto* meio = new QWidget(barra);
@@ -272,7 +272,10 @@ void Quadro::contarInterrompidas() {
     armazenamento_->contarInterrompidos(this, tenantIdDe(*sessao), [this](int n) {
         selo->setText(QString::number(n));
         selo->setMinimumWidth(medidas::icone16);
-        selo->setVisible(n > 0);
+        if (selo->isVisibleTo(this) != (n > 0)) {
+            selo->setVisible(n > 0);
+            ajustarBarra();  // o selo ocupa lugar na barra
+        }
         emit contagemAtualizada(n);
     });
 }
@@ -299,7 +302,10 @@ void Quadro::mostrarExecucao() {
         seloExecucao->setText(texto);
         seloExecucao->setToolTip(QStringLiteral("Importação em andamento"));
     }
-    seloExecucao->setVisible(rodando);
+    if (seloExecucao->isVisibleTo(this) != rodando) {
+        seloExecucao->setVisible(rodando);
+        ajustarBarra();  // o selo ocupa lugar na barra
+    }
 }
 
 void Quadro::abrirHistorico(std::optional<std::int64_t> jobId, bool continuarEnvio) {

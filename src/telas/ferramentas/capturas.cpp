@@ -696,14 +696,22 @@ int main(int argc, char** argv) {
                                                {"tenant_id", tenant}, {"arquivo_nome", arquivo}, {"status", "pronto"},
                                                {"modo", "criar"}, {"total_linhas", linhas.size()}, {"config_json", "{}"}});
                     if (!id) return std::int64_t{0};
+                    // O texto do payload vai como está (um deles, de propósito, não é JSON).
+                    std::vector<LinhaPreparada> preparadas;
                     std::int64_t n = 2;
-                    for (const auto& [status, payload, erro] : linhas)
-                        (void)banco.executarSql("INSERT INTO job_linhas (job_id, linha, payload_json, status, erro, "
-                                                "registro_id) VALUES (?, ?, ?, ?, ?, ?)",
-                                                {*id, n++, payload, status,
-                                                 erro ? std::optional<std::string>(erro) : std::nullopt,
-                                                 std::string_view(status) == "ok" ? std::optional<std::string>("1")
-                                                                                  : std::nullopt});
+                    for (const auto& [status, payload, erro] : linhas) {
+                        LinhaPreparada x;
+                        x.linha = n++;
+                        x.payloadTexto = payload;
+                        x.status = statusLinhaDeChave(status).value_or(StatusLinha::pendente);
+                        if (erro) x.erro = erro;
+                        preparadas.push_back(std::move(x));
+                    }
+                    (void)inserirLinhasJob(banco, *id, preparadas);
+                    for (const auto& x : preparadas)
+                        if (x.status == StatusLinha::ok)
+                            (void)atualizarLinhaJob(banco, *id, x.linha,
+                                                    {.status = StatusLinha::ok, .registroId = std::string("1")});
                     (void)adicionarCarga(banco, area, *id);
                     return *id;
                 };
