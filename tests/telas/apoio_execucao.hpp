@@ -33,13 +33,6 @@
 namespace teste {
 
 // Diálogos de arquivo que devolvem o caminho pedido pelo teste.
-class DialogosExecucao : public DialogosArquivo {
-public:
-    QString abrir, salvar;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return salvar; }
-};
-
 // "CPF;Nome completo;E-mail pessoal" e `n` formandos distintos; as `semCpf`
 // primeiras linhas ficam sem o CPF (obrigatório).
 inline std::string csvFormandos(int n, int semCpf = 0) {
@@ -52,29 +45,11 @@ inline std::string csvFormandos(int n, int semCpf = 0) {
     return s;
 }
 
-struct JanelaExecucao {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosExecucao* dialogos = nullptr;
-    QTemporaryDir pasta;
-
+struct JanelaExecucao : JanelaNoAssistente {
     explicit JanelaExecucao(ServidorLocal& s) : JanelaExecucao(servicos(s, std::make_shared<CofreEmMemoria>())) {}
-    explicit JanelaExecucao(ServicosAplicativo sv) {
-        temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(std::move(sv));
-        janela->resize(1280, 860);
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(entrarPelaSenha(*janela));
-        auto d = std::make_unique<DialogosExecucao>();
-        dialogos = d.get();
-        assistente()->definirDialogos(std::move(d));
-        janela->quadro()->irPara("importar");
-    }
-    AdaptadorAssistente* assistente() const { return janela->quadro()->adaptadorAssistente; }
+    explicit JanelaExecucao(ServicosAplicativo sv) : JanelaNoAssistente(std::move(sv)) {}
+    AdaptadorAssistente* assistente() const { return adaptador(); }
     AdaptadorExecucao* execucao() const { return janela->quadro()->adaptadorExecucao; }
-    TelaAssistente* tela() const { return janela->quadro()->assistente; }
-    const EstadoAssistente& estado() const { return assistente()->estado(); }
 
     QString escrever(const QString& nome, const std::string& conteudo) const {
         const QString c = pasta.filePath(nome);

@@ -1,7 +1,10 @@
 #pragma once
 // Apoio dos testes de tela: espera com o laço de eventos rodando (QTest),
 // uma janela ligada ao servidor local e um esquema do sistema controlável.
+#include <gtest/gtest.h>
+
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -9,7 +12,11 @@
 #include "apoio/servidor_local.hpp"
 #include "api/transporte_curl.hpp"
 #include "catalogo/embutido.hpp"
+#include "api/cofre_segredos.hpp"
+#include "telas/adaptador_assistente.hpp"
+#include "telas/assistente/tela_assistente.hpp"
 #include "telas/janela.hpp"
+#include "telas/quadro.hpp"
 #include "telas/tela_entrar.hpp"
 #include "telas/tema.hpp"
 
@@ -57,5 +64,45 @@ inline GerenciadorTema& temaDeTeste() {
     static auto* tema = new GerenciadorTema(esquema);
     return *tema;
 }
+
+// Diálogos de arquivo dos testes: `abrir` é o arquivo "escolhido" e `salvar`
+// o destino ao salvar; lembram o filtro pedido e o nome sugerido.
+class DialogosDeTeste : public DialogosArquivo {
+public:
+    QString abrir, salvar, sugerido, filtroVisto;
+    QString abrirArquivo(QWidget*, const QString&, const QString& filtro) override {
+        filtroVisto = filtro;
+        return abrir;
+    }
+    QString salvarArquivo(QWidget*, const QString&, const QString& nome, const QString&) override {
+        sugerido = nome;
+        return salvar;
+    }
+};
+
+// A janela (1280 × 860) com a sessão da demonstração, já em "Importar dados",
+// com os diálogos de teste no assistente e uma pasta para os arquivos.
+struct JanelaNoAssistente {
+    std::unique_ptr<JanelaPrincipal> janela;
+    DialogosDeTeste* dialogos = nullptr;
+    QTemporaryDir pasta;
+
+    explicit JanelaNoAssistente(ServicosAplicativo sv) {
+        temaDeTeste();
+        janela = std::make_unique<JanelaPrincipal>(std::move(sv));
+        janela->resize(1280, 860);
+        janela->show();
+        janela->iniciar();
+        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
+        EXPECT_TRUE(entrarPelaSenha(*janela));
+        auto d = std::make_unique<DialogosDeTeste>();
+        dialogos = d.get();
+        adaptador()->definirDialogos(std::move(d));
+        janela->quadro()->irPara("importar");
+    }
+    AdaptadorAssistente* adaptador() const { return janela->quadro()->adaptadorAssistente; }
+    TelaAssistente* tela() const { return janela->quadro()->assistente; }
+    EstadoAssistente& estado() const { return adaptador()->estado(); }
+};
 
 }  // namespace teste

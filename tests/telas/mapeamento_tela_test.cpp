@@ -31,13 +31,6 @@ using teste::esperar;
 
 namespace {
 
-class DialogosMapeamento : public DialogosArquivo {
-public:
-    QString abrir;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
 const char* kFormandos =
     "Nome completo;E-mail pessoal;CPF;Valor\n"
     "Ana Souza;ana@x.com;123.456.789-09;10\n"
@@ -47,28 +40,10 @@ const char* kFormandos =
     "Davi Reis;davi@x.com;529.982.247-25;40\n"
     "Eva Melo;eva@x.com;000.000.001-91;50\n";
 
-struct JanelaMapeamento {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosMapeamento* dialogos = nullptr;
-    QTemporaryDir pasta;
-
-    explicit JanelaMapeamento(teste::ServidorLocal& s) {
-        teste::temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(teste::servicos(s, std::make_shared<CofreEmMemoria>()));
-        janela->resize(1280, 860);
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
-        auto d = std::make_unique<DialogosMapeamento>();
-        dialogos = d.get();
-        adaptador()->definirDialogos(std::move(d));
-        janela->quadro()->irPara("importar");
-    }
-    AdaptadorAssistente* adaptador() const { return janela->quadro()->adaptadorAssistente; }
-    TelaAssistente* tela() const { return janela->quadro()->assistente; }
+struct JanelaMapeamento : teste::JanelaNoAssistente {
+    explicit JanelaMapeamento(teste::ServidorLocal& s)
+        : JanelaNoAssistente(teste::servicos(s, std::make_shared<CofreEmMemoria>())) {}
     PassoMapeamento* passo() const { return tela()->mapeamento; }
-    const EstadoAssistente& estado() const { return adaptador()->estado(); }
     QString bloqueio() const { return tela()->bloqueio->isVisible() ? tela()->bloqueio->text() : QString(); }
 
     void escolherFormandosComTurma() {

@@ -31,13 +31,6 @@ using teste::esperar;
 
 namespace {
 
-class DialogosRegras : public DialogosArquivo {
-public:
-    QString abrir;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
 // Duas das quatro turmas são da USP; "zzz" não vai para campo nenhum.
 const char* kTurmas =
     "codigo;nome_turma;ano_formatura;instituicao;curso;zzz\n"
@@ -61,28 +54,10 @@ QString rotuloAcessivel(QWidget* w) {
     return {};
 }
 
-struct JanelaRegras {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosRegras* dialogos = nullptr;
-    QTemporaryDir pasta;
-
-    explicit JanelaRegras(teste::ServidorLocal& s) {
-        teste::temaDeTeste();
-        janela = std::make_unique<JanelaPrincipal>(teste::servicos(s, std::make_shared<CofreEmMemoria>()));
-        janela->resize(1280, 860);
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
-        auto d = std::make_unique<DialogosRegras>();
-        dialogos = d.get();
-        adaptador()->definirDialogos(std::move(d));
-        janela->quadro()->irPara("importar");
-    }
-    AdaptadorAssistente* adaptador() const { return janela->quadro()->adaptadorAssistente; }
-    TelaAssistente* tela() const { return janela->quadro()->assistente; }
+struct JanelaRegras : teste::JanelaNoAssistente {
+    explicit JanelaRegras(teste::ServidorLocal& s)
+        : JanelaNoAssistente(teste::servicos(s, std::make_shared<CofreEmMemoria>())) {}
     PassoRegras* passo() const { return tela()->regras; }
-    const EstadoAssistente& estado() const { return adaptador()->estado(); }
 
     // Destino sem turma, o arquivo, o mapeamento e os passos até Regras.
     void irAsRegras(const char* chaveDestino, const std::string& conteudo,

@@ -28,17 +28,6 @@ using teste::esperar;
 
 namespace {
 
-class DialogosSimulacao : public DialogosArquivo {
-public:
-    QString abrir, salvar;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString& nome, const QString&) override {
-        sugerido = nome;
-        return salvar;
-    }
-    QString sugerido;
-};
-
 // Seis linhas: uma com CPF inválido, uma repetida (a mesma Ana) e um nome
 // longo demais (a correção proposta o corta).
 const std::string kNomeLongo = "Bruno " + std::string(300, 'L');
@@ -51,30 +40,16 @@ const std::string kFormandos =
     "Davi Reis;davi@x.com;529.982.247-25;01310-100;e\n"
     "Eva Melo;eva@x.com;000.000.001-91;01310-100;f\n";
 
-struct JanelaSimulacao {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosSimulacao* dialogos = nullptr;
-    QTemporaryDir pasta;
+ServicosAplicativo servicosDaSimulacao(teste::ServidorLocal& s, const Catalogo* catalogo) {
+    auto servicos = teste::servicos(s, std::make_shared<CofreEmMemoria>());
+    if (catalogo) servicos.catalogo = catalogo;
+    return servicos;
+}
 
-    explicit JanelaSimulacao(teste::ServidorLocal& s, const Catalogo* catalogo = nullptr) {
-        teste::temaDeTeste();
-        auto servicos = teste::servicos(s, std::make_shared<CofreEmMemoria>());
-        if (catalogo) servicos.catalogo = catalogo;
-        janela = std::make_unique<JanelaPrincipal>(servicos);
-        janela->resize(1280, 860);
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
-        auto d = std::make_unique<DialogosSimulacao>();
-        dialogos = d.get();
-        adaptador()->definirDialogos(std::move(d));
-        janela->quadro()->irPara("importar");
-    }
-    AdaptadorAssistente* adaptador() const { return janela->quadro()->adaptadorAssistente; }
-    TelaAssistente* tela() const { return janela->quadro()->assistente; }
+struct JanelaSimulacao : teste::JanelaNoAssistente {
+    explicit JanelaSimulacao(teste::ServidorLocal& s, const Catalogo* catalogo = nullptr)
+        : JanelaNoAssistente(servicosDaSimulacao(s, catalogo)) {}
     PassoSimulacao* passo() const { return tela()->simulacao; }
-    const EstadoAssistente& estado() const { return adaptador()->estado(); }
     bool avisou(const QString& texto) const {
         for (const auto& t : janela->avisos()->textos())
             if (t.contains(texto)) return true;

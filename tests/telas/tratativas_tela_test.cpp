@@ -72,37 +72,15 @@ const char* kAdesoes =
     "Eva;MEDICINA 2026;\n"
     "Fábio;Arquitetura 2024;Plano A\n";
 
-class DialogosTratativas : public DialogosArquivo {
-public:
-    QString abrir;
-    QString abrirArquivo(QWidget*, const QString&, const QString&) override { return abrir; }
-    QString salvarArquivo(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
+ServicosAplicativo servicosComVinculos(teste::ServidorLocal& s) {
+    auto servicos = teste::servicos(s, std::make_shared<CofreEmMemoria>());
+    servicos.catalogo = &catalogoComVinculos();
+    return servicos;
+}
 
-struct JanelaTratativas {
-    std::unique_ptr<JanelaPrincipal> janela;
-    DialogosTratativas* dialogos = nullptr;
-    QTemporaryDir pasta;
-
-    explicit JanelaTratativas(teste::ServidorLocal& s) {
-        teste::temaDeTeste();
-        auto servicos = teste::servicos(s, std::make_shared<CofreEmMemoria>());
-        servicos.catalogo = &catalogoComVinculos();
-        janela = std::make_unique<JanelaPrincipal>(servicos);
-        janela->resize(1280, 860);
-        janela->show();
-        janela->iniciar();
-        EXPECT_TRUE(esperar([&] { return !janela->naAbertura(); }));
-        EXPECT_TRUE(teste::entrarPelaSenha(*janela));
-        auto d = std::make_unique<DialogosTratativas>();
-        dialogos = d.get();
-        adaptador()->definirDialogos(std::move(d));
-        janela->quadro()->irPara("importar");
-    }
-    AdaptadorAssistente* adaptador() const { return janela->quadro()->adaptadorAssistente; }
-    TelaAssistente* tela() const { return janela->quadro()->assistente; }
+struct JanelaTratativas : teste::JanelaNoAssistente {
+    explicit JanelaTratativas(teste::ServidorLocal& s) : JanelaNoAssistente(servicosComVinculos(s)) {}
     PassoTratativas* passo() const { return tela()->tratativas; }
-    EstadoAssistente& estado() const { return adaptador()->estado(); }
     PainelVinculo* painel(const std::string& campo) const {
         for (auto* p : passo()->paineis)
             if (p->campo() == campo) return p;
