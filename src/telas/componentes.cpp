@@ -1,5 +1,7 @@
 #include "telas/componentes.hpp"
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <algorithm>
 #include <QEvent>
@@ -88,6 +90,21 @@ PaginaRolavel paginaRolavel(QWidget* pagina, int espacamento) {
     l->setContentsMargins(esp32, esp24, esp32, esp16);
     l->setSpacing(espacamento);
     return {rolagem, conteudo, l};
+}
+
+void configurarTabelaEditavel(QTableView* tabela, QAbstractItemModel* modelo, QAbstractItemDelegate* delegado,
+                              int alturaLinha) {
+    tabela->setModel(modelo);
+    tabela->setItemDelegate(delegado);
+    tabela->setSelectionBehavior(QAbstractItemView::SelectItems);
+    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabela->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::SelectedClicked);
+    tabela->setTabKeyNavigation(false);
+    tabela->setWordWrap(false);
+    tabela->verticalHeader()->hide();
+    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tabela->verticalHeader()->setDefaultSectionSize(alturaLinha);
 }
 
 QPushButton* botao(const QString& texto, const char* tipo, QWidget* pai) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,12 @@ struct PaginaRolavel {
     QVBoxLayout* layout;
 };
 PaginaRolavel paginaRolavel(QWidget* pagina, int espacamento);
+
+// Tabela de edição por célula (seletores num delegado): uma célula por vez,
+// edição por duplo clique, F2/Enter ou clique na já escolhida; Tab sai da
+// tabela; linhas de altura fixa `alturaLinha`, sem cabeçalho vertical.
+void configurarTabelaEditavel(QTableView* tabela, QAbstractItemModel* modelo, QAbstractItemDelegate* delegado,
+                              int alturaLinha);
 QPushButton* botao(const QString& texto, const char* tipo = nullptr, QWidget* pai = nullptr);
 // Reaplica a folha de estilo depois de trocar uma propriedade usada nela.
 void repolir(QWidget* w);

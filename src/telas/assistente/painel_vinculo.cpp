@@ -64,17 +64,7 @@ PainelVinculo::PainelVinculo(AdaptadorAssistente* assistente, const std::string&
     modelo = new ModeloVinculos(this);
     delegado = new DelegadoVinculos(this);
     tabela = new QTableView(this);
-    tabela->setModel(modelo);
-    tabela->setItemDelegate(delegado);
-    tabela->setSelectionBehavior(QAbstractItemView::SelectItems);
-    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabela->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::SelectedClicked);
-    tabela->setTabKeyNavigation(false);
-    tabela->setWordWrap(false);
-    tabela->verticalHeader()->hide();
-    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabela->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + esp16);
+    configurarTabelaEditavel(tabela, modelo, delegado, QFontMetrics(font()).height() + esp16);
     tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tabela->horizontalHeader()->setStretchLastSection(true);
     tabela->setMaximumHeight(kAlturaTabelaMax);

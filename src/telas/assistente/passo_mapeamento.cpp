@@ -91,17 +91,7 @@ PassoMapeamento::PassoMapeamento(AdaptadorAssistente* assistente, QWidget* pai) 
     delegado = new DelegadoMapeamento(assistente_->estado(), this);
     tabela = new QTableView(conteudo);
     tabela->setAccessibleName(QStringLiteral("Mapeamento dos campos"));
-    tabela->setModel(modelo);
-    tabela->setItemDelegate(delegado);
-    tabela->setSelectionBehavior(QAbstractItemView::SelectItems);
-    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabela->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::SelectedClicked);
-    tabela->setTabKeyNavigation(false);
-    tabela->setWordWrap(false);
-    tabela->verticalHeader()->hide();
-    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabela->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() * 2 + esp16);
+    configurarTabelaEditavel(tabela, modelo, delegado, QFontMetrics(font()).height() * 2 + esp16);
     auto* h = tabela->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(false);

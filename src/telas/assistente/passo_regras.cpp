@@ -192,17 +192,7 @@ PassoRegras::PassoRegras(AdaptadorAssistente* assistente, QWidget* pai) : QWidge
     delegadoFiltros = new DelegadoFiltros(assistente_->estado(), this);
     filtros = new QTableView(pFiltros);
     filtros->setAccessibleName(QStringLiteral("Filtros de linha"));
-    filtros->setModel(modeloFiltros);
-    filtros->setItemDelegate(delegadoFiltros);
-    filtros->setSelectionBehavior(QAbstractItemView::SelectItems);
-    filtros->setSelectionMode(QAbstractItemView::SingleSelection);
-    filtros->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::SelectedClicked);
-    filtros->setTabKeyNavigation(false);
-    filtros->setWordWrap(false);
-    filtros->verticalHeader()->hide();
-    filtros->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    filtros->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + esp16);
+    configurarTabelaEditavel(filtros, modeloFiltros, delegadoFiltros, QFontMetrics(font()).height() + esp16);
     filtros->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* h = filtros->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Stretch);
